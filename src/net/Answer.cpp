@@ -1,0 +1,8 @@
+#include "Answer.h"
+
+QString Answer::text() const
+{
+    if (error)
+        return error->text();
+    return QStringLiteral("Vérifie ta connexion, puis réessaie.");
+}

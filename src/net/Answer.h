@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ApiError.h"
+
+#include <optional>
+
+// How a service call ended: with a value, with a refusal of the service, or without an answer
+// (no connection, time-out, cancelled, unreadable photo, invalid address).
+struct Answer
+{
+    J json;                       // the decoded answer; may be absent on success
+    std::optional<ApiError> error; // the service refused
+    QString failure;              // why no answer came; for logs, never shown to the member
+
+    static Answer of(const J &json) { return {json, std::nullopt, {}}; }
+    static Answer refused(const ApiError &e) { return {{}, e, {}}; }
+    static Answer failed(const QString &why) { return {{}, std::nullopt, why}; }
+
+    bool ok() const { return !error && failure.isEmpty(); }
+    // The French line a screen shows for a failed call.
+    QString text() const;
+};

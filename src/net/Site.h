@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Answer.h"
+#include "Tasks.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+class CookieJar;
+class QNetworkAccessManager;
+
+// The only door to the web service: its address, the identity the program shows it, the three
+// ways of calling it, and the member's cookies. Every call runs on the main thread without
+// blocking it; a token from the caller's Tasks aborts the call when the caller stops.
+class Site
+{
+public:
+    using Fields = QList<std::pair<QString, QString>>;
+
+    // The service origin: the build setting, else VELMORA_ORIGIN, else setOrigin (highest).
+    static QString origin();
+    static QString host();
+    static QString domainWord();
+    // Takes an http or https origin without path; false (and nothing changed) otherwise.
+    static bool setOrigin(const QString &origin);
+
+    static const QString &version();
+    static const QString &appId();
+    static const QString &userAgent();
+
+    // The one HTTP client, made on first use, with the cookie jar of the profile folder.
+    static QNetworkAccessManager &session();
+    static CookieJar &jar();
+
+    static QCoro::Task<Answer> api(QString path, std::optional<QByteArray> body = std::nullopt,
+                                   QString type = {}, QString referer = {}, Tasks::Token token = {});
+    static QCoro::Task<Answer> form(QString path, Fields fields, Tasks::Token token = {});
+    static QCoro::Task<Answer> upload(QString path, QStringList photos, Fields fields,
+                                      Tasks::Token token = {});
+
+    static QString abs(const QString &link);
+    static QList<QNetworkCookie> cookies();
+    static void clearCookies();
+
+    // The request bodies of form and upload, as sent.
+    static QByteArray formBody(const Fields &fields);
+    static QByteArray multipartBody(const QByteArray &boundary, const Fields &fields,
+                                    const QList<std::pair<QString, QByteArray>> &photos);
+};
