@@ -29,6 +29,7 @@ public:
     {
     public:
         Sleep(Clock &clock, qint64 ms, Tasks::Token token);
+        Sleep(Sleep &&) = default; // only before it is awaited
         Sleep(const Sleep &) = delete;
         Sleep &operator=(const Sleep &) = delete;
         ~Sleep();

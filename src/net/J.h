@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QMetaType>
 #include <QList>
 #include <QString>
 
@@ -38,3 +39,4 @@ public:
 private:
     QJsonValue m_v{QJsonValue::Undefined};
 };
+Q_DECLARE_METATYPE(J)

@@ -1,0 +1,86 @@
+#include "Clock.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+namespace {
+
+QCoro::Task<> nap(qint64 ms, Tasks::Token token, QStringList *log, QString name)
+{
+    const bool slept = co_await Clock::instance().sleep(ms, token);
+    log->append(name + (slept ? u"" : u" cancelled"));
+}
+
+} // namespace
+
+class ClockTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Runs first, while the clock still follows real time.
+    void scaledTimeRunsLongSleepsFast()
+    {
+        Clock &clock = Clock::instance();
+        clock.setScale(2000);
+        const qint64 start = clock.nowMs();
+        QStringList log;
+        nap(30'000, {}, &log, u"heartbeat"_qs);
+        QTRY_COMPARE(log, QStringList{u"heartbeat"_qs});
+        QVERIFY(clock.nowMs() - start >= 30'000);
+    }
+
+    void manualClockWakesSleepsInOrder()
+    {
+        Clock &clock = Clock::instance();
+        clock.setManual(1'000'000);
+        QObject owner;
+        Tasks tasks(&owner);
+        QStringList log;
+        nap(3000, tasks.token(), &log, u"c"_qs);
+        nap(1000, tasks.token(), &log, u"a"_qs);
+        nap(2000, tasks.token(), &log, u"b"_qs);
+        clock.advance(999);
+        QVERIFY(log.isEmpty());
+        clock.advance(1);
+        QCOMPARE(log, QStringList{u"a"_qs});
+        QCOMPARE(clock.nowMs(), 1'001'000);
+        clock.advance(5000);
+        QCOMPARE(log, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+        QCOMPARE(clock.now(), 1006);
+    }
+
+    void stoppingEndsSleepsAtOnce()
+    {
+        QObject owner;
+        auto *tasks = new Tasks(&owner);
+        QStringList log;
+        nap(10'000, tasks->token(), &log, u"loop"_qs);
+        tasks->stop();
+        QCOMPARE(log, QStringList{u"loop cancelled"_qs});
+
+        // Work started after stop() runs normally; destroying the owner ends it too.
+        nap(10'000, tasks->token(), &log, u"next"_qs);
+        nap(10'000, {}, &log, u"free"_qs);
+        delete tasks;
+        QCOMPARE(log.last(), u"next cancelled"_qs);
+        Clock::instance().advance(10'000);
+        QCOMPARE(log.last(), u"free"_qs);
+    }
+
+    void deadTokenDoesNotSleep()
+    {
+        QObject owner;
+        Tasks tasks(&owner);
+        const Tasks::Token old = tasks.token();
+        tasks.stop();
+        QVERIFY(!old.live());
+        QVERIFY(tasks.token().live());
+        QStringList log;
+        nap(10'000, old, &log, u"late"_qs);
+        QCOMPARE(log, QStringList{u"late cancelled"_qs});
+    }
+};
+
+QTEST_GUILESS_MAIN(ClockTest)
+#include "ClockTest.moc"
