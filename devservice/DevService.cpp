@@ -1,0 +1,222 @@
+#include "DevService.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace {
+bool isControl(const QString &path)
+{
+    return path.startsWith(u"/_dev/");
+}
+
+// A socket may have closed while its answer was delayed.
+void send(QTcpSocket *socket, const Reply &reply)
+{
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        socket->write(reply.toHttp());
+}
+
+Reply done()
+{
+    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+}
+
+Reply notFound()
+{
+    return Reply::error(404, u"not_found"_qs);
+}
+
+// Why a POST /_dev/script body cannot be taken, before its answers are read; empty when fine.
+QString shapeFault(const QJsonDocument &document)
+{
+    const QString path = document[u"path"].toString();
+    if (!document.isObject())
+        return u"the body must be a JSON object with \"path\" and \"answers\""_qs;
+    if (!path.startsWith(u'/') || path.contains(u'?') || isControl(path))
+        return u"\"path\" must be a service path such as \"/api/v1/me.php\", without query: "
+               "scripts match the path only"_qs;
+    if (!document[u"answers"].isArray())
+        return u"\"answers\" must be an array"_qs;
+    return {};
+}
+
+QJsonObject demoMember()
+{
+    return {{u"id"_qs, 1},
+            {u"pseudo"_qs, u"demo"_qs},
+            {u"avatar"_qs, u"/avatars/demo.png"_qs},
+            {u"staff"_qs, false},
+            {u"vip"_qs, QJsonObject{{u"active"_qs, false}}},
+            {u"vip_plus"_qs, false}};
+}
+} // namespace
+
+DevService::DevService(QObject *parent)
+    : QAbstractHttpServer(parent)
+{
+    addControlRoutes();
+    addServiceRoutes();
+}
+
+quint16 DevService::start(quint16 port)
+{
+    auto *server = new QTcpServer(this);
+    if (!server->listen(QHostAddress::LocalHost, port)) {
+        m_error = server->errorString();
+        delete server;
+        return 0;
+    }
+    bind(server);
+    m_port = server->serverPort();
+    return m_port;
+}
+
+QString DevService::origin() const
+{
+    return u"http://127.0.0.1:%1"_qs.arg(m_port);
+}
+
+void DevService::route(const QString &path, Handler handler)
+{
+    m_routes.insert(path, std::move(handler));
+}
+
+void DevService::addControlRoutes()
+{
+    route(u"/_dev/requests"_qs, [this](const RecordedRequest &r) { return recorded(r); });
+    route(u"/_dev/script"_qs, [this](const RecordedRequest &r) { return scriptFromJson(r); });
+    route(u"/_dev/reset"_qs, [this](const RecordedRequest &) {
+        reset();
+        return done();
+    });
+    route(u"/_dev/signin"_qs, [this](const RecordedRequest &) {
+        return done().withHeader("Set-Cookie", Sessions::setCookie(signIn()));
+    });
+    route(u"/_dev/signout"_qs, [this](const RecordedRequest &) {
+        m_sessions.clear();
+        return done();
+    });
+    route(u"/_dev/csrf/rotate"_qs, [this](const RecordedRequest &) {
+        m_sessions.rotateCsrf();
+        return done();
+    });
+}
+
+void DevService::addServiceRoutes()
+{
+    route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
+    route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
+}
+
+QList<RecordedRequest> DevService::requests(const QString &path) const
+{
+    QList<RecordedRequest> matching;
+    std::copy_if(m_requests.begin(), m_requests.end(), std::back_inserter(matching),
+                 [&](const RecordedRequest &r) { return r.path == path; });
+    return matching;
+}
+
+void DevService::script(const QString &path, const QList<Scripted> &answers)
+{
+    if (answers.isEmpty())
+        m_scripts.remove(path);
+    else
+        m_scripts.insert(path, answers);
+}
+
+void DevService::reset()
+{
+    m_scripts.clear();
+    m_requests.clear();
+    m_sessions.clear();
+    m_friends.reset();
+}
+
+bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const RecordedRequest received = RecordedRequest::from(request);
+    if (!isControl(received.path)) {
+        m_requests.append(received);
+        const auto queue = m_scripts.find(received.path);
+        if (queue != m_scripts.end()) {
+            const Scripted next = queue->takeFirst();
+            if (queue->isEmpty())
+                m_scripts.erase(queue);
+            play(next, received, socket);
+            return true;
+        }
+    }
+    if (!m_routes.contains(received.path))
+        return false;
+    send(socket, normalAnswer(received));
+    return true;
+}
+
+void DevService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
+{
+    send(socket, notFound());
+}
+
+// The request is kept by value: the server reuses its own request object for the connection's
+// next request, and a delayed answer outlives this call.
+void DevService::play(const Scripted &scripted, const RecordedRequest &request, QTcpSocket *socket)
+{
+    if (scripted.delayMs > 0) {
+        const Scripted now{scripted.reply, 0, scripted.dropped};
+        // The socket as context: a connection closed meanwhile cancels the answer.
+        QTimer::singleShot(scripted.delayMs, socket,
+                           [this, now, request, socket] { play(now, request, socket); });
+        return;
+    }
+    if (scripted.dropped)
+        socket->disconnectFromHost();
+    else
+        send(socket, scripted.reply ? *scripted.reply : normalAnswer(request));
+}
+
+Reply DevService::normalAnswer(const RecordedRequest &request) const
+{
+    const Handler handler = m_routes.value(request.path);
+    return handler ? handler(request) : notFound();
+}
+
+Reply DevService::recorded(const RecordedRequest &request) const
+{
+    const QString path = QUrlQuery(request.query).queryItemValue(u"path"_qs, QUrl::FullyDecoded);
+    QJsonArray list;
+    for (const RecordedRequest &r : path.isEmpty() ? m_requests : requests(path))
+        list.append(r.toJson());
+    return Reply::json(list);
+}
+
+Reply DevService::scriptFromJson(const RecordedRequest &request)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return Reply::error(
+            400, u"bad_json"_qs,
+            u"%1 at offset %2"_qs.arg(parseError.errorString()).arg(parseError.offset));
+    QString fault = shapeFault(document);
+    const QList<Scripted> answers = fault.isEmpty()
+        ? Scripted::listFromJson(document[u"answers"].toArray(), &fault)
+        : QList<Scripted>();
+    if (!fault.isEmpty())
+        return Reply::error(400, u"bad_script"_qs, fault);
+    const QString path = document[u"path"].toString();
+    script(path, answers);
+    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"queued"_qs, answers.size()}});
+}
+
+Reply DevService::me(const RecordedRequest &request) const
+{
+    if (m_sessions.of(request).isEmpty())
+        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, false}});
+    return Reply::json(
+        QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, true}, {u"user"_qs, demoMember()}});
+}

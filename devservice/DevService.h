@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Friends.h"
+#include "RecordedRequest.h"
+#include "Reply.h"
+#include "Scripted.h"
+#include "Sessions.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// The local development service: plays the web service for the client's tests, demo and manual
+// exploration, with demo data kept in memory. It records every request and can be scripted to
+// answer a path's next requests with a failure, a delay or a dropped connection. Control paths
+// live under "/_dev/" and are neither recorded nor scripted.
+class DevService : public QAbstractHttpServer
+{
+    Q_OBJECT
+public:
+    using Handler = std::function<Reply(const RecordedRequest &)>;
+
+    explicit DevService(QObject *parent = nullptr);
+
+    // Listens on 127.0.0.1 (port 0: any free port); returns the port, 0 on failure.
+    quint16 start(quint16 port = 0);
+    QString errorString() const { return m_error; }
+    // "http://127.0.0.1:PORT"
+    QString origin() const;
+
+    // Answers an exact path (without query) with a handler; replaces an earlier one.
+    void route(const QString &path, Handler handler);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requests(const QString &path) const;
+    void clearRequests() { m_requests.clear(); }
+
+    // The next requests of the path (without query) take these answers, in order, instead of
+    // the normal one; replaces what was still queued for it (an empty list ends the script).
+    void script(const QString &path, const QList<Scripted> &answers);
+
+    // Signs the demo member in; returns the value of the new session's VLSESS cookie.
+    QByteArray signIn() { return m_sessions.open(); }
+    Sessions &sessions() { return m_sessions; }
+
+    // Forgets scripts, recordings and sessions, and restores the demo data.
+    void reset();
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    void addControlRoutes();
+    void addServiceRoutes();
+    void play(const Scripted &scripted, const RecordedRequest &request, QTcpSocket *socket);
+    Reply normalAnswer(const RecordedRequest &request) const;
+
+    Reply recorded(const RecordedRequest &request) const;
+    Reply scriptFromJson(const RecordedRequest &request);
+    Reply me(const RecordedRequest &request) const;
+
+    quint16 m_port = 0;
+    QString m_error;
+    QHash<QString, Handler> m_routes;
+    QList<RecordedRequest> m_requests;
+    QHash<QString, QList<Scripted>> m_scripts; // path -> answers still to give
+    Sessions m_sessions;
+    Friends m_friends{m_sessions};
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// One whole HTTP answer: any status, any headers (several Set-Cookie included), a body.
+struct Reply
+{
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers; // Content-Length is added when sent
+    QByteArray body;
+
+    // The value must be an object or an array.
+    static Reply json(const QJsonValue &value, int status = 200);
+    static Reply html(const QString &html, int status = 200);
+    static Reply bytes(const QByteArray &body, const QByteArray &contentType, int status = 200);
+    // The service's refusal: {"ok":false,"error":code}, with a French message when given.
+    static Reply error(int status, const QString &code, const QString &message = {});
+
+    Reply &withHeader(const QByteArray &name, const QByteArray &value);
+
+    // The bytes on the wire, status line to body.
+    QByteArray toHttp() const;
+};

@@ -1,0 +1,153 @@
+#include "Scripted.h"
+
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+enum class Kind { Integer, Boolean, Text, Document };
+
+struct Key
+{
+    QString name;
+    Kind kind;
+    int low = 0, high = 0; // integers only
+};
+
+const QList<Key> &keys()
+{
+    static const QList<Key> all{
+        {u"status"_qs, Kind::Integer, 100, 599},
+        {u"count"_qs, Kind::Integer, 1, 1000},
+        {u"delay_ms"_qs, Kind::Integer, 0, 600'000},
+        {u"drop"_qs, Kind::Boolean},
+        {u"html"_qs, Kind::Text},
+        {u"body"_qs, Kind::Text},
+        {u"type"_qs, Kind::Text},
+        {u"location"_qs, Kind::Text},
+        {u"json"_qs, Kind::Document},
+    };
+    return all;
+}
+
+bool fits(const Key &key, const QJsonValue &value)
+{
+    switch (key.kind) {
+    case Kind::Integer: {
+        const double d = value.toDouble(NAN);
+        return d == std::floor(d) && d >= key.low && d <= key.high;
+    }
+    case Kind::Boolean:
+        return value.isBool();
+    case Kind::Text:
+        return value.isString();
+    case Kind::Document:
+        return value.isObject() || value.isArray();
+    }
+    return false;
+}
+
+QString expected(const Key &key)
+{
+    switch (key.kind) {
+    case Kind::Integer:
+        return u"an integer from %1 to %2"_qs.arg(key.low).arg(key.high);
+    case Kind::Boolean:
+        return u"true or false"_qs;
+    case Kind::Text:
+        return u"a text"_qs;
+    case Kind::Document:
+        return u"an object or an array"_qs;
+    }
+    return {};
+}
+
+// Every key known and of its kind; the first fault is described in *error.
+bool wellTyped(const QJsonObject &entry, QString *error)
+{
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        const auto key = std::find_if(keys().begin(), keys().end(),
+                                      [&](const Key &k) { return k.name == it.key(); });
+        if (key == keys().end()) {
+            *error = u"unknown key \"%1\""_qs.arg(it.key());
+            return false;
+        }
+        if (!fits(*key, it.value())) {
+            *error = u"\"%1\" must be %2"_qs.arg(key->name, expected(*key));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString consistencyFault(const QJsonObject &entry, bool hasReply)
+{
+    const int bodies = entry.contains(u"html") + entry.contains(u"json") + entry.contains(u"body");
+    if (bodies > 1)
+        return u"give only one of \"html\", \"json\" and \"body\""_qs;
+    if (entry.contains(u"type") && !entry.contains(u"body"))
+        return u"\"type\" goes with \"body\""_qs;
+    if (entry.value(u"drop").toBool() && hasReply)
+        return u"a dropped connection carries no answer"_qs;
+    if (!hasReply && !entry.contains(u"delay_ms") && !entry.value(u"drop").toBool())
+        return u"an answer needs \"status\", a body, \"location\", \"delay_ms\" or \"drop\""_qs;
+    return {};
+}
+
+Reply withBody(const QJsonObject &entry, int status)
+{
+    if (entry.contains(u"json"))
+        return Reply::json(entry.value(u"json"), status);
+    if (entry.contains(u"body")) {
+        const QString type = entry.value(u"type").toString(u"text/plain; charset=utf-8"_qs);
+        return Reply::bytes(entry.value(u"body").toString().toUtf8(), type.toUtf8(), status);
+    }
+    return Reply::html(entry.value(u"html").toString(), status);
+}
+
+// Absent when the entry only delays or drops.
+std::optional<Reply> replyOf(const QJsonObject &entry)
+{
+    static const QStringList replyKeys{u"status"_qs, u"html"_qs, u"json"_qs, u"body"_qs,
+                                       u"location"_qs};
+    if (std::none_of(replyKeys.begin(), replyKeys.end(),
+                     [&](const QString &k) { return entry.contains(k); }))
+        return std::nullopt;
+    Reply reply = withBody(entry, entry.value(u"status").toInt(200));
+    if (entry.contains(u"location"))
+        reply.withHeader("Location", entry.value(u"location").toString().toUtf8());
+    return reply;
+}
+
+std::optional<Scripted> scriptedOf(const QJsonValue &value, QString *error)
+{
+    const QJsonObject entry = value.toObject();
+    if (!value.isObject()) {
+        *error = u"each answer must be a JSON object"_qs;
+        return std::nullopt;
+    }
+    if (!wellTyped(entry, error))
+        return std::nullopt;
+    Scripted scripted{replyOf(entry), entry.value(u"delay_ms").toInt(),
+                      entry.value(u"drop").toBool()};
+    *error = consistencyFault(entry, scripted.reply.has_value());
+    if (!error->isEmpty())
+        return std::nullopt;
+    return scripted;
+}
+} // namespace
+
+QList<Scripted> Scripted::listFromJson(const QJsonArray &answers, QString *error)
+{
+    QList<Scripted> all;
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const std::optional<Scripted> scripted = scriptedOf(answers.at(i), error);
+        if (!scripted) {
+            *error = u"answer %1: %2"_qs.arg(i + 1).arg(*error);
+            return {};
+        }
+        all.append(QList<Scripted>(answers.at(i)[u"count"].toInt(1), *scripted));
+    }
+    return all;
+}

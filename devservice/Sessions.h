@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+struct RecordedRequest;
+
+// The signed-in sessions of the demo member, each known by the random value of its VLSESS cookie
+// and carrying its own anti-forgery token.
+class Sessions
+{
+public:
+    static constexpr QByteArrayView cookieName = "VLSESS";
+
+    // A new session; returns its cookie value.
+    QByteArray open();
+    // The Set-Cookie value that hands a session to the browser, persistent for 30 days.
+    static QByteArray setCookie(const QByteArray &session);
+
+    // The request's session when its cookie names a live one, else empty.
+    QByteArray of(const RecordedRequest &request) const;
+    QString csrf(const QByteArray &session) const;
+    // Gives every session a new token, so that a token a client has kept becomes stale.
+    void rotateCsrf();
+    void clear();
+
+private:
+    QHash<QByteArray, QString> m_csrf; // session -> token
+};

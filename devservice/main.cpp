@@ -1,0 +1,38 @@
+#include "DevService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+// velmora-devservice [--port N]: the development service on 127.0.0.1, until stopped.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"velmora-devservice"_qs);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Velmora development service"_qs);
+    parser.addHelpOption();
+    const QCommandLineOption portOption(u"port"_qs, u"Port to listen on (0: any free port)."_qs,
+                                        u"N"_qs, u"8321"_qs);
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool isNumber = false;
+    const uint port = parser.value(portOption).toUInt(&isNumber);
+    if (!isNumber || port > 65535) {
+        std::fprintf(stderr, "velmora-devservice: --port takes a number from 0 to 65535\n");
+        return 2;
+    }
+
+    DevService service;
+    if (!service.start(quint16(port))) {
+        std::fprintf(stderr, "velmora-devservice: cannot listen on 127.0.0.1:%u: %s\n", port,
+                     qPrintable(service.errorString()));
+        return 1;
+    }
+    std::printf("velmora-devservice listening on %s\n", qPrintable(service.origin()));
+    std::fflush(stdout);
+    return app.exec();
+}
