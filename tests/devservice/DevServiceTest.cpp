@@ -1,0 +1,449 @@
+#include "DevService.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QTest>
+
+namespace {
+
+const QByteArray jsonType = "application/json; charset=utf-8";
+const QByteArray htmlType = "text/html; charset=utf-8";
+const QByteArray formType = "application/x-www-form-urlencoded";
+const QString me = u"/api/v1/me.php"_qs;
+const QString friends = u"/sys/friends.php"_qs;
+
+// What a plain client saw of one answer; status 0 when no HTTP answer came.
+struct Seen
+{
+    int status = -1; // -1: nothing within the time-out
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray type, location, body;
+
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+Seen seen(QNetworkReply *reply, int timeoutMs = 5000)
+{
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, timeoutMs))
+        return {};
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->error(),
+            reply->rawHeader("Content-Type"), reply->rawHeader("Location"), reply->readAll()};
+}
+
+QJsonObject object(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+class DevServiceTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevService> m_service;
+    std::unique_ptr<QNetworkAccessManager> m_net;
+
+    QNetworkRequest request(const QString &path) const
+    {
+        QNetworkRequest r(QUrl(m_service->origin() + path));
+        r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        return r;
+    }
+    QNetworkReply *startGet(const QString &path) { return m_net->get(request(path)); }
+    Seen get(const QString &path) { return seen(startGet(path)); }
+    Seen post(const QString &path, const QByteArray &body, const QByteArray &type = formType)
+    {
+        QNetworkRequest r = request(path);
+        r.setHeader(QNetworkRequest::ContentTypeHeader, type);
+        return seen(m_net->post(r, body));
+    }
+    Seen script(const QString &path, const QByteArray &answers)
+    {
+        return post(u"/_dev/script"_qs, "{\"path\":\"" + path.toUtf8() + "\",\"answers\":" + answers + '}',
+                    "application/json");
+    }
+    void useSession(const QByteArray &session)
+    {
+        m_net->cookieJar()->setCookiesFromUrl({QNetworkCookie("VLSESS", session)}, QUrl(m_service->origin()));
+    }
+    // Puts a new session of the demo member into the client's cookies, as a signed-in client has.
+    QByteArray signIn()
+    {
+        const QByteArray session = m_service->signIn();
+        useSession(session);
+        return session;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_service = std::make_unique<DevService>();
+        QVERIFY(m_service->start() != 0);
+        m_net = std::make_unique<QNetworkAccessManager>();
+        m_net->setCookieJar(new QNetworkCookieJar);
+    }
+
+    void cleanup()
+    {
+        m_net.reset();
+        m_service.reset();
+    }
+
+    void recordsServiceRequestsButNotControlOnes()
+    {
+        QNetworkRequest withApp = request(me + u"?b=2&a=%C3%A9"_qs);
+        withApp.setRawHeader("X-VL-App", "mac-1.0.0");
+        QCOMPARE(seen(m_net->get(withApp)).status, 200);
+        QCOMPARE(post(friends, "a=add&to=Zo%C3%A9").status, 401);
+        QCOMPARE(get(u"/_dev/requests"_qs).status, 200);
+
+        const QList<RecordedRequest> all = m_service->requests();
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all[0].method, u"GET"_qs);
+        QCOMPARE(all[0].path, me);
+        QCOMPARE(all[0].query, u"b=2&a=%C3%A9"_qs);
+        QCOMPARE(all[0].header("x-vl-app"), "mac-1.0.0");
+        QVERIFY(all[0].body.isEmpty());
+        QCOMPARE(all[1].method, u"POST"_qs);
+        QCOMPARE(all[1].header("CONTENT-TYPE"), formType);
+        QCOMPARE(all[1].body, "a=add&to=Zo%C3%A9");
+        QCOMPARE(m_service->requests(friends).size(), 1);
+
+        const QJsonArray listed =
+            QJsonDocument::fromJson(get(u"/_dev/requests?path=/sys/friends.php"_qs).body).array();
+        QCOMPARE(listed.size(), 1);
+        const QJsonObject post = listed[0].toObject();
+        QCOMPARE(post[u"method"], u"POST"_qs);
+        QCOMPARE(post[u"path"], friends);
+        QCOMPARE(post[u"body"], u"a=add&to=Zo%C3%A9"_qs);
+        QCOMPARE(post[u"headers"][u"Content-Type"], QString::fromLatin1(formType));
+
+        m_service->clearRequests();
+        QVERIFY(m_service->requests().isEmpty());
+    }
+
+    void scriptedAnswerKinds_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("status and HTML") << QByteArray(R"({"status":500,"html":"<p>x</p>"})") << 500
+                                         << htmlType << QByteArray("<p>x</p>") << QByteArray();
+        QTest::newRow("JSON refusal")
+            << QByteArray(R"({"status":200,"json":{"ok":false,"error":"csrf"}})") << 200 << jsonType
+            << QByteArray(R"({"error":"csrf","ok":false})") << QByteArray();
+        QTest::newRow("JSON array") << QByteArray(R"({"json":[1,"é"]})") << 200 << jsonType
+                                    << QByteArray(R"([1,"é"])") << QByteArray();
+        QTest::newRow("redirect") << QByteArray(R"({"status":302,"location":"/somewhere.html"})") << 302
+                                  << htmlType << QByteArray() << QByteArray("/somewhere.html");
+        QTest::newRow("bare body") << QByteArray(R"({"body":"pas du JSON","type":"text/plain"})") << 200
+                                   << QByteArray("text/plain") << QByteArray("pas du JSON") << QByteArray();
+        QTest::newRow("body without type")
+            << QByteArray(R"({"status":503,"body":"42"})") << 503 << QByteArray("text/plain; charset=utf-8")
+            << QByteArray("42") << QByteArray();
+    }
+    void scriptedAnswerKinds()
+    {
+        QFETCH(QByteArray, answer);
+        QCOMPARE(script(me, '[' + answer + ']').json(), object(R"({"ok":true,"queued":1})"));
+        const Seen scripted = get(me);
+        QFETCH(int, status);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, location);
+        QCOMPARE(scripted.status, status);
+        QCOMPARE(scripted.type, type);
+        QCOMPARE(scripted.body, body);
+        QCOMPARE(scripted.location, location);
+        QCOMPARE(get(me).json(), object(R"({"ok":true,"logged":false})")); // used up
+    }
+
+    // Each request takes the next scripted answer; scripting a path again replaces its queue.
+    void scriptsAreQueues_data()
+    {
+        QTest::addColumn<QByteArrayList>("scripts");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::newRow("in order") << QByteArrayList{R"([{"status":500},{"status":404}])"}
+                                  << QList<int>{500, 404, 200};
+        QTest::newRow("count repeats") << QByteArrayList{R"([{"status":503,"count":2},{"status":429}])"}
+                                       << QList<int>{503, 503, 429, 200};
+        QTest::newRow("later script replaces")
+            << QByteArrayList{R"([{"status":500,"count":3}])", R"([{"status":502}])"} << QList<int>{502, 200};
+        QTest::newRow("empty script ends it")
+            << QByteArrayList{R"([{"status":500}])", "[]"} << QList<int>{200};
+    }
+    void scriptsAreQueues()
+    {
+        QFETCH(QByteArrayList, scripts);
+        QFETCH(QList<int>, statuses);
+        for (const QByteArray &answers : scripts)
+            QCOMPARE(script(me, answers).status, 200);
+        for (int expected : statuses)
+            QCOMPARE(get(me).status, expected);
+    }
+
+    // Qt's client resends a request once when its connection closes unanswered: three drops make
+    // sure that every attempt fails.
+    void droppedConnectionGivesNoStatus_data()
+    {
+        QTest::addColumn<bool>("isPost");
+        QTest::newRow("GET") << false;
+        QTest::newRow("POST") << true;
+    }
+    void droppedConnectionGivesNoStatus()
+    {
+        QFETCH(bool, isPost);
+        QCOMPARE(script(me, R"([{"drop":true,"count":3}])").status, 200);
+        const Seen dropped = isPost ? post(me, "x") : get(me);
+        QCOMPARE(dropped.status, 0);
+        QCOMPARE(dropped.error, QNetworkReply::RemoteHostClosedError);
+        QVERIFY(!m_service->requests(me).isEmpty());
+        QCOMPARE(script(me, "[]").status, 200);
+        QCOMPARE(get(me).status, 200);
+    }
+
+    void delayedAnswerComesLaterWithoutHoldingOthers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("status");
+        QTest::newRow("normal answer") << QByteArray(R"({"delay_ms":400})") << 200;
+        QTest::newRow("scripted answer") << QByteArray(R"({"delay_ms":400,"status":500,"html":""})") << 500;
+        QTest::newRow("dropped") << QByteArray(R"({"delay_ms":400,"drop":true,"count":3})") << 0;
+    }
+    void delayedAnswerComesLaterWithoutHoldingOthers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QCOMPARE(script(me, '[' + answer + ']').status, 200);
+        QElapsedTimer clock;
+        clock.start();
+        QNetworkReply *delayed = startGet(me);
+        QCOMPARE(get(friends).status, 401); // served meanwhile
+        QVERIFY(!delayed->isFinished());
+        QCOMPARE(seen(delayed).status, status);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void scriptsThroughCpp()
+    {
+        m_service->script(me,
+                          {Scripted::with(Reply::html(u"<b>panne</b>"_qs, 502)), Scripted::delay(50),
+                           Scripted::drop(), Scripted::drop()});
+        const Seen failed = get(me);
+        QCOMPARE(failed.status, 502);
+        QCOMPARE(failed.body, "<b>panne</b>");
+        QCOMPARE(get(me).status, 200);
+        QCOMPARE(get(me).status, 0);
+        m_service->script(me, {});
+        QCOMPARE(get(me).status, 200);
+    }
+
+    void badScriptIsRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("hint");
+        const QString badScript = u"bad_script"_qs;
+        QTest::newRow("not JSON") << QByteArray(R"({"path":)") << u"bad_json"_qs << u"offset"_qs;
+        QTest::newRow("array") << QByteArray("[]") << badScript << u"JSON object"_qs;
+        QTest::newRow("no path") << QByteArray(R"({"answers":[]})") << badScript << u"\"path\""_qs;
+        QTest::newRow("path with query") << QByteArray(R"({"path":"/api/v1/me.php?x=1","answers":[]})")
+                                         << badScript << u"without query"_qs;
+        QTest::newRow("control path")
+            << QByteArray(R"({"path":"/_dev/reset","answers":[]})") << badScript << u"\"path\""_qs;
+        QTest::newRow("no answers") << QByteArray(R"({"path":"/api/v1/me.php"})") << badScript
+                                    << u"\"answers\""_qs;
+        const auto entry = [](const char *answer) -> QByteArray {
+            return QByteArray(R"({"path":"/api/v1/me.php","answers":[{"status":500},)") + answer + "]}";
+        };
+        QTest::newRow("entry not an object") << entry("3") << badScript << u"answer 2: each"_qs;
+        QTest::newRow("empty entry") << entry("{}") << badScript << u"answer 2: an answer needs"_qs;
+        QTest::newRow("unknown key") << entry(R"({"delay":5})") << badScript << u"unknown key \"delay\""_qs;
+        QTest::newRow("status out of range") << entry(R"({"status":99})") << badScript << u"\"status\""_qs;
+        QTest::newRow("status not integer") << entry(R"({"status":"500"})") << badScript << u"\"status\""_qs;
+        QTest::newRow("count zero") << entry(R"({"status":500,"count":0})") << badScript << u"\"count\""_qs;
+        QTest::newRow("negative delay") << entry(R"({"delay_ms":-1})") << badScript << u"\"delay_ms\""_qs;
+        QTest::newRow("json scalar") << entry(R"({"json":3})") << badScript << u"object or an array"_qs;
+        QTest::newRow("two bodies") << entry(R"({"html":"","json":{}})") << badScript << u"only one"_qs;
+        QTest::newRow("type alone") << entry(R"({"html":"","type":"a/b"})") << badScript << u"\"type\""_qs;
+        QTest::newRow("drop with answer")
+            << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_qs;
+    }
+    void badScriptIsRefusedWhole()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(QString, hint);
+        const Seen refused = post(u"/_dev/script"_qs, body, "application/json");
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.type, jsonType);
+        QCOMPARE(refused.json()[u"error"], error);
+        const QString message = refused.json()[u"message"].toString();
+        QVERIFY2(message.contains(hint), qPrintable(message));
+        QCOMPARE(get(me).status, 200); // nothing was queued
+    }
+
+    void resetForgetsScriptsRecordingsAndSessions()
+    {
+        signIn();
+        QCOMPARE(script(me, R"([{"status":500}])").status, 200);
+        QCOMPARE(get(friends).json()[u"in"].toArray().size(), 1);
+        const QString csrf = get(friends).json()[u"csrf"].toString();
+        QCOMPARE(post(friends, "csrf=" + csrf.toLatin1() + "&a=accept&uid=7").status, 200);
+
+        QCOMPARE(post(u"/_dev/reset"_qs, {}).status, 200);
+        QVERIFY(m_service->requests().isEmpty());
+        QCOMPARE(get(me).json(), object(R"({"ok":true,"logged":false})"));
+        signIn();
+        QCOMPARE(get(friends).json()[u"in"].toArray().size(), 1);
+    }
+
+    void signinSetsAPersistentSessionCookie()
+    {
+        const Seen signedIn = get(u"/_dev/signin"_qs);
+        QCOMPARE(signedIn.json(), object(R"({"ok":true})"));
+        const QList<QNetworkCookie> cookies = m_net->cookieJar()->cookiesForUrl(QUrl(m_service->origin()));
+        QCOMPARE(cookies.size(), 1);
+        QCOMPARE(cookies[0].name(), "VLSESS");
+        QCOMPARE(cookies[0].path(), u"/"_qs);
+        QVERIFY(cookies[0].isHttpOnly());
+        QVERIFY(!cookies[0].isSessionCookie());
+        QVERIFY(cookies[0].expirationDate() > QDateTime::currentDateTime().addDays(29));
+        QCOMPARE(get(me).json()[u"logged"], true);
+    }
+
+    void meTellsWhoIsSignedIn_data()
+    {
+        QTest::addColumn<QByteArray>("cookie"); // "new": a live session's
+        QTest::addColumn<bool>("signOut");
+        QTest::addColumn<QJsonObject>("answer");
+        const QJsonObject signedOut = object(R"({"ok":true,"logged":false})");
+        QTest::newRow("no cookie") << QByteArray() << false << signedOut;
+        QTest::newRow("unknown session") << QByteArray("0123") << false << signedOut;
+        QTest::newRow("ended session") << QByteArray("new") << true << signedOut;
+        QTest::newRow("live session")
+            << QByteArray("new") << false
+            << object(
+                   R"({"ok":true,"logged":true,"user":{"id":1,"pseudo":"demo","avatar":"/avatars/demo.png",)"
+                   R"("staff":false,"vip":{"active":false},"vip_plus":false}})");
+    }
+    void meTellsWhoIsSignedIn()
+    {
+        QFETCH(QByteArray, cookie);
+        QFETCH(bool, signOut);
+        QFETCH(QJsonObject, answer);
+        if (!cookie.isEmpty())
+            useSession(cookie == "new" ? m_service->signIn() : cookie);
+        if (signOut)
+            QCOMPARE(get(u"/_dev/signout"_qs).status, 200);
+        const Seen seen = get(me);
+        QCOMPARE(seen.type, jsonType);
+        QCOMPARE(seen.json(), answer);
+    }
+
+    void friendsListNeedsASession()
+    {
+        const Seen signedOut = get(friends);
+        QCOMPARE(signedOut.status, 401);
+        QCOMPARE(signedOut.json(),
+                 object(R"({"ok":false,"error":"login","message":"Connecte-toi pour continuer."})"));
+        QCOMPARE(post(friends, "a=add&to=x").status, 401);
+
+        const QByteArray session = signIn();
+        QJsonObject expected = object(
+            R"({"ok":true,"count":2,"limit":100,"in":[{"id":"7","name":"Lou","avatar":"/avatars/lou.png"}],)"
+            R"("friends":[{"name":"Max","avatar":"/avatars/max.png","online":true},)"
+            R"({"name":"Zoé","avatar":"","online":false}]})");
+        expected.insert(u"csrf"_qs, m_service->sessions().csrf(session));
+        const Seen list = get(friends);
+        QCOMPARE(list.type, jsonType);
+        QCOMPARE(list.json(), expected);
+        QVERIFY(!expected[u"csrf"].toString().isEmpty());
+    }
+
+    // In the form, {csrf} stands for the session's token and {stale} for a token since rotated.
+    void friendsActions_data()
+    {
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<int>("received"); // requests left in "in"
+        QTest::addColumn<int>("count");
+        const auto ok = [](const QString &msg) { return QJsonObject{{u"ok"_qs, true}, {u"msg"_qs, msg}}; };
+        const QJsonObject csrf = object(R"({"ok":false,"error":"csrf"})");
+        QTest::newRow("add, percent-encoded")
+            << QByteArray("csrf={csrf}&a=add&to=Zo%C3%A9%20B%26C") << formType << 200
+            << ok(u"Demande envoyée à Zoé B&C."_qs) << 1 << 2;
+        QTest::newRow("add, raw UTF-8 and plus") << QByteArray("csrf={csrf}&a=add&to=Zoé+B") << formType
+                                                 << 200 << ok(u"Demande envoyée à Zoé B."_qs) << 1 << 2;
+        QTest::newRow("accept") << QByteArray("csrf={csrf}&a=accept&uid=7") << formType << 200
+                                << ok(u"Lou fait maintenant partie de tes amis."_qs) << 0 << 3;
+        QTest::newRow("decline") << QByteArray("csrf={csrf}&a=decline&uid=7") << formType << 200
+                                 << ok(u"Demande de Lou refusée."_qs) << 0 << 2;
+        QTest::newRow("unknown request") << QByteArray("csrf={csrf}&a=accept&uid=8") << formType << 404
+                                         << object(R"({"ok":false,"error":"not_found"})") << 1 << 2;
+        QTest::newRow("unknown action") << QByteArray("csrf={csrf}&a=poke&uid=7") << formType << 400
+                                        << object(R"({"ok":false,"error":"bad_action"})") << 1 << 2;
+        QTest::newRow("no csrf") << QByteArray("a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
+        QTest::newRow("wrong csrf") << QByteArray("csrf=nope&a=accept&uid=7") << formType << 403 << csrf << 1
+                                    << 2;
+        QTest::newRow("rotated csrf")
+            << QByteArray("csrf={stale}&a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
+        QTest::newRow("not a form") << QByteArray("csrf={csrf}&a=accept&uid=7") << QByteArray("text/plain")
+                                    << 403 << csrf << 1 << 2;
+    }
+    void friendsActions()
+    {
+        QFETCH(QByteArray, form);
+        QFETCH(QByteArray, type);
+        QFETCH(int, status);
+        QFETCH(QJsonObject, answer);
+        QFETCH(int, received);
+        QFETCH(int, count);
+        signIn();
+        const QByteArray token = get(friends).json()[u"csrf"].toString().toLatin1();
+        if (form.contains("{stale}")) {
+            QCOMPARE(post(u"/_dev/csrf/rotate"_qs, {}).status, 200);
+            form.replace("{stale}", token);
+        }
+        form.replace("{csrf}", token);
+        const Seen acted = post(friends, form, type);
+        QCOMPARE(acted.status, status);
+        QCOMPARE(acted.type, jsonType);
+        QCOMPARE(acted.json(), answer);
+        const QJsonObject after = get(friends).json();
+        QCOMPARE(after[u"in"].toArray().size(), received);
+        QCOMPARE(after[u"count"].toInt(), count);
+        QCOMPARE(after[u"friends"].toArray().size(), count);
+    }
+
+    void unknownPathIsNotFound_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("service") << u"/sys/nothing.php"_qs;
+        QTest::newRow("control") << u"/_dev/nothing"_qs;
+        QTest::newRow("below a known path") << u"/api/v1/me.php/x?y=1"_qs;
+    }
+    void unknownPathIsNotFound()
+    {
+        QFETCH(QString, path);
+        const Seen missing = get(path);
+        QCOMPARE(missing.status, 404);
+        QCOMPARE(missing.type, jsonType);
+        QCOMPARE(missing.json(), object(R"({"ok":false,"error":"not_found"})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DevServiceTest)
+#include "DevServiceTest.moc"
