@@ -181,7 +181,8 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
                               Tasks::Token token)
 {
     const QUrl url(origin() + path);
-    if (!url.isValid() || url.host().isEmpty())
+    // A path that does not begin with "/" could move the request to another host.
+    if (!path.startsWith(u'/') || !url.isValid() || url.host() != host())
         co_return Answer::failed(QStringLiteral("invalid address"));
     if (!token.live())
         co_return Answer::failed(cancelled);

@@ -1,0 +1,299 @@
+#include "CookieJar.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Reply)
+
+namespace {
+
+Answer call(QCoro::Task<Answer> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+Answer get(const QString &path)
+{
+    return call(Site::api(path));
+}
+
+QByteArray boundaryOf(const RecordedRequest &r)
+{
+    const QByteArray type = r.header("Content-Type");
+    const QByteArray prefix = "multipart/form-data; boundary=";
+    return type.startsWith(prefix) ? type.mid(prefix.size()) : QByteArray();
+}
+
+} // namespace
+
+class SiteTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    RecordedRequest last() { return service().requests().last(); }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init() { t->reset(); }
+
+    void sendsTheIdentityHeaders()
+    {
+        get(u"/api/v1/me.php"_qs);
+        const RecordedRequest r = last();
+        QCOMPARE(r.method, u"GET"_qs);
+        QCOMPARE(r.header("X-VL-App"), "mac-1.0.0");
+        QCOMPARE(r.header("Accept"), "application/json");
+        QCOMPARE(r.header("User-Agent"),
+                 "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+                 "Version/18.0 Safari/605.1.15 VelmoraApp/1.0.0");
+        QCOMPARE(r.header("Referer"), (t->origin() + u'/').toUtf8());
+        QCOMPARE(r.header("Content-Type"), QByteArray());
+        QVERIFY(r.body.isEmpty());
+    }
+
+    void aBodyMakesAPost()
+    {
+        call(Site::api(u"/sys/live_free_tick.php"_qs, QByteArray()));
+        QCOMPARE(last().method, u"POST"_qs);
+        QCOMPARE(last().header("Content-Length"), "0");
+        QCOMPARE(last().header("Content-Type"), QByteArray());
+
+        call(Site::api(u"/sys/live_free_tick.php"_qs, QByteArray("{\"s\":30}"), u"application/json"_qs,
+                       u"https://example.fr/live"_qs));
+        QCOMPARE(last().body, "{\"s\":30}");
+        QCOMPARE(last().header("Content-Type"), "application/json");
+        QCOMPARE(last().header("Referer"), "https://example.fr/live");
+    }
+
+    void rawLettersInAPathAreEscaped()
+    {
+        get(u"/api/v1/replays.php?p=%20&mois=é"_qs);
+        QCOMPARE(last().query, u"p=%20&mois=%C3%A9"_qs);
+    }
+
+    void successAndRefusal_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const auto json = [](const char *body, int status) {
+            return Reply::bytes(body, "application/json", status);
+        };
+        QTest::newRow("200 ok true") << json("{\"ok\":true}", 200) << true << QString() << QString();
+        QTest::newRow("200 without ok") << json("{\"a\":1}", 200) << true << QString() << QString();
+        QTest::newRow("200 ok null") << json("{\"ok\":null}", 200) << true << QString() << QString();
+        QTest::newRow("200 ok \"1\"") << json("{\"ok\":\"1\"}", 200) << true << QString() << QString();
+        QTest::newRow("200 array") << json("[1,2]", 200) << true << QString() << QString();
+        QTest::newRow("200 html") << Reply::html(u"<p>Maintenance</p>"_qs) << true << QString() << QString();
+        QTest::newRow("200 ok \"0\"") << json("{\"ok\":\"0\"}", 200) << false << u"http_200"_qs
+                                      << u"Réessaie dans un instant."_qs;
+        QTest::newRow("200 ok \"\"") << json("{\"ok\":\"\"}", 200) << false << u"http_200"_qs
+                                     << u"Réessaie dans un instant."_qs;
+        QTest::newRow("200 ok false csrf") << json("{\"ok\":false,\"error\":\"csrf\"}", 200) << false << u"csrf"_qs
+                                           << u"csrf"_qs;
+        QTest::newRow("403 ok true") << json("{\"ok\":true}", 403) << false << u"http_403"_qs
+                                     << u"Réessaie dans un instant."_qs;
+        QTest::newRow("500 html") << Reply::html(u"<h1>Erreur</h1>"_qs, 500) << false << u"http_500"_qs
+                                  << u"Réessaie dans un instant."_qs;
+        QTest::newRow("503 message") << json("{\"message\":\"Maintenance en cours\"}", 503) << false
+                                     << u"http_503"_qs << u"Maintenance en cours"_qs;
+        QTest::newRow("400 error object") << json("{\"ok\":false,\"error\":{\"a\":1}}", 400) << false << QString()
+                                          << u"Réessaie dans un instant."_qs;
+        QTest::newRow("429 error code") << json("{\"error\":\"too_many_devices\"}", 429) << false
+                                        << u"too_many_devices"_qs << u"too_many_devices"_qs;
+    }
+    void successAndRefusal()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(bool, ok);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        service().script(u"/t"_qs, {Scripted::with(reply)});
+        const Answer a = get(u"/t"_qs);
+        QVERIFY(a.failure.isEmpty());
+        QCOMPARE(a.ok(), ok);
+        if (ok) {
+            QCOMPARE(a.json.json(), reply.body.startsWith('<') ? QByteArray("null") : reply.body);
+            return;
+        }
+        QCOMPARE(a.error->status, reply.status);
+        QCOMPARE(a.error->code, code);
+        QCOMPARE(a.error->text(), text);
+        QCOMPARE(a.error->data.absent(), reply.body.startsWith('<'));
+    }
+
+    void redirectsAreFollowed()
+    {
+        service().script(u"/api/v1/me.php"_qs, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/login.php"))});
+        service().script(u"/login.php"_qs, {Scripted::with(Reply::html(u"<form>…</form>"_qs))});
+        const Answer a = get(u"/api/v1/me.php"_qs);
+        QVERIFY(a.ok());
+        QVERIFY(a.json.absent());
+        QCOMPARE(last().path, u"/login.php"_qs);
+    }
+
+    void failuresWithoutAnAnswer()
+    {
+        // Qt sends a request again once when a kept-alive connection closes before answering.
+        service().script(u"/t"_qs, {Scripted::drop(), Scripted::drop()});
+        Answer a = get(u"/t"_qs);
+        QVERIFY(!a.ok());
+        QVERIFY(!a.error);
+        QVERIFY(!a.failure.isEmpty());
+        QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
+
+        // A path that would leave the service is refused before anything is sent.
+        for (const QString &path : {u"@evil.example/x"_qs, u"x"_qs, QString()}) {
+            service().clearRequests();
+            a = get(path);
+            QVERIFY2(!a.failure.isEmpty(), qPrintable(path));
+            QVERIFY(service().requests().isEmpty());
+        }
+    }
+
+    void stoppingTheOwnerAbortsTheCall()
+    {
+        service().script(u"/slow"_qs, {Scripted::delay(60'000)});
+        QObject owner;
+        Tasks tasks(&owner);
+        std::optional<Answer> answer;
+        QCoro::connect(Site::api(u"/slow"_qs, std::nullopt, {}, {}, tasks.token()), &owner,
+                       [&answer](const Answer &a) { answer = a; });
+        QTRY_COMPARE(service().requests(u"/slow"_qs).size(), 1);
+        tasks.stop();
+        QVERIFY(answer.has_value());
+        QCOMPARE(answer->failure, u"cancelled"_qs);
+    }
+
+    void formSendsEncodedFields()
+    {
+        call(Site::form(u"/sys/dm.php"_qs, {{u"msg"_qs, u"a b&c=é"_qs}, {u"to"_qs, u"Zoé"_qs}}));
+        QCOMPARE(last().method, u"POST"_qs);
+        QCOMPARE(last().header("Content-Type"), "application/x-www-form-urlencoded");
+        QCOMPARE(last().header("Referer"), (t->origin() + u'/').toUtf8());
+        QCOMPARE(last().body, QByteArray("msg=a%20b%26c%3D\xC3\xA9&to=Zo\xC3\xA9"));
+    }
+
+    void uploadLaysOutTheMultipartBody()
+    {
+        call(Site::upload(u"/api/v1/tickets.php"_qs, {}, {{u"subject"_qs, u"Écran noir"_qs}, {u"a"_qs, u"new"_qs}}));
+        QByteArray b = boundaryOf(last());
+        QVERIFY(QRegularExpression(u"^vl[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_qs)
+                    .match(QString::fromLatin1(b)).hasMatch());
+        QCOMPARE(last().body, "--" + b + "\r\nContent-Disposition: form-data; name=\"subject\"\r\n\r\n"
+                                  "\xC3\x89" "cran noir\r\n"
+                                  "--" + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nnew\r\n"
+                                  "--" + b + "--\r\n");
+
+        QTemporaryDir dir;
+        const QString one = dir.filePath(u"écran 1.png"_qs), two = dir.filePath(u"log\".txt"_qs);
+        for (const auto &[path, bytes] : {std::pair{one, QByteArray("\x89PNG\r\n\0x", 8)}, std::pair{two, QByteArray("ok")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        call(Site::upload(u"/api/v1/tickets.php"_qs, {one, two}, {{u"msg"_qs, u"voir"_qs}}));
+        const QByteArray first = b;
+        b = boundaryOf(last());
+        QVERIFY(b != first); // fresh for every call
+        QCOMPARE(last().body,
+                 "--" + b + "\r\nContent-Disposition: form-data; name=\"msg\"\r\n\r\nvoir\r\n"
+                 "--" + b + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"\xC3\xA9" "cran 1.png\"\r\n"
+                 "Content-Type: application/octet-stream\r\n\r\n" + QByteArray("\x89PNG\r\n\0x", 8) + "\r\n"
+                 "--" + b + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"log%22.txt\"\r\n"
+                 "Content-Type: application/octet-stream\r\n\r\nok\r\n"
+                 "--" + b + "--\r\n");
+    }
+
+    void unreadablePhotoSendsNothing()
+    {
+        const Answer a = call(Site::upload(u"/api/v1/tickets.php"_qs, {u"/nonexistent/photo.jpg"_qs}, {}));
+        QVERIFY(a.failure.contains(u"/nonexistent/photo.jpg"_qs));
+        QVERIFY(service().requests().isEmpty());
+    }
+
+    void absoluteLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("expected");
+        const QString o = t->origin();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("leading slash") << u"/avatars/a.png"_qs << o + u"/avatars/a.png";
+        QTest::newRow("no slash") << u"avatars/a.png"_qs << o + u"/avatars/a.png";
+        QTest::newRow("absolute") << u"https://cdn.example/a.png"_qs << u"https://cdn.example/a.png"_qs;
+        QTest::newRow("upper case scheme") << u"HTTP://cdn.example/a.png"_qs << u"HTTP://cdn.example/a.png"_qs;
+        QTest::newRow("begins with http") << u"httpdocs/a.png"_qs << u"httpdocs/a.png"_qs;
+        QTest::newRow("two slashes") << u"//cdn.example/a.png"_qs << o + u"//cdn.example/a.png";
+    }
+    void absoluteLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, expected);
+        QCOMPARE(Site::abs(link), expected);
+    }
+
+    void cookiesCarryTheMemberAndClearingKeepsOtherSites()
+    {
+        QVERIFY(!get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+        t->signIn();
+        QCOMPARE(Site::cookies().size(), 1);
+        QCOMPARE(Site::cookies().front().name(), "VLSESS");
+        QVERIFY(get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+
+        QNetworkCookie other("tracker", "1");
+        other.setDomain(u"ads.example"_qs);
+        other.setPath(u"/"_qs);
+        Site::jar().insertCookie(other);
+        Site::clearCookies();
+        QVERIFY(Site::cookies().isEmpty());
+        QCOMPARE(Site::jar().all().size(), 1);
+        QVERIFY(!get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+    }
+
+    void originSettings_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("https host") << u"https://www.velmora.fr"_qs << u"https://www.velmora.fr"_qs
+                                    << u"www.velmora.fr"_qs << u"www.velmora"_qs;
+        QTest::newRow("trailing slash") << u"https://velmora.fr/"_qs << u"https://velmora.fr"_qs << u"velmora.fr"_qs
+                                        << u"velmora"_qs;
+        QTest::newRow("port") << u"http://127.0.0.1:8321"_qs << u"http://127.0.0.1:8321"_qs << u"127.0.0.1"_qs
+                              << u"127.0.0"_qs;
+        QTest::newRow("no dot") << u"http://localhost:1"_qs << u"http://localhost:1"_qs << u"localhost"_qs
+                                << u"localhost"_qs;
+    }
+    void originSettings()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, expected);
+        QFETCH(QString, host);
+        QFETCH(QString, word);
+        QVERIFY(Site::setOrigin(origin));
+        QCOMPARE(Site::origin(), expected);
+        QCOMPARE(Site::host(), host);
+        QCOMPARE(Site::domainWord(), word);
+        Site::setOrigin(t->origin());
+    }
+
+    void refusesOriginsThatAreNotOne()
+    {
+        for (const QString &bad : {u"ftp://x.fr"_qs, u"https://x.fr/path"_qs, u"x.fr"_qs, u""_qs, u"https://x.fr?q=1"_qs})
+            QVERIFY2(!Site::setOrigin(bad), qPrintable(bad));
+        QCOMPARE(Site::origin(), t->origin());
+    }
+};
+
+
+QTEST_GUILESS_MAIN(SiteTest)
+#include "SiteTest.moc"

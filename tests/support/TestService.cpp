@@ -1,0 +1,26 @@
+#include "TestService.h"
+
+#include "Profile.h"
+#include "Site.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+TestService::TestService()
+{
+    m_service.start();
+    Profile::setFolder(m_profile.path());
+    Site::setOrigin(m_service.origin());
+}
+
+void TestService::reset()
+{
+    m_service.reset();
+    Site::clearCookies();
+}
+
+void TestService::signIn()
+{
+    const Answer a = QCoro::waitFor(Site::api(QStringLiteral("/_dev/signin")));
+    QVERIFY2(a.ok(), qPrintable(a.failure));
+}
