@@ -13,8 +13,8 @@ class QHttpServerRequest;
 struct RecordedRequest
 {
     QString method; // "GET", "POST"...
-    QString path; // without the query
-    QString query; // as received, still percent-encoded, without "?"
+    QString path;   // without the query
+    QString query;  // as received, still percent-encoded, without "?"
     QList<std::pair<QByteArray, QByteArray>> headers; // names as received
     QByteArray body;
 

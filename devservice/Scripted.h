@@ -12,8 +12,8 @@
 struct Scripted
 {
     std::optional<Reply> reply; // absent: the path's normal answer
-    int delayMs = 0; // wait this long (never blocking) before answering or dropping
-    bool dropped = false; // close the connection without any answer
+    int delayMs = 0;            // wait this long (never blocking) before answering or dropping
+    bool dropped = false;       // close the connection without any answer
 
     static Scripted with(const Reply &reply, int delayMs = 0) { return {reply, delayMs, false}; }
     // The path's normal answer, late.
