@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <string>
 
 namespace {
 
@@ -22,7 +22,7 @@ void decodeQJsonDocument(benchmark::State &state)
         benchmark::DoNotOptimize(doc);
     }
     state.SetBytesProcessed(state.iterations() * body.size());
-    state.counters["body_bytes"] = double(body.size());
+    state.SetLabel(std::to_string(body.size()) + " B body");
 }
 BENCHMARK(decodeQJsonDocument);
 
@@ -38,7 +38,7 @@ void decodeJ(benchmark::State &state)
         benchmark::DoNotOptimize(answer);
     }
     state.SetBytesProcessed(state.iterations() * body.size());
-    state.counters["body_bytes"] = double(body.size());
+    state.SetLabel(std::to_string(body.size()) + " B body");
 }
 BENCHMARK(decodeJ);
 
@@ -75,7 +75,7 @@ void percentEncodeMixed(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(percentEncode(text));
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
-    state.counters["utf8_bytes"] = double(text.toUtf8().size());
+    state.SetLabel(std::to_string(text.toUtf8().size()) + " B of UTF-8");
 }
 BENCHMARK(percentEncodeMixed);
 
