@@ -1,5 +1,6 @@
 // Any text a member types or the service sends ends up percent-encoded in a query or a form body:
-// the result must hold only safe characters and decode back to the very same UTF-8.
+// the result must hold only safe characters and decode back to the very same UTF-8 (an unpaired
+// surrogate, which has none, as U+FFFD).
 
 #include "Check.h"
 #include "PercentEncode.h"
@@ -30,15 +31,19 @@ bool kept(char32_t c)
     }
 }
 
-bool hasLoneSurrogate(QStringView text)
+// The text as it is meant to be sent: an unpaired surrogate has no UTF-8 form and stands as U+FFFD.
+QByteArray expectedUtf8(QStringView text)
 {
+    QString fixed;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            fixed += text.sliced(i, 2);
             ++i;
-        else if (text[i].isSurrogate())
-            return true;
+        } else {
+            fixed += text[i].isSurrogate() ? QChar(QChar::ReplacementCharacter) : text[i];
+        }
     }
-    return false;
+    return fixed.toUtf8();
 }
 
 int hexDigit(QChar c)
@@ -72,10 +77,6 @@ void checkEscapedRun(const QByteArray &run, const QString &out)
 void check(QStringView text)
 {
     const QString out = percentEncode(text);
-    if (hasLoneSurrogate(text)) {
-        require(out == text, "a text with a lone surrogate is returned as it is", out);
-        return;
-    }
 
     QByteArray decoded;
     QByteArray run;
@@ -105,7 +106,7 @@ void check(QStringView text)
     }
     checkEscapedRun(run, out);
     decoded += run;
-    require(decoded == text.toUtf8(), "decoding the output gives the input's UTF-8", out);
+    require(decoded == expectedUtf8(text), "decoding the output gives the input's UTF-8", out);
 }
 
 } // namespace

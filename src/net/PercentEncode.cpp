@@ -61,7 +61,7 @@ QString percentEncode(QStringView text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
         else if (QChar::isSurrogate(c))
-            return text.toString();
+            c = QChar::ReplacementCharacter; // sent raw, the text's "&" and "=" would split the field
         if (c < 0x80 ? keepsAscii(char16_t(c)) : keeps(c))
             out.append(text.sliced(start, i - start + 1));
         else

@@ -4,5 +4,5 @@
 
 // Encodes a value for a query, a token, a URL or a form body: letters, marks and digits of any
 // script and "-._~" stay; everything else becomes %XX of its UTF-8 bytes (a space is %20).
-// A text that cannot be encoded (an unpaired surrogate) is returned as it is.
+// An unpaired surrogate, which has no UTF-8 form, is escaped as U+FFFD.
 QString percentEncode(QStringView text);

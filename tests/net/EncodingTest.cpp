@@ -24,7 +24,8 @@ private Q_SLOTS:
         QTest::newRow("colon of a time") << u"12:00:00Z"_qs << u"12%3A00%3A00Z"_qs;
         QTest::newRow("control characters") << u"\n\t"_qs << u"%0A%09"_qs;
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("unpaired surrogate kept unencoded") << QString(u"a b\xD800"_qs) << QString(u"a b\xD800"_qs);
+        QTest::newRow("unpaired surrogate escaped as U+FFFD")
+            << QString(u"a&b=\xD800"_qs) << QString(u"a%26b%3D%EF%BF%BD"_qs);
     }
     void percentEncodes()
     {
