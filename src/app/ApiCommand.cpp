@@ -1,5 +1,6 @@
 #include "ApiCommand.h"
 
+#include "CommandLoop.h"
 #include "CommonOptions.h"
 #include "Social.h"
 
@@ -52,6 +53,15 @@ bool readPairs(const QStringList &values, Site::Fields &into)
 }
 
 } // namespace
+
+int ApiCommand::main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ApiCommand command;
+    if (!command.parse(app.arguments()))
+        return 1;
+    return runCommand(app, [&command] { return command.run(); });
+}
 
 bool ApiCommand::parse(const QStringList &arguments)
 {

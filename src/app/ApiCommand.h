@@ -11,6 +11,9 @@
 class ApiCommand
 {
 public:
+    // The whole command: velmora api ...
+    static int main(int argc, char **argv);
+
     // Reads the arguments (after "velmora"); false with a message on stderr when they are wrong.
     bool parse(const QStringList &arguments);
     QCoro::Task<int> run();

@@ -1,0 +1,11 @@
+#include "CommandLoop.h"
+
+#include <QTimer>
+
+int runCommand(QCoreApplication &app, const std::function<QCoro::Task<int>()> &command)
+{
+    QTimer::singleShot(0, &app, [&app, command] {
+        QCoro::connect(command(), &app, [&app](int code) { app.exit(code); });
+    });
+    return app.exec();
+}

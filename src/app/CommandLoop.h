@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QCoreApplication>
+
+#include <functional>
+
+// Runs one command-line coroutine in the application's event loop and returns its exit code.
+// The coroutine starts from the loop, so that one which ends at once still ends the loop.
+int runCommand(QCoreApplication &app, const std::function<QCoro::Task<int>()> &command);
