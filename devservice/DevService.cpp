@@ -101,6 +101,10 @@ void DevService::addControlRoutes()
         m_sessions.clear();
         return done();
     });
+    route(u"/_dev/latest"_qs, [this](const RecordedRequest &r) {
+        m_site.setLatestVersion(QUrlQuery(r.query).queryItemValue(u"version"_qs, QUrl::FullyDecoded));
+        return done();
+    });
     route(u"/_dev/csrf/rotate"_qs, [this](const RecordedRequest &) {
         m_sessions.rotateCsrf();
         return done();
@@ -111,6 +115,7 @@ void DevService::addServiceRoutes()
 {
     route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
+    m_site.addRoutes(*this);
 }
 
 QList<RecordedRequest> DevService::requests(const QString &path) const
@@ -135,6 +140,7 @@ void DevService::reset()
     m_requests.clear();
     m_sessions.clear();
     m_friends.reset();
+    m_site.reset();
 }
 
 bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -5,6 +5,7 @@
 #include "Reply.h"
 #include "Scripted.h"
 #include "Sessions.h"
+#include "SitePages.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -70,4 +71,5 @@ private:
     QHash<QString, QList<Scripted>> m_scripts; // path -> answers still to give
     Sessions m_sessions;
     Friends m_friends{m_sessions};
+    SitePages m_site{m_sessions};
 };

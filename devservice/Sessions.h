@@ -23,6 +23,8 @@ public:
     QString csrf(const QByteArray &session) const;
     // Gives every session a new token, so that a token a client has kept becomes stale.
     void rotateCsrf();
+    // Ends one session (signing out); an unknown one is ignored.
+    void close(const QByteArray &session) { m_csrf.remove(session); }
     void clear();
 
 private:

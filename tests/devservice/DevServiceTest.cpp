@@ -443,6 +443,53 @@ private Q_SLOTS:
         QCOMPARE(missing.type, jsonType);
         QCOMPARE(missing.json(), object(R"({"ok":false,"error":"not_found"})"));
     }
+    void signInPages_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("form"); // empty: a GET
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<bool>("session");
+        const QString login = u"/login.php?redirect=%2Faccount%2F"_qs;
+        QTest::newRow("form") << login << QByteArray() << 200 << QByteArray() << false;
+        QTest::newRow("good password") << login << QByteArray("pseudo=demo&password=demo") << 302
+                                       << QByteArray("/account/") << true;
+        QTest::newRow("wrong password") << login << QByteArray("pseudo=demo&password=x") << 200 << QByteArray()
+                                        << false;
+        QTest::newRow("redirect to another host refused")
+            << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_qs << QByteArray("pseudo=demo&password=demo")
+            << 302 << QByteArray("/account/") << true;
+        QTest::newRow("sign-up leads home") << u"/register.php"_qs << QByteArray("pseudo=x&password=y") << 302
+                                            << QByteArray("/") << true;
+        QTest::newRow("account needs a session") << u"/account/"_qs << QByteArray() << 302
+                                                 << QByteArray("/login.php?redirect=%2Faccount%2F") << false;
+    }
+    void signInPages()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, form);
+        QFETCH(int, status);
+        QFETCH(QByteArray, location);
+        QFETCH(bool, session);
+        QNetworkReply *reply = form.isEmpty() ? startGet(path) : nullptr;
+        if (!reply) {
+            QNetworkRequest r = request(path);
+            r.setHeader(QNetworkRequest::ContentTypeHeader, formType);
+            reply = m_net->post(r, form);
+        }
+        const Seen answer = seen(reply);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.location, location);
+        QCOMPARE(reply->rawHeader("Set-Cookie").startsWith("VLSESS="), session);
+        QCOMPARE(answer.body.contains("incorrect"), form.endsWith("password=x"));
+    }
+
+    void updateManifestVersionIsSettable()
+    {
+        QCOMPARE(get(u"/app/mac/latest.json"_qs).json()[u"version"].toString(), u"1.0.0"_qs);
+        get(u"/_dev/latest?version=1.2.0"_qs);
+        QCOMPARE(get(u"/app/mac/latest.json"_qs).json()[u"version"].toString(), u"1.2.0"_qs);
+    }
 };
 
 QTEST_GUILESS_MAIN(DevServiceTest)
