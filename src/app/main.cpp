@@ -1,8 +1,8 @@
 #include "ApiCommand.h"
+#include "VelmoraApp.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -21,6 +21,5 @@ int main(int argc, char **argv)
         if (argc > 1 && qstrcmp(argv[1], name) == 0)
             return run(argc, argv);
     }
-    std::fputs("usage: velmora api [--origin URL] [--profile DIR] PATH [options]   (velmora api --help)\n", stderr);
-    return 1;
+    return VelmoraApp::main(argc, argv);
 }

@@ -1,0 +1,154 @@
+#include "AppState.h"
+
+#include "Endpoints.h"
+#include "Site.h"
+
+#include <QCoroNetworkReply>
+#include <QDesktopServices>
+#include <QJSEngine>
+#include <QNetworkReply>
+
+AppState *AppState::s_instance = nullptr;
+
+AppState::AppState(QObject *parent)
+    : QObject(parent)
+{
+    Q_ASSERT_X(!s_instance, "AppState", "there is one per run");
+    s_instance = this;
+    m_plain.setTransferTimeout(60'000);
+    startUp();
+}
+
+AppState::~AppState()
+{
+    s_instance = nullptr;
+}
+
+AppState *AppState::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+void AppState::setPage(Page::Value page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+}
+
+void AppState::openWeb(const QString &path, const QString &title, bool closeOnAccount)
+{
+    WebPage *old = m_web;
+    m_web = new WebPage(path, title, closeOnAccount, this);
+    Q_EMIT webChanged();
+    if (old)
+        old->deleteLater();
+}
+
+void AppState::closeWeb()
+{
+    if (!m_web)
+        return;
+    m_web->deleteLater();
+    m_web = nullptr;
+    Q_EMIT webChanged();
+}
+
+void AppState::openDownloadPage() const
+{
+    QDesktopServices::openUrl(QUrl(Site::origin() + u"/app/mac.php"));
+}
+
+void AppState::refresh()
+{
+    reload();
+}
+
+QCoro::Task<> AppState::startUp()
+{
+    const Tasks::Token token = m_tasks.token();
+    co_await reload();
+    if (token.live())
+        co_await checkUpdate();
+}
+
+QCoro::Task<> AppState::reload()
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::api(Endpoints::me, std::nullopt, {}, {}, token);
+    if (!token.live())
+        co_return;
+    if (answer.ok()) {
+        m_me = answer.json;
+        Q_EMIT meChanged();
+    }
+    // The last known member stays when the service becomes unreachable later.
+    const bool offline = !answer.ok() && !m_me;
+    if (offline != m_offline) {
+        m_offline = offline;
+        Q_EMIT offlineChanged();
+    }
+}
+
+QUrl AppState::manifestUrl() const
+{
+    return QUrl(Site::origin() + Endpoints::updateManifest);
+}
+
+QCoro::Task<> AppState::checkUpdate()
+{
+    const QUrl url = manifestUrl();
+    if (!url.isValid())
+        co_return;
+    const Tasks::Token token = m_tasks.token();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https");
+    QNetworkReply *reply = m_plain.get(request);
+    connect(&m_tasks, &Tasks::stopped, reply, &QNetworkReply::abort);
+    co_await reply;
+    reply->deleteLater();
+    if (!token.live() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+        co_return;
+    const J manifest = J::parse(reply->readAll());
+    if (manifest.absent() || compareVersions(manifest[u"version"].s(), Site::version()) <= 0)
+        co_return;
+    m_update = manifest;
+    Q_EMIT updateChanged();
+}
+
+int AppState::compareVersions(QStringView a, QStringView b)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    // The end of the digit run at i, and where its significant digits begin.
+    const auto run = [&digit](QStringView s, qsizetype i, qsizetype *significant) {
+        while (i < s.size() && s[i] == u'0')
+            ++i;
+        *significant = i;
+        while (i < s.size() && digit(s[i]))
+            ++i;
+        return i;
+    };
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            qsizetype ai, bj;
+            const qsizetype ae = run(a, i, &ai), be = run(b, j, &bj);
+            const qsizetype alen = ae - ai, blen = be - bj;
+            if (alen != blen)
+                return alen < blen ? -1 : 1;
+            if (const int c = a.sliced(ai, alen).compare(b.sliced(bj, blen)); c != 0)
+                return c < 0 ? -1 : 1;
+            i = ae;
+            j = be;
+        } else if (a[i] != b[j]) {
+            return a[i].unicode() < b[j].unicode() ? -1 : 1;
+        } else {
+            ++i;
+            ++j;
+        }
+    }
+    const bool aLeft = i < a.size(), bLeft = j < b.size();
+    return aLeft == bLeft ? 0 : (aLeft ? 1 : -1);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "J.h"
+#include "Page.h"
+#include "Tasks.h"
+#include "WebPage.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QJSEngine;
+class QQmlEngine;
+
+// The one shared state of the program: who is signed in, whether the service was unreachable at
+// start-up, the page shown, the site page to show in a sheet, and whether a newer version exists.
+// Made once by the program (or a test) before any QML; QML reaches it as the AppState singleton.
+class AppState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool hasMe READ hasMe NOTIFY meChanged)
+    Q_PROPERTY(bool logged READ logged NOTIFY meChanged)
+    Q_PROPERTY(QJsonValue user READ userValue NOTIFY meChanged)
+    Q_PROPERTY(bool vip READ vip NOTIFY meChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(Page::Value page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QVariantList pages READ pages CONSTANT)
+    Q_PROPERTY(WebPage *web READ web NOTIFY webChanged)
+    Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
+public:
+    // Starts the start-up task: who is signed in, then the update check.
+    // No default: QML must take the one instance from create(), not make its own.
+    explicit AppState(QObject *parent);
+    ~AppState() override;
+
+    static AppState *instance() { return s_instance; }
+    static AppState *create(QQmlEngine *, QJSEngine *);
+
+    const std::optional<J> &me() const { return m_me; }
+    bool hasMe() const { return m_me.has_value(); }
+    bool logged() const { return m_me && (*m_me)[u"logged"].b(); }
+    J user() const { return m_me ? (*m_me)[u"user"] : J(); }
+    QJsonValue userValue() const { return user().value(); }
+    bool vip() const { return user()[u"vip"][u"active"].b(); }
+    bool offline() const { return m_offline; }
+    Page::Value page() const { return m_page; }
+    void setPage(Page::Value page);
+    QVariantList pages() const { return Page::rows(); }
+    WebPage *web() const { return m_web; }
+    const std::optional<J> &update() const { return m_update; }
+    bool hasUpdate() const { return m_update.has_value(); }
+
+    // Opens a site page in the sheet; closeWeb() closes it.
+    Q_INVOKABLE void openWeb(const QString &path, const QString &title, bool closeOnAccount);
+    Q_INVOKABLE void closeWeb();
+    // Opens the download page of the site in the browser.
+    Q_INVOKABLE void openDownloadPage() const;
+
+    Q_INVOKABLE void refresh();
+    QCoro::Task<> reload(); // refresh(), awaitable
+
+    // Numeric string order: digit runs compare by value, other characters by code, a prefix first.
+    static int compareVersions(QStringView a, QStringView b);
+
+Q_SIGNALS:
+    void meChanged();
+    void offlineChanged();
+    void pageChanged();
+    void webChanged();
+    void updateChanged();
+
+private:
+    QCoro::Task<> startUp();
+    QCoro::Task<> checkUpdate();
+    QUrl manifestUrl() const;
+
+    static AppState *s_instance;
+    std::optional<J> m_me;
+    bool m_offline = false;
+    Page::Value m_page = Page::Live;
+    QPointer<WebPage> m_web;
+    std::optional<J> m_update;
+    QNetworkAccessManager m_plain; // the update manifest is fetched without the member's cookies
+    Tasks m_tasks{this};
+};

@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+
+// What the window shows: the connection notice, the start-up progress, the application proper
+// or the signed-out notice, and over any of them the web sheet while AppState.web is set.
+Item {
+    id: root
+
+    // The screen of each page, by its QML address; a page without one shows an empty area.
+    readonly property var screens: ({})
+
+    Loader {
+        id: content
+        anchors.fill: parent
+        sourceComponent: AppState.offline ? offline
+                         : !AppState.hasMe ? loading
+                         : AppState.logged ? application : signedOut
+    }
+
+    Component {
+        id: offline
+        Message {
+            title: "Connexion impossible"
+            text: "Vérifie ta connexion Internet, puis réessaie."
+            Button {
+                text: "Réessayer"
+                onClicked: AppState.refresh()
+            }
+        }
+    }
+
+    Component {
+        id: loading
+        Item {
+            BusyIndicator {
+                anchors.centerIn: parent
+            }
+        }
+    }
+
+    Component {
+        id: application
+        RowLayout {
+            spacing: 0
+            Sidebar {
+                Layout.fillHeight: true
+            }
+            Rectangle {
+                Layout.fillHeight: true
+                implicitWidth: 1
+                color: Qt.rgba(1, 1, 1, 0.12)
+            }
+            Loader {
+                objectName: "screen"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                source: root.screens[AppState.page] ?? ""
+            }
+        }
+    }
+
+    Component {
+        id: signedOut
+        Message {
+            title: "Velmora"
+            text: "Le live, les replays, les chats et ton espace membre. Un compte est nécessaire."
+            Button {
+                text: "Se connecter"
+                highlighted: true
+                onClicked: AppState.openWeb("/login.php?redirect=%2Faccount%2F", "Connexion", true)
+            }
+            Button {
+                text: "Créer un compte"
+                onClicked: AppState.openWeb("/register.php", "Créer un compte", true)
+            }
+        }
+    }
+
+    // Made only while a page is shown, so that the web engine starts with the first sheet.
+    Loader {
+        id: sheet
+        Connections {
+            target: AppState
+            function onWebChanged() {
+                if (AppState.web)
+                    sheet.setSource("WebSheet.qml", { page: AppState.web })
+                else
+                    sheet.source = ""
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "SnapTour.h"
+
+#include "AppState.h"
+#include "Clock.h"
+#include "Site.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+namespace {
+constexpr int pollMs = 50;
+constexpr int patienceMs = 30'000;
+constexpr int settleMs = 300;
+const QString me = QStringLiteral("/api/v1/me.php");
+
+QObject *webView(QQuickWindow *window)
+{
+    return window ? window->findChild<QObject *>(QStringLiteral("view")) : nullptr;
+}
+} // namespace
+
+SnapTour::SnapTour(const QString &dir, QObject *parent)
+    : QObject(parent), m_dir(dir)
+{
+}
+
+QCoro::Task<bool> SnapTour::prepare()
+{
+    if (!m_dir.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "snap: cannot make %s\n", qPrintable(m_dir.path()));
+        co_return false;
+    }
+    // Late, then no answer at all (three times: the client sends a dropped request again).
+    co_return co_await control(QStringLiteral("/_dev/script"),
+                               "{\"path\":\"" + me.toUtf8()
+                                   + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true,\"count\":3}]}");
+}
+
+QCoro::Task<int> SnapTour::run(QQuickWindow *window)
+{
+    m_window = window;
+    AppState *app = AppState::instance();
+    const auto signedOut = [app] { return app->hasMe() && !app->logged() && !app->offline(); };
+    if (!co_await reach(QStringLiteral("loading"), [app] { return !app->hasMe() && !app->offline(); })
+        || !co_await reach(QStringLiteral("offline"), [app] { return app->offline(); }))
+        co_return 1;
+    co_await control(QStringLiteral("/_dev/script"), "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
+    app->refresh();
+    if (!co_await reach(QStringLiteral("signed-out"), signedOut))
+        co_return 1;
+    app->openWeb(QStringLiteral("/login.php?redirect=%2Faccount%2F"), QStringLiteral("Connexion"), true);
+    if (!co_await reach(QStringLiteral("login-sheet"), [this] {
+            QObject *view = webView(m_window);
+            return view && !view->property("loading").toBool()
+                && view->property("url").toUrl().path() == u"/login.php";
+        }))
+        co_return 1;
+    if (!co_await signInThroughSheet())
+        co_return 1;
+    for (const QVariant &row : Page::rows()) {
+        const auto page = Page::Value(row.toMap().value(QStringLiteral("page")).toInt());
+        app->setPage(page);
+        if (!co_await reach(u"page-" + Page::rawValue(page), [] { return true; }))
+            co_return 1;
+    }
+    co_return 0;
+}
+
+QCoro::Task<bool> SnapTour::signInThroughSheet()
+{
+    // The login form comes filled in with the demo member.
+    QMetaObject::invokeMethod(webView(m_window), "runJavaScript",
+                              Q_ARG(QString, QStringLiteral("document.getElementById('go').click()")));
+    AppState *app = AppState::instance();
+    co_return co_await reach(QStringLiteral("signed-in"), [app] { return app->logged() && !app->web(); });
+}
+
+QCoro::Task<bool> SnapTour::reach(const QString &name, std::function<bool()> reached)
+{
+    const Tasks::Token token = m_tasks.token();
+    for (int waited = 0; !reached(); waited += pollMs) {
+        if (waited >= patienceMs || !co_await Clock::instance().sleep(pollMs, token)) {
+            std::fprintf(stderr, "snap: the state \"%s\" was not reached\n", qPrintable(name));
+            co_return false;
+        }
+    }
+    co_return co_await snap(name);
+}
+
+QCoro::Task<bool> SnapTour::snap(const QString &name)
+{
+    // Time for the views that the state changed to be laid out; grabWindow draws a fresh frame.
+    if (!co_await Clock::instance().sleep(settleMs, m_tasks.token()) || !m_window)
+        co_return false;
+    const QString file = m_dir.filePath(name + u".png");
+    const bool saved = m_window->grabWindow().save(file);
+    std::fprintf(saved ? stdout : stderr, "snap: %s %s\n", saved ? "saved" : "cannot save", qPrintable(file));
+    co_return saved;
+}
+
+QCoro::Task<bool> SnapTour::control(const QString &path, const QByteArray &json)
+{
+    const Answer answer = co_await Site::api(path, json, QStringLiteral("application/json"));
+    if (!answer.ok())
+        std::fprintf(stderr, "snap: the development service did not take %s\n", qPrintable(path));
+    co_return answer.ok();
+}

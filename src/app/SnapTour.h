@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Tasks.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QPointer>
+
+class QQuickWindow;
+
+// `velmora --snap DIR`: walks the window through its states against the development service and
+// saves one PNG per state (loading, offline, signed out, the sign-in sheet, then every page once
+// signed in through the sheet). It steers the service through its "/_dev/" control paths, so it
+// works only against the development service. Exits 0 when every state was reached.
+class SnapTour : public QObject
+{
+    Q_OBJECT
+public:
+    SnapTour(const QString &dir, QObject *parent = nullptr);
+
+    // Before the window exists: the start-up load will wait, then fail, so that the loading and
+    // offline states can be seen.
+    QCoro::Task<bool> prepare();
+    QCoro::Task<int> run(QQuickWindow *window);
+
+private:
+    QCoro::Task<bool> reach(const QString &name, std::function<bool()> reached);
+    QCoro::Task<bool> snap(const QString &name);
+    QCoro::Task<bool> control(const QString &path, const QByteArray &json = {});
+    QCoro::Task<bool> signInThroughSheet();
+
+    QDir m_dir;
+    QPointer<QQuickWindow> m_window;
+    Tasks m_tasks{this};
+};

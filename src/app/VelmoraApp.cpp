@@ -1,0 +1,76 @@
+#include "VelmoraApp.h"
+
+#include "AppState.h"
+#include "CommandLoop.h"
+#include "CommonOptions.h"
+#include "SnapTour.h"
+#include "WebProfile.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <clocale>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
+
+int VelmoraApp::main(int argc, char **argv)
+{
+    // The web engine and the video item both need these before the application object exists.
+    QtWebEngineQuick::initialize();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    // libmpv reads numbers with the C library; it requires the "C" numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Velmora: le live, les replays, les chats."));
+    parser.addHelpOption();
+    CommonOptions::add(parser);
+    const QCommandLineOption snapOpt(QStringLiteral("snap"),
+                                     QStringLiteral("Save a picture of every state into DIR (development service only)."),
+                                     QStringLiteral("DIR"));
+    parser.addOption(snapOpt);
+    parser.process(app);
+    if (const QString error = CommonOptions::apply(parser); !error.isEmpty()) {
+        std::fprintf(stderr, "velmora: %s\n", qPrintable(error));
+        return 1;
+    }
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+
+    VelmoraApp program;
+    if (parser.isSet(snapOpt))
+        return runCommand(app, [&program, dir = parser.value(snapOpt)] { return program.snap(dir); });
+    return program.show() ? app.exec() : 1;
+}
+
+VelmoraApp::VelmoraApp() = default;
+VelmoraApp::~VelmoraApp() = default;
+
+bool VelmoraApp::show()
+{
+    m_app = std::make_unique<AppState>(nullptr);
+    m_web = std::make_unique<WebProfile>(nullptr);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->load(QUrl(QStringLiteral("qrc:/Velmora/App/Main.qml")));
+    return window() != nullptr;
+}
+
+QQuickWindow *VelmoraApp::window() const
+{
+    const QList<QObject *> roots = m_engine->rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.front());
+}
+
+QCoro::Task<int> VelmoraApp::snap(QString dir)
+{
+    SnapTour tour(dir);
+    if (!co_await tour.prepare() || !show())
+        co_return 1;
+    co_return co_await tour.run(window());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <memory>
+
+class AppState;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class WebProfile;
+
+// The window program: one window whose root view follows the shared AppState.
+class VelmoraApp
+{
+public:
+    static int main(int argc, char **argv);
+
+    VelmoraApp();
+    ~VelmoraApp();
+
+private:
+    bool show();
+    QQuickWindow *window() const;
+    QCoro::Task<int> snap(QString dir);
+
+    // In this order, so that the window goes before the profile its pages use.
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<WebProfile> m_web;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};

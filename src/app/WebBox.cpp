@@ -1,0 +1,89 @@
+#include "WebBox.h"
+
+#include "AppState.h"
+#include "CookieJar.h"
+#include "Site.h"
+#include "WebProfile.h"
+
+#include <QDesktopServices>
+
+WebBox::WebBox(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void WebBox::setPage(WebPage *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+}
+
+void WebBox::start()
+{
+    prepare();
+}
+
+QCoro::Task<> WebBox::prepare()
+{
+    const Tasks::Token token = m_tasks.token();
+    const QString path = m_page ? m_page->path() : QString();
+    co_await WebProfile::instance()->install(Site::cookies() + presetCookies(), QUrl(Site::origin()), token);
+    if (!token.live())
+        co_return;
+    // A path that does not make an address leaves the sheet empty, still closable.
+    const QUrl url(Site::origin() + path);
+    if (url.isValid() && path.startsWith(u'/'))
+        Q_EMIT navigate(url);
+}
+
+void WebBox::loaded(const QUrl &url)
+{
+    if (m_page && m_page->closeOnAccount() && isEnd(url))
+        Q_EMIT finished();
+}
+
+void WebBox::openExternally(const QUrl &url) const
+{
+    // Only web addresses leave the program: a page must not make it open files or other handlers.
+    if (url.scheme() == u"http" || url.scheme() == u"https")
+        QDesktopServices::openUrl(url);
+}
+
+void WebBox::close()
+{
+    m_tasks.stop();
+    AppState *app = AppState::instance();
+    app->closeWeb();
+    takeCookies();
+    app->refresh();
+}
+
+bool WebBox::isEnd(const QUrl &url)
+{
+    const QString path = url.path();
+    return path.startsWith(u"/account") || path == u"/" || path == u"/index.php";
+}
+
+QList<QNetworkCookie> WebBox::presetCookies()
+{
+    QList<QNetworkCookie> out;
+    for (const auto &[name, value] : {std::pair{"vl_consent", "essential"}, std::pair{"vl_app", "1"}}) {
+        QNetworkCookie c(name, value);
+        c.setDomain(Site::host());
+        c.setPath(QStringLiteral("/"));
+        c.setSecure(true);
+        out.append(c);
+    }
+    return out;
+}
+
+void WebBox::takeCookies()
+{
+    const QString word = Site::domainWord();
+    for (const QNetworkCookie &c : WebProfile::instance()->cookies()) {
+        if (c.domain().contains(word))
+            Site::jar().insertCookie(c);
+    }
+}

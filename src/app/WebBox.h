@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Tasks.h"
+#include "WebPage.h"
+
+#include <QCoroTask>
+#include <QNetworkCookie>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// What the web sheet's view does besides showing pages: it gives the view the member's cookies
+// and two preset ones before the first load, ends a sign-in page when the site reaches the account
+// area or the home page, sends new-window links to the browser, and on closing copies the site's
+// cookies back to the program and reloads the member.
+class WebBox : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(WebPage *page READ page WRITE setPage NOTIFY pageChanged)
+public:
+    explicit WebBox(QObject *parent = nullptr);
+
+    WebPage *page() const { return m_page; }
+    void setPage(WebPage *page);
+
+    // Installs the cookies, then asks the view to load the page (navigate).
+    Q_INVOKABLE void start();
+    // A navigation of the view finished on this address.
+    Q_INVOKABLE void loaded(const QUrl &url);
+    // A link or script asked for a new window.
+    Q_INVOKABLE void openExternally(const QUrl &url) const;
+    // Closes the sheet at once, then copies the cookies back and reloads the member.
+    Q_INVOKABLE void close();
+
+    // The account area or the home page: where signing in or up ends.
+    static bool isEnd(const QUrl &url);
+    static QList<QNetworkCookie> presetCookies();
+    // Copies the service's cookies of the web store into the program's store.
+    static void takeCookies();
+
+Q_SIGNALS:
+    void pageChanged();
+    void navigate(const QUrl &url);
+    void finished();
+
+private:
+    QCoro::Task<> prepare();
+
+    QPointer<WebPage> m_page;
+    Tasks m_tasks{this};
+};

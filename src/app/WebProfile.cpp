@@ -1,0 +1,93 @@
+#include "WebProfile.h"
+
+#include "Profile.h"
+#include "Site.h"
+
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QJSEngine>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineCookieStore>
+
+WebProfile *WebProfile::s_instance = nullptr;
+
+namespace {
+constexpr int confirmMs = 2000; // a cookie the store refuses is never confirmed
+
+QString bareDomain(const QNetworkCookie &c)
+{
+    return c.domain().startsWith(u'.') ? c.domain().mid(1) : c.domain();
+}
+
+bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
+{
+    return a.name() == b.name() && a.path() == b.path() && bareDomain(a) == bareDomain(b);
+}
+} // namespace
+
+WebProfile::WebProfile(QObject *parent)
+    : QObject(parent)
+{
+    Q_ASSERT_X(!s_instance, "WebProfile", "there is one per run");
+    s_instance = this;
+}
+
+WebProfile::~WebProfile()
+{
+    s_instance = nullptr;
+}
+
+WebProfile *WebProfile::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+QQuickWebEngineProfile *WebProfile::profile()
+{
+    if (m_profile)
+        return m_profile;
+    m_profile = new QQuickWebEngineProfile(this);
+    m_profile->setStorageName(QStringLiteral("velmora"));
+    m_profile->setOffTheRecord(false);
+    m_profile->setPersistentStoragePath(Profile::file(QStringLiteral("web")));
+    m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+    m_profile->setHttpUserAgent(Site::userAgent());
+    QWebEngineCookieStore *store = m_profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebProfile::added);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebProfile::removed);
+    store->loadAllCookies();
+    return m_profile;
+}
+
+void WebProfile::added(const QNetworkCookie &cookie)
+{
+    removed(cookie);
+    m_cookies.append(cookie);
+    Q_EMIT cookiesChanged();
+}
+
+void WebProfile::removed(const QNetworkCookie &cookie)
+{
+    m_cookies.removeIf([&cookie](const QNetworkCookie &c) { return sameCookie(c, cookie); });
+}
+
+bool WebProfile::holds(const QNetworkCookie &cookie) const
+{
+    return std::any_of(m_cookies.begin(), m_cookies.end(), [&cookie](const QNetworkCookie &c) {
+        return sameCookie(c, cookie) && c.value() == cookie.value();
+    });
+}
+
+QCoro::Task<> WebProfile::install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token)
+{
+    QWebEngineCookieStore *store = profile()->cookieStore();
+    for (const QNetworkCookie &cookie : cookies) {
+        store->setCookie(cookie, origin);
+        const QDeadlineTimer deadline(confirmMs);
+        while (token.live() && !holds(cookie) && !deadline.hasExpired())
+            co_await qCoro(this, &WebProfile::cookiesChanged, std::chrono::milliseconds(deadline.remainingTime()));
+        if (!token.live())
+            co_return;
+    }
+}

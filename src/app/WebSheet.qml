@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import QtWebEngine
+
+// A page of the site in a modal sheet, with the member's identity shared both ways.
+Popup {
+    id: sheet
+
+    required property WebPage page
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 960
+    height: 720
+    padding: 0
+    modal: true
+    closePolicy: Popup.NoAutoClose
+    visible: true
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.margins: 10
+            Label {
+                text: sheet.page.title
+                font.bold: true
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            Button {
+                text: "Fermer"
+                onClicked: box.close()
+            }
+        }
+        WebEngineView {
+            id: view
+            objectName: "view"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            profile: WebProfile.profile
+            onNewWindowRequested: request => box.openExternally(request.requestedUrl)
+            onLoadingChanged: info => {
+                if (info.status === WebEngineView.LoadSucceededStatus)
+                    box.loaded(info.url)
+            }
+        }
+    }
+
+    WebBox {
+        id: box
+        page: sheet.page
+        onNavigate: url => view.url = url
+        onFinished: box.close()
+    }
+
+    Component.onCompleted: box.start()
+}
