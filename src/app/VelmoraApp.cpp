@@ -57,6 +57,7 @@ bool VelmoraApp::show()
     m_app = std::make_unique<AppState>(nullptr);
     m_web = std::make_unique<WebProfile>(nullptr);
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/")); // where the static modules keep their QML files
     m_engine->load(QUrl(QStringLiteral("qrc:/Velmora/App/Main.qml")));
     return window() != nullptr;
 }

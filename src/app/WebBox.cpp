@@ -79,11 +79,17 @@ QList<QNetworkCookie> WebBox::presetCookies()
     return out;
 }
 
-void WebBox::takeCookies()
+QList<QNetworkCookie> WebBox::serviceCookies(const QList<QNetworkCookie> &cookies)
 {
     const QString word = Site::domainWord();
-    for (const QNetworkCookie &c : WebProfile::instance()->cookies()) {
-        if (c.domain().contains(word))
-            Site::jar().insertCookie(c);
-    }
+    QList<QNetworkCookie> out;
+    std::copy_if(cookies.begin(), cookies.end(), std::back_inserter(out),
+                 [&word](const QNetworkCookie &c) { return c.domain().contains(word); });
+    return out;
+}
+
+void WebBox::takeCookies()
+{
+    for (const QNetworkCookie &c : serviceCookies(WebProfile::instance()->cookies()))
+        Site::jar().insertCookie(c);
 }

@@ -37,6 +37,8 @@ public:
     // The account area or the home page: where signing in or up ends.
     static bool isEnd(const QUrl &url);
     static QList<QNetworkCookie> presetCookies();
+    // The cookies of these that belong to the service (their domain holds its word).
+    static QList<QNetworkCookie> serviceCookies(const QList<QNetworkCookie> &cookies);
     // Copies the service's cookies of the web store into the program's store.
     static void takeCookies();
 

@@ -1,0 +1,59 @@
+#include "AppState.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QCoroTask>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
+
+// What the QML tests may ask of the development service.
+class ServiceControl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ServiceControl(TestService &t)
+        : m_t(t)
+    {
+    }
+
+    // The next answers of "/api/v1/me.php": this JSON; an empty text gives back the normal answers.
+    Q_INVOKABLE void answerMe(const QString &json)
+    {
+        const QList<Scripted> script(json.isEmpty() ? 0 : 20,
+                                     Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
+        m_t.service().script(u"/api/v1/me.php"_qs, script);
+    }
+    Q_INVOKABLE void signIn() { m_t.signIn(); }
+
+private:
+    TestService &m_t;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> m_service;
+    std::unique_ptr<ServiceControl> m_control;
+    std::unique_ptr<AppState> m_app;
+
+public Q_SLOTS:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(u"qrc:/"_qs); // where the static modules keep their QML files
+        m_service = std::make_unique<TestService>();
+        m_control = std::make_unique<ServiceControl>(*m_service);
+        qmlRegisterSingletonInstance("Velmora.Test", 1, 0, "Service", m_control.get());
+        // The program starts while the service is unreachable, with a newer version out.
+        m_service->service().script(u"/api/v1/me.php"_qs, {Scripted::drop(), Scripted::drop(), Scripted::drop()});
+        m_service->service().script(u"/app/mac/latest.json"_qs,
+                                    {Scripted::with(Reply::bytes("{\"version\":\"1.0.10\"}", "application/json"))});
+        m_app = std::make_unique<AppState>(nullptr);
+    }
+    void cleanupTestCase() { m_app.reset(); }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(rootview, Setup)
+#include "RootViewTest.moc"

@@ -1,0 +1,55 @@
+#include "TestService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The whole program in a window against the development service: its snapshot tour goes from the
+// start-up states through signing in inside the web sheet to every page.
+class SignInTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+
+    void signsInThroughTheWebSheet()
+    {
+        QTemporaryDir profile, pictures;
+        QProcess velmora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
+        velmora.setProcessEnvironment(env);
+        velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        velmora.start(QStringLiteral(VELMORA_BIN), {u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path(),
+                                                    u"--snap"_qs, pictures.path()});
+        QVERIFY(QTest::qWaitFor([&velmora] { return velmora.state() == QProcess::NotRunning; }, 120'000));
+        QCOMPARE(velmora.exitCode(), 0);
+
+        const QStringList states = {u"loading"_qs, u"offline"_qs, u"signed-out"_qs, u"login-sheet"_qs,
+                                    u"signed-in"_qs, u"page-live"_qs, u"page-replays"_qs, u"page-recordings"_qs,
+                                    u"page-messages"_qs, u"page-notifs"_qs, u"page-tickets"_qs, u"page-account"_qs};
+        for (const QString &state : states)
+            QVERIFY2(QFileInfo(pictures.filePath(state + u".png")).size() > 1000, qPrintable(state));
+
+        // The sign-in page got the two preset cookies and the program's identity.
+        const QList<RecordedRequest> login = t->service().requests(u"/login.php"_qs);
+        QVERIFY(!login.isEmpty());
+        QCOMPARE(login.first().cookie("vl_consent"), "essential");
+        QCOMPARE(login.first().cookie("vl_app"), "1");
+        QVERIFY(login.first().header("User-Agent").contains("VelmoraApp/"));
+
+        // The session the site gave the web view came back to the program, which kept it.
+        const RecordedRequest lastMe = t->service().requests(u"/api/v1/me.php"_qs).last();
+        QVERIFY(!lastMe.cookie("VLSESS").isEmpty());
+        QFile cookies(QDir(profile.path()).filePath(u"cookies.txt"_qs));
+        QVERIFY(cookies.open(QIODevice::ReadOnly));
+        QVERIFY(cookies.readAll().contains(QByteArray("VLSESS=" + lastMe.cookie("VLSESS"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(SignInTest)
+#include "SignInTest.moc"
