@@ -7,7 +7,9 @@
 #include "WebProfile.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -19,8 +21,32 @@
 
 Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
 
+// Off unless asked for (QT_LOGGING_RULES="velmora.startup.info=true"): the start-up benchmark reads it.
+Q_LOGGING_CATEGORY(lcStartup, "velmora.startup", QtWarningMsg)
+
+namespace {
+QElapsedTimer sinceStart;
+
+// Says once when a frame showing the first answered state (signed out or in) was drawn.
+void reportFirstAnsweredFrame(QQuickWindow *window)
+{
+    if (!lcStartup().isInfoEnabled())
+        return;
+    auto *once = new QObject(window);
+    QObject::connect(window, &QQuickWindow::frameSwapped, once, [once] {
+        const AppState *app = AppState::instance();
+        if (!app->hasMe() || app->offline())
+            return;
+        qCInfo(lcStartup, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
+               sinceStart.elapsed());
+        once->deleteLater();
+    }, Qt::QueuedConnection);
+}
+} // namespace
+
 int VelmoraApp::main(int argc, char **argv)
 {
+    sinceStart.start();
     // The web engine and the video item both need these before the application object exists.
     QtWebEngineQuick::initialize();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -59,7 +85,10 @@ bool VelmoraApp::show()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/")); // where the static modules keep their QML files
     m_engine->load(QUrl(QStringLiteral("qrc:/Velmora/App/Main.qml")));
-    return window() != nullptr;
+    if (!window())
+        return false;
+    reportFirstAnsweredFrame(window());
+    return true;
 }
 
 QQuickWindow *VelmoraApp::window() const

@@ -1,0 +1,28 @@
+// The floor for the program's start-up: a Qt Quick window with one text, made the same way as the
+// program's (OpenGL, Fusion style), that says when its first frame was drawn.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1200; height: 760;"
+                    " visible: true; color: \"#10131f\"; Label { anchors.centerIn: parent; text: \"Velmora\" } }");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&sinceStart] {
+        std::fprintf(stderr, "velmora.startup: first frame drawn after %lld ms\n", sinceStart.elapsed());
+    }, Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+    return app.exec();
+}

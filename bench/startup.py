@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Start-up of the window program against its floor, a bare Qt Quick window with one text.
+
+bench/startup.py [BUILD_DIR] [RUNS]
+
+For each run: the time from starting the process to the first drawn frame of the signed-out notice
+(the program, against the development service) or of the text (the floor), as seen from outside
+(spawn to the line on stderr) and from inside (the process's own clock); the peak resident memory
+(VmHWM) at that moment; and how many web engine processes exist then (there must be none: the
+web engine starts with the first web sheet). Runs under xvfb-run when there is no display.
+"""
+import os, re, shutil, statistics, subprocess, sys, tempfile, time
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+if not os.environ.get("DISPLAY"):
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable] + sys.argv)
+
+
+def descendants(pid):
+    kids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == pid:
+                    kids.append(int(entry))
+            except OSError:
+                pass
+    return kids + [g for k in kids for g in descendants(k)]
+
+
+def web_processes(pid):
+    count = 0
+    for kid in descendants(pid):
+        try:
+            with open(f"/proc/{kid}/comm") as f:
+                count += "QtWebEngine" in f.read()
+        except OSError:
+            pass
+    return count
+
+
+def peak_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1)) / 1024
+
+
+def once(command, env):
+    start = time.monotonic()
+    p = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+    for line in p.stderr:
+        m = re.search(r"drawn after (\d+) ms", line)
+        if m:
+            outside = (time.monotonic() - start) * 1000
+            sample = (outside, int(m.group(1)), peak_mb(p.pid), web_processes(p.pid))
+            p.kill()
+            p.wait()
+            return sample
+    raise SystemExit(f"{command[0]} ended without drawing a frame")
+
+
+def report(name, samples):
+    outside, inside, peak, web = zip(*samples)
+    print(f"| {name} | {statistics.median(outside):.0f} ms | {statistics.median(inside):.0f} ms "
+          f"| {statistics.median(peak):.0f} MB | {max(web)} |")
+    return statistics.median(outside), statistics.median(peak)
+
+
+service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], stdout=subprocess.PIPE, text=True)
+origin = re.search(r"http://\S+", service.stdout.readline()).group(0)
+env = dict(os.environ, QT_LOGGING_RULES="velmora.startup.info=true")
+program, floor = [], []
+try:
+    for _ in range(runs):
+        profile = tempfile.mkdtemp()
+        program.append(once([f"{build}/src/app/velmora", "--origin", origin, "--profile", profile], env))
+        shutil.rmtree(profile)
+        floor.append(once([f"{build}/bench/velmora-bench-bare-window"], env))
+finally:
+    service.kill()
+
+print(f"{runs} runs, medians\n")
+print("| start-up | spawn to first frame | inside the process | peak memory | web engine processes |")
+print("|---|---|---|---|---|")
+p_time, p_mem = report("velmora, signed-out notice", program)
+f_time, f_mem = report("bare Qt Quick window (floor)", floor)
+print(f"\nratio to the floor: {p_time / f_time:.2f}x in time, +{p_mem - f_mem:.0f} MB of peak memory")
