@@ -1,5 +1,7 @@
 #include "DevService.h"
 
+#include "Media.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +118,7 @@ void DevService::addServiceRoutes()
     route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
     m_site.addRoutes(*this);
+    Media::addRoutes(*this);
 }
 
 QList<RecordedRequest> DevService::requests(const QString &path) const

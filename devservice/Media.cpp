@@ -1,0 +1,193 @@
+#include "Media.h"
+
+#include "DevService.h"
+#include "RecordedRequest.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+
+constexpr int window = 6; // segments in a live playlist; the stream starts with a full one
+
+// The live qualities: the key of the stream answer, the folder the build made.
+struct Quality
+{
+    QString key, folder;
+};
+const Quality qualities[] = {{u"url"_qs, u"hd"_qs}, {u"url_mid"_qs, u"hd_mid"_qs}, {u"url_eco"_qs, u"480"_qs}};
+
+const QByteArray playlistType = "application/vnd.apple.mpegurl";
+
+QString freshNonce()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+QString query(const RecordedRequest &request, const QString &name)
+{
+    return QUrlQuery(request.query).queryItemValue(name, QUrl::FullyEncoded);
+}
+
+Reply forbidden()
+{
+    return Reply::error(403, u"forbidden"_qs, u"media needs the member's session and the program's headers"_qs);
+}
+
+Reply notMade(const QString &why)
+{
+    return Reply::error(404, u"not_found"_qs, why + u" (the build's velmora_media target makes the media)"_qs);
+}
+
+// One "Range: bytes=A-B" (also "A-" and "-N"); a Range that cannot be read is ignored, as HTTP allows.
+Reply ranged(const QByteArray &bytes, const QByteArray &range, const QByteArray &type)
+{
+    const qint64 size = bytes.size();
+    const Reply whole = Reply::bytes(bytes, type).withHeader("Accept-Ranges", "bytes");
+    const QByteArray spec = range.trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (!spec.startsWith("bytes=") || dash < 0 || spec.contains(','))
+        return whole;
+    const QByteArray from = spec.mid(6, dash - 6).trimmed(), to = spec.mid(dash + 1).trimmed();
+    bool fromOk = true, toOk = true;
+    qint64 start = from.toLongLong(&fromOk), end = to.isEmpty() ? size - 1 : to.toLongLong(&toOk);
+    if (from.isEmpty()) { // "-N": the last N bytes
+        if (to.isEmpty())
+            return whole;
+        start = std::max<qint64>(0, size - end);
+        end = size - 1;
+        fromOk = true;
+    }
+    if (!fromOk || !toOk || start < 0)
+        return whole;
+    if (start >= size)
+        return Reply::bytes({}, type, 416).withHeader("Content-Range", "bytes */" + QByteArray::number(size));
+    if (end < start)
+        return whole;
+    end = std::min(end, size - 1);
+    return Reply::bytes(bytes.mid(start, end - start + 1), type, 206)
+        .withHeader("Accept-Ranges", "bytes")
+        .withHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/'
+                        + QByteArray::number(size));
+}
+
+} // namespace
+
+void Media::addRoutes(DevService &service)
+{
+    auto media = std::make_shared<Media>(service, QStringLiteral(VELMORA_MEDIA_DIR));
+    service.route(u"/sys/stream.php"_qs, [media](const RecordedRequest &r) { return media->stream(r); });
+    service.route(u"/sys/hls_master.php"_qs, [media](const RecordedRequest &r) { return media->master(r); });
+    for (const Quality &q : qualities) {
+        const QString dir = u"/live/" + q.folder + u'/';
+        service.route(dir + u"index.m3u8",
+                      [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
+        service.route(dir + u"seg.ts", [media, q](const RecordedRequest &r) { return media->segment(r, q.folder); });
+    }
+    for (const QString &file : {u"ads/ad15_640.mp4"_qs, u"ads/ad15_1280.mp4"_qs, u"ads/ad15_1920.mp4"_qs,
+                                u"ads/ad30_640.mp4"_qs, u"ads/ad30_1280.mp4"_qs, u"ads/ad30_1920.mp4"_qs})
+        service.route(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, true); });
+    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs}) {
+        service.route(u"/media/" + file,
+                      [media, file](const RecordedRequest &r) { return media->mp4(r, file, false); });
+    }
+}
+
+Media::Media(DevService &service, const QString &folder)
+    : m_service(service), m_folder(folder)
+{
+    m_sinceStart.start();
+}
+
+bool Media::admitted(const RecordedRequest &request) const
+{
+    return !m_service.sessions().of(request).isEmpty() && !request.header("Referer").isEmpty()
+        && request.header("User-Agent").contains("VelmoraApp/") && !request.header("X-VL-App").isEmpty();
+}
+
+Reply Media::stream(const RecordedRequest &request) const
+{
+    if (m_service.sessions().of(request).isEmpty())
+        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+    const QString nonce = freshNonce();
+    const QString origin = m_service.origin();
+    QJsonObject answer{{u"ok"_qs, true}, {u"nonce"_qs, nonce},
+                       {u"master"_qs, QString(origin + u"/sys/hls_master.php?n=" + nonce)}};
+    for (const Quality &q : qualities)
+        answer.insert(q.key, QString(origin + u"/live/" + q.folder + u"/index.m3u8?n=" + nonce));
+    return Reply::json(answer);
+}
+
+Reply Media::master(const RecordedRequest &request)
+{
+    if (!admitted(request))
+        return forbidden();
+    QFile f(m_folder + u"/live/master.m3u8");
+    if (!f.open(QIODevice::ReadOnly))
+        return notMade(f.fileName() + u": " + f.errorString());
+    // ffmpeg names each variant "QUALITY/index.m3u8"; the service hands out signed addresses.
+    const QByteArray signature = "?n=" + query(request, u"n"_qs).toLatin1();
+    QByteArray out;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const bool variant = !line.isEmpty() && !line.startsWith('#');
+        out += (variant ? "/live/" + line + signature : line) + '\n';
+    }
+    return Reply::bytes(out.trimmed() + '\n', playlistType);
+}
+
+const LiveLoop *Media::loop(const QString &quality, QString *error)
+{
+    LiveLoop &loop = m_loops[quality];
+    if (loop.isEmpty() && !loop.load(m_folder + u"/live/" + quality, error))
+        return nullptr;
+    return &loop;
+}
+
+qint64 Media::liveEdge(const LiveLoop &loop) const
+{
+    return window - 1 + m_sinceStart.elapsed() / loop.segmentMs();
+}
+
+Reply Media::playlist(const RecordedRequest &request, const QString &quality)
+{
+    if (!admitted(request))
+        return forbidden();
+    QString error;
+    const LiveLoop *live = loop(quality, &error);
+    if (!live)
+        return notMade(error);
+    return Reply::bytes(live->playlist(liveEdge(*live), window), playlistType);
+}
+
+Reply Media::segment(const RecordedRequest &request, const QString &quality)
+{
+    if (!admitted(request))
+        return forbidden();
+    QString error;
+    const LiveLoop *live = loop(quality, &error);
+    if (!live)
+        return notMade(error);
+    bool isNumber = false;
+    const qint64 sequence = query(request, u"s"_qs).toLongLong(&isNumber);
+    if (!isNumber || sequence < 0 || sequence > liveEdge(*live))
+        return Reply::error(404, u"not_found"_qs, u"no such segment"_qs);
+    return Reply::bytes(live->segment(sequence), "video/mp2t");
+}
+
+Reply Media::mp4(const RecordedRequest &request, const QString &file, bool open)
+{
+    if (!open && !admitted(request))
+        return forbidden();
+    auto cached = m_files.find(file);
+    if (cached == m_files.end()) {
+        QFile f(m_folder + u'/' + file);
+        if (!f.open(QIODevice::ReadOnly))
+            return notMade(f.fileName() + u": " + f.errorString());
+        cached = m_files.insert(file, f.readAll());
+    }
+    return ranged(*cached, request.header("Range"), "video/mp4");
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "LiveLoop.h"
+#include "Reply.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+
+class DevService;
+struct RecordedRequest;
+
+// The media the web service streams, made from test patterns by the build (devservice/CMakeLists.txt):
+//
+//   /sys/stream.php?n=NONCE      fresh addresses of the live stream, as JSON: {"ok":true, "nonce",
+//                                "url" (high), "url_mid" (medium), "url_eco" (low), "master"}
+//   /sys/hls_master.php?n=NONCE  the master playlist of the three qualities (BANDWIDTH, RESOLUTION)
+//   /live/480/index.m3u8         low (854x480), medium /live/hd_mid/…, high /live/hd/… (1280x720):
+//                                endless live playlists of 2-second segments "seg.ts?s=N", N growing
+//                                with the time since the service started
+//   /media/ads/ad15_640.mp4      ads of 15 and 30 s, 640, 1280 or 1920 wide (ad30_1920.mp4…)
+//   /media/vod/replay20.mp4      replays of 20 and 60 s (replay60.mp4)
+//
+// Everything but the ads answers 403 unless the request carries a live session cookie (VLSESS), a
+// Referer, a User-Agent containing "VelmoraApp/" and an X-VL-App header, as the service demands of
+// the program's player; stream.php, an API call, answers 401 "login" without a session. The nonce
+// is not checked. MP4 files answer byte ranges (206).
+class Media
+{
+public:
+    // Answers those paths on the service, from the media folder the build made.
+    static void addRoutes(DevService &service);
+
+    Media(DevService &service, const QString &folder);
+
+private:
+    Reply stream(const RecordedRequest &request) const;
+    Reply master(const RecordedRequest &request);
+    Reply playlist(const RecordedRequest &request, const QString &quality);
+    Reply segment(const RecordedRequest &request, const QString &quality);
+    Reply mp4(const RecordedRequest &request, const QString &file, bool open);
+
+    bool admitted(const RecordedRequest &request) const;
+    const LiveLoop *loop(const QString &quality, QString *error);
+    qint64 liveEdge(const LiveLoop &loop) const;
+
+    DevService &m_service;
+    QString m_folder;
+    QElapsedTimer m_sinceStart;
+    QHash<QString, LiveLoop> m_loops;   // quality -> its segments, read on first use
+    QHash<QString, QByteArray> m_files; // MP4 path -> bytes, read on first use
+};
