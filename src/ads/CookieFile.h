@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QTemporaryFile;
+
+// The member's cookies for one played item, in the Netscape cookies file that libmpv hands to
+// FFmpeg: only the cookies that the item's address may receive (domain, Secure). FFmpeg sends a
+// cookie to every request whose "host[:port]" ends with the domain written for it, so each is
+// written under the narrowest text that still reaches the address: its host as the address writes
+// it (with the port when the address has one) for a host-only cookie or the domain's own host, and
+// ".domain" (with the port) for a domain cookie reached through a subdomain. FFmpeg checks the
+// cookie's path itself, request by request. No "Cookie" header is ever made: it would reach every
+// host the item's playlists name. The file is readable by its owner only and removed with this
+// object.
+class CookieFile
+{
+public:
+    // The file's text for `url`; only the header line when no cookie applies. Cookies whose name,
+    // value, domain or path FFmpeg could not read back whole (control characters, ";") are left out.
+    static QByteArray netscape(const QList<QNetworkCookie> &cookies, const QUrl &url);
+
+    // Writes the file, named after `nameTemplate` (its XXXXXX made unique), when some cookie
+    // applies; path() is empty otherwise, or when the file cannot be written.
+    CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, const QString &nameTemplate);
+    ~CookieFile();
+
+    QString path() const;
+
+private:
+    std::unique_ptr<QTemporaryFile> m_file;
+};

@@ -1,0 +1,468 @@
+#include "Video.h"
+
+#include "CookieFile.h"
+#include "Profile.h"
+#include "Site.h"
+
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcVideo, "velmora.video", QtInfoMsg)
+
+namespace {
+
+constexpr double seekThreshold = 5.0; // a start at or before it plays from where the media starts
+constexpr double endSlack = 1.0;      // an end of file further than this before the duration is a cut
+constexpr double tickSeconds = 0.5;
+constexpr quint64 pictureTag = 1; // the request that takes the picture off its render context
+
+// Making and ending a player waits for libmpv's core: that happens here, never on the GUI thread.
+// The pool outlives the program's objects and waits for the last players to end at exit.
+QThreadPool &workers()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
+void endPlayer(mpv_handle *mpv)
+{
+    workers().start([mpv] { mpv_terminate_destroy(mpv); });
+}
+
+QList<std::pair<const char *, const char *>> settings(Video::Output output)
+{
+    QList<std::pair<const char *, const char *>> list{
+        {"vo", output == Video::Output::Null ? "null" : "libmpv"},
+        {"hwdec", output == Video::Output::Screen ? "auto-safe" : "no"},
+        {"video-timing-offset", "0"}, // keeps the render thread from waiting for display times
+        {"ytdl", "no"},
+        {"cookies", "yes"},
+        {"keep-open", "no"},
+        // No user scripts inside the program, and no built-in ones to start.
+        {"load-scripts", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+    };
+    if (output != Video::Output::Screen) {
+        list.append(std::pair{"ao", "null"});
+        list.append(std::pair{"gpu-hwdec-interop", "no"}); // software decoding needs none
+    }
+    return list;
+}
+
+mpv_handle *makePlayer(Video::Output output)
+{
+    mpv_handle *mpv = mpv_create();
+    if (!mpv)
+        return nullptr;
+    for (const auto &[name, value] : settings(output))
+        mpv_set_option_string(mpv, name, value);
+    mpv_observe_property(mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, 0, "seekable", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "volume", MPV_FORMAT_DOUBLE);
+    if (mpv_initialize(mpv) < 0) {
+        mpv_terminate_destroy(mpv);
+        return nullptr;
+    }
+    return mpv;
+}
+
+bool playable(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return url.isValid() && !url.isRelative() && (web || url.isLocalFile());
+}
+
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+void command(mpv_handle *mpv, std::initializer_list<const char *> words)
+{
+    QList<const char *> args(words);
+    args.append(nullptr);
+    mpv_command_async(mpv, 0, args.data());
+}
+
+void setText(mpv_handle *mpv, quint64 tag, const char *name, const char *value)
+{
+    mpv_set_property_async(mpv, tag, name, MPV_FORMAT_STRING, &value);
+}
+
+// loadfile URL replace OPTIONS, the options as a map so that no value is split at its commas.
+void load(mpv_handle *mpv, quint64 tag, const QByteArray &url, const QList<std::pair<QByteArray, QByteArray>> &options)
+{
+    QList<mpv_node> values;
+    QList<char *> keys;
+    for (const auto &[key, value] : options) {
+        values.append(mpv_node{{const_cast<char *>(value.constData())}, MPV_FORMAT_STRING});
+        keys.append(const_cast<char *>(key.constData()));
+    }
+    mpv_node_list map{int(values.size()), values.data(), keys.data()};
+    mpv_node args[] = {
+        {{const_cast<char *>("loadfile")}, MPV_FORMAT_STRING},
+        {{const_cast<char *>(url.constData())}, MPV_FORMAT_STRING},
+        {{const_cast<char *>("replace")}, MPV_FORMAT_STRING},
+        {{.list = &map}, MPV_FORMAT_NODE_MAP},
+    };
+    mpv_node_list argList{4, args, nullptr};
+    mpv_node node{{.list = &argList}, MPV_FORMAT_NODE_ARRAY};
+    mpv_command_node_async(mpv, tag, &node);
+}
+
+} // namespace
+
+// Carries the player from the worker that makes it to the Video, or ends it when the Video went first.
+struct Video::Handoff
+{
+    QMutex lock;
+    Video *video = nullptr; // null once the Video is gone
+    mpv_handle *made = nullptr;
+};
+
+Video::Video(QObject *parent)
+    : Video(outputFromEnvironment(), parent)
+{
+}
+
+Video::Video(Output output, QObject *parent)
+    : QObject(parent), m_handoff(std::make_shared<Handoff>())
+{
+    // libmpv refuses to start under a locale that writes numbers with commas.
+    std::setlocale(LC_NUMERIC, "C");
+    m_handoff->video = this;
+    workers().start([handoff = m_handoff, output] {
+        mpv_handle *mpv = makePlayer(output);
+        QMutexLocker locker(&handoff->lock);
+        if (!handoff->video) {
+            locker.unlock();
+            if (mpv)
+                mpv_terminate_destroy(mpv);
+            return;
+        }
+        handoff->made = mpv;
+        QMetaObject::invokeMethod(handoff->video, &Video::adopt, Qt::QueuedConnection);
+    });
+}
+
+Video::~Video()
+{
+    {
+        QMutexLocker locker(&m_handoff->lock);
+        m_handoff->video = nullptr;
+        if (m_handoff->made && !m_mpv)
+            endPlayer(m_handoff->made);
+        m_handoff->made = nullptr;
+    }
+    if (m_mpv) {
+        // Returns once no wakeup call runs any more; a surface's renderer may keep the player a
+        // little longer, silent: it ends when the last of them lets go.
+        mpv_set_wakeup_callback(m_mpv.get(), nullptr, nullptr);
+        command(m_mpv.get(), {"stop"});
+    }
+}
+
+Video::Output Video::outputFromEnvironment()
+{
+    const QByteArray chosen = qgetenv("VELMORA_VIDEO");
+    if (chosen == "null")
+        return Output::Null;
+    if (chosen == "quiet")
+        return Output::Quiet;
+    if (!chosen.isEmpty())
+        qCWarning(lcVideo) << "VELMORA_VIDEO takes \"null\" or \"quiet\", not" << chosen << "- showing video";
+    return Output::Screen;
+}
+
+void Video::adopt()
+{
+    mpv_handle *mpv = nullptr;
+    {
+        QMutexLocker locker(&m_handoff->lock);
+        std::swap(mpv, m_handoff->made);
+    }
+    if (!mpv) {
+        qCWarning(lcVideo) << "libmpv did not start: nothing can play";
+        m_noPlayer = true;
+        return send();
+    }
+    m_mpv = std::shared_ptr<mpv_handle>(mpv, endPlayer);
+    mpv_set_wakeup_callback(mpv, [](void *self) {
+        // libmpv's thread: only a queued call, and one at a time.
+        auto *video = static_cast<Video *>(self);
+        if (!video->m_drainQueued.exchange(true))
+            QMetaObject::invokeMethod(video, &Video::drain, Qt::QueuedConnection);
+    }, this);
+    if (m_volume != 100)
+        setVolume(m_volume);
+    send();
+    Q_EMIT playerReady();
+}
+
+void Video::play(const QString &url, const QString &referer, double startAt)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!playable(parsed))
+        return fail("address that cannot be played:", url);
+    if (hasControlCharacters(referer))
+        return fail("referer with control characters, for", url);
+
+    forget();
+    QList<std::pair<QByteArray, QByteArray>> options{
+        {"referrer", referer.toUtf8()},
+        {"user-agent", Site::userAgent().toUtf8()}, // has commas: never a header field
+        {"http-header-fields", "X-VL-App: " + Site::appId().toUtf8()},
+    };
+    m_cookies = std::make_unique<CookieFile>(Site::cookies(), parsed, Profile::file(u"play-cookies-XXXXXX.txt"_qs));
+    options.append({"cookies-file", m_cookies->path().toUtf8()});
+    if (std::isfinite(startAt) && startAt > seekThreshold)
+        options.append({"start", QByteArray::number(startAt, 'f', 3)});
+    m_pending = Load{parsed.toString(QUrl::FullyEncoded).toUtf8(), options};
+    send();
+}
+
+void Video::fail(const char *why, const QString &url)
+{
+    qCWarning(lcVideo) << "not played:" << why << url;
+    report(onFail, &Video::failed);
+}
+
+void Video::stop()
+{
+    forget();
+    if (m_mpv)
+        command(m_mpv.get(), {"stop"});
+}
+
+// Leaves the current item: from now on nothing of it is reported.
+void Video::forget()
+{
+    ++m_generation;
+    m_item = -1;
+    m_started = false;
+    m_pending.reset();
+    m_cookies.reset();
+    m_lastHalf = -1;
+    change(m_position, 0.0, &Video::positionChanged);
+    showDuration(0, false);
+}
+
+void Video::seek(double seconds)
+{
+    if (m_mpv && std::isfinite(seconds))
+        command(m_mpv.get(), {"seek", QByteArray::number(seconds, 'f', 3).constData(), "absolute"});
+}
+
+void Video::togglePause()
+{
+    if (m_mpv)
+        command(m_mpv.get(), {"cycle", "pause"});
+}
+
+void Video::setVolume(double volume)
+{
+    const double clamped = std::isfinite(volume) ? std::clamp(volume, 0.0, 100.0) : m_volume;
+    change(m_volume, clamped, &Video::volumeChanged);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv.get(), 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+}
+
+// Hands the waiting item to the player once the player exists and, when a surface shows this
+// Video, once its render context does: video started before it would stay without picture.
+void Video::send()
+{
+    if (m_pending && m_noPlayer) {
+        m_pending.reset();
+        return report(onFail, &Video::failed);
+    }
+    if (!m_pending || !m_mpv || (m_surface && !m_rendering))
+        return;
+    int no = 0;
+    mpv_set_property_async(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG, &no);
+    load(m_mpv.get(), m_generation, m_pending->url, m_pending->options);
+    m_pending.reset();
+}
+
+void Video::drain()
+{
+    m_drainQueued = false;
+    const QPointer<Video> self(this);
+    while (self && m_mpv) {
+        const mpv_event *event = mpv_wait_event(m_mpv.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return;
+        handle(*event);
+    }
+}
+
+void Video::handle(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY:
+        return onReply(event);
+    case MPV_EVENT_START_FILE:
+        if (static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id == m_item)
+            m_started = true;
+        return;
+    case MPV_EVENT_FILE_LOADED:
+        // Asked, not awaited as changes: an item as long as the one it replaced changes nothing.
+        if (m_started) {
+            mpv_get_property_async(m_mpv.get(), m_generation, "duration", MPV_FORMAT_DOUBLE);
+            mpv_get_property_async(m_mpv.get(), m_generation, "seekable", MPV_FORMAT_FLAG);
+        }
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == m_generation)
+            onProperty(*static_cast<const mpv_event_property *>(event.data));
+        return;
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        if (event.reply_userdata == pictureTag && m_pictureReleased)
+            std::exchange(m_pictureReleased, nullptr)();
+        return;
+    case MPV_EVENT_END_FILE:
+        return onEndFile(event);
+    case MPV_EVENT_PROPERTY_CHANGE:
+        return onProperty(*static_cast<const mpv_event_property *>(event.data));
+    default:
+        return;
+    }
+}
+
+// The answer to the latest loadfile names the playlist entry that its events will carry.
+void Video::onReply(const mpv_event &event)
+{
+    if (event.reply_userdata == 0 || event.reply_userdata != m_generation)
+        return;
+    if (event.error < 0) {
+        qCWarning(lcVideo) << "libmpv refused the item:" << mpv_error_string(event.error);
+        return report(onFail, &Video::failed);
+    }
+    const mpv_node *result = &static_cast<const mpv_event_command *>(event.data)->result;
+    for (int i = 0; result->format == MPV_FORMAT_NODE_MAP && i < result->u.list->num; ++i) {
+        if (qstrcmp(result->u.list->keys[i], "playlist_entry_id") == 0)
+            m_item = result->u.list->values[i].u.int64;
+    }
+}
+
+void Video::onEndFile(const mpv_event &event)
+{
+    const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+    if (m_item < 0 || end->playlist_entry_id != m_item)
+        return; // an item that play or stop replaced
+    if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_num_entries > 0) {
+        m_item = end->playlist_insert_id; // a playlist file: its first entry plays on
+        return;
+    }
+    if (end->reason != MPV_END_FILE_REASON_EOF && end->reason != MPV_END_FILE_REASON_ERROR)
+        return;
+    m_item = -1;
+    // A connection that drops also reads as the end of the file: only the duration tells.
+    const bool cut = m_mediaDuration > 0 && m_position < m_mediaDuration - endSlack;
+    if (end->reason == MPV_END_FILE_REASON_EOF && !cut)
+        return report(onEnd, &Video::ended);
+    qCInfo(lcVideo) << "item failed:" << (cut ? "ended early at" : mpv_error_string(end->error)) << m_position;
+    report(onFail, &Video::failed);
+}
+
+void Video::onProperty(const mpv_event_property &property)
+{
+    // Unavailable values (between items) keep the last known ones.
+    if (property.format == MPV_FORMAT_NONE)
+        return;
+    const QByteArrayView name(property.name);
+    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : 0;
+    const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int *>(property.data);
+    if (name == "time-pos")
+        onTime(number);
+    else if (name == "pause")
+        change(m_paused, flag, &Video::pausedChanged);
+    else if (name == "volume")
+        change(m_volume, number, &Video::volumeChanged);
+    else if (m_started && name == "duration")
+        showDuration(number, m_seekable);
+    else if (m_started && name == "seekable")
+        showDuration(m_mediaDuration, flag);
+}
+
+// A live stream has a duration too, that of what is buffered: only media that can seek show one.
+void Video::showDuration(double media, bool seekable)
+{
+    m_mediaDuration = media;
+    m_seekable = seekable;
+    change(m_duration, seekable ? media : 0.0, &Video::durationChanged);
+}
+
+// A tick each time media time enters another half second: every 0.5 s while it plays, once after
+// a seek, none while paused or stalled.
+void Video::onTime(double seconds)
+{
+    if (!m_started || !std::isfinite(seconds))
+        return;
+    change(m_position, seconds, &Video::positionChanged);
+    const auto half = qint64(std::floor(seconds / tickSeconds));
+    if (half == m_lastHalf)
+        return;
+    m_lastHalf = half;
+    report(onTick, &Video::tick, seconds);
+}
+
+template<typename... Args>
+void Video::report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args)
+{
+    const QPointer<Video> self(this);
+    // A copy: the callback may replace itself, or destroy this Video.
+    if (const auto call = callback)
+        call(args...);
+    if (self)
+        Q_EMIT (this->*signal)(args...);
+}
+
+template<typename T>
+void Video::change(T &field, T value, void (Video::*signal)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT (this->*signal)();
+}
+
+void Video::setSurface(bool attached)
+{
+    m_surface = attached;
+    if (!attached)
+        setRendering(false);
+    send();
+}
+
+void Video::setRendering(bool rendering)
+{
+    if (m_rendering == rendering)
+        return;
+    m_rendering = rendering;
+    if (rendering && m_pictureAway && m_mpv) {
+        m_pictureAway = false;
+        setText(m_mpv.get(), 0, "vid", "auto");
+    }
+    send();
+}
+
+void Video::releasePicture(std::function<void()> released)
+{
+    if (!m_mpv || m_pictureAway)
+        return released();
+    m_pictureAway = true;
+    m_pictureReleased = std::move(released);
+    setText(m_mpv.get(), pictureTag, "vid", "no");
+}

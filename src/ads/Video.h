@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_event_property;
+class CookieFile;
+class VideoSurface;
+
+// The player of one owner (the live stream, a replay, an ad break), kept for the owner's whole life
+// so that two owners never share one. It plays one item at a time; every media request of the item
+// (playlists, segments, file ranges) carries the Referer given to play, the program's User-Agent and
+// X-VL-App, and the member's service cookies that the address may receive.
+//
+// Reports: a tick every half second of media time while it advances, the end of the item, its
+// failure. Each report goes first to the C++ callback (onTick, onEnd, onFail: what C++ owners such
+// as the ad runner and the live model set) and then out as a signal (tick, ended, failed: what QML
+// connects to); either may be left unset. Both run on the GUI thread, only for the current item:
+// never for an item that play or stop replaced, never after destruction. A callback may destroy
+// the Video; nothing is reported after that.
+//
+// Nothing here waits for libmpv on the GUI thread: the player is made and ended on a worker
+// thread, requests are asynchronous and libmpv's events are read as they come.
+//
+// Output, chosen when the Video is made, by default from the environment variable VELMORA_VIDEO:
+//   unset    Screen: the picture through a VideoSurface (vo=libmpv), sound, hwdec=auto-safe
+//   "null"   Null: no picture, no sound, software decoding (tests, velmora play)
+//   "quiet"  Quiet: the picture through a VideoSurface, no sound, software decoding (drawing tests)
+class Video : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(double position READ position NOTIFY positionChanged)
+    Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+
+public:
+    enum class Output { Screen, Null, Quiet };
+    Q_ENUM(Output)
+
+    explicit Video(QObject *parent = nullptr);
+    explicit Video(Output output, QObject *parent = nullptr);
+    ~Video() override;
+
+    static Output outputFromEnvironment();
+
+    std::function<void(double)> onTick; // seconds of media time
+    std::function<void()> onEnd;
+    std::function<void()> onFail;
+
+    // Replaces the current item by the media at `url` (http, https or file) and plays it, from
+    // `startAt` seconds when that is above 5, else from where the media starts (the live edge of a
+    // live stream). An address that cannot be played, or a referer with control characters, calls
+    // onFail at once and changes nothing.
+    Q_INVOKABLE void play(const QString &url, const QString &referer, double startAt);
+    // Drops the current item; nothing more is reported about it.
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void togglePause();
+
+    double duration() const { return m_duration; } // 0 while unknown, and for live streams
+    double position() const { return m_position; }
+    bool paused() const { return m_paused; }
+    double volume() const { return m_volume; } // 0 to 100
+    void setVolume(double volume);
+
+Q_SIGNALS:
+    void tick(double seconds);
+    void ended();
+    void failed();
+    void durationChanged();
+    void positionChanged();
+    void pausedChanged();
+    void volumeChanged();
+    // The player exists now: a surface may attach its renderer.
+    void playerReady();
+
+private:
+    friend class VideoSurface;
+
+    // An item waiting for the player, or for the surface's first frame.
+    struct Load
+    {
+        QByteArray url;
+        QList<std::pair<QByteArray, QByteArray>> options; // per item
+    };
+    struct Handoff;
+
+    void adopt();
+    void drain();
+    void handle(const mpv_event &event);
+    void onReply(const mpv_event &event);
+    void onEndFile(const mpv_event &event);
+    void onProperty(const mpv_event_property &property);
+    void showDuration(double media, bool seekable);
+    void onTime(double seconds);
+    void send();
+    void forget();
+    void fail(const char *why, const QString &url);
+    template<typename... Args>
+    void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
+    template<typename T>
+    void change(T &field, T value, void (Video::*signal)());
+
+    // For VideoSurface: the player its renderer draws, once made; whether a surface shows this
+    // Video and whether its render context exists (an item waits for it before loading).
+    std::shared_ptr<mpv_handle> player() const { return m_mpv; }
+    void setSurface(bool attached);
+    void setRendering(bool rendering);
+    // The surface is moving to another window, whose render context will replace this one: libmpv
+    // lets go of the picture first (a render context freed under a playing picture fails the
+    // item), then `released` runs. The picture comes back with the next render context.
+    void releasePicture(std::function<void()> released);
+
+    std::shared_ptr<Handoff> m_handoff;
+    std::shared_ptr<mpv_handle> m_mpv;
+    bool m_noPlayer = false; // libmpv could not start
+    std::atomic<bool> m_drainQueued = false;
+    std::optional<Load> m_pending;
+    std::unique_ptr<CookieFile> m_cookies;
+    quint64 m_generation = 0; // of the latest play or stop; tags the load request
+    qint64 m_item = -1;       // the playlist entry of the current item, -1 while none or unknown
+    bool m_started = false;   // the current item has begun (its times are its own)
+    bool m_surface = false;
+    bool m_rendering = false;
+    bool m_pictureAway = false; // taken off the render context by releasePicture
+    std::function<void()> m_pictureReleased;
+    double m_duration = 0;      // shown: 0 unless the media can seek
+    double m_mediaDuration = 0; // as libmpv gives it
+    bool m_seekable = false;
+    double m_position = 0;
+    bool m_paused = false;
+    double m_volume = 100;
+    qint64 m_lastHalf = -1; // the half second of the latest tick
+};
