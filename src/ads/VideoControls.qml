@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+
+// The floating controls over a VideoSurface. With the surface's `controls`: play and pause, a seek
+// bar when the media has a duration, volume, picture in picture; without: only the full-screen
+// toggle, which both keep. Picture in picture and full screen move the surface itself (picture and
+// controls) into a window of their own, and back where it was.
+Item {
+    id: root
+
+    required property Item surface
+    readonly property var video: surface.video
+    // "inline", "pip" (a small window that stays on top) or "full" (a full-screen window)
+    property string place: "inline"
+    property Item home: null
+
+    function move(where) {
+        if (where === place)
+            return
+        if (place === "inline")
+            home = surface.parent
+        place = where
+        surface.moveTo(where === "inline" ? home : outside.contentItem)
+    }
+
+    anchors.fill: parent
+
+    HoverHandler {
+        id: hover
+    }
+
+    // Away from its home the surface fills its window; at home its own geometry comes back.
+    Binding {
+        target: root.surface; property: "x"; value: 0; when: root.place !== "inline"
+    }
+    Binding {
+        target: root.surface; property: "y"; value: 0; when: root.place !== "inline"
+    }
+    Binding {
+        target: root.surface; property: "width"; value: outside.width; when: root.place !== "inline"
+    }
+    Binding {
+        target: root.surface; property: "height"; value: outside.height; when: root.place !== "inline"
+    }
+
+    Shortcut {
+        sequence: "Esc"
+        enabled: root.place === "full"
+        onActivated: root.move("inline")
+    }
+
+    Rectangle {
+        objectName: "controlBar"
+        visible: root.surface.controls
+        opacity: hover.hovered ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
+        height: 44
+        radius: 8
+        color: "#d0141418"
+        palette.buttonText: "white"
+        palette.windowText: "white"
+
+        RowLayout {
+            anchors { fill: parent; leftMargin: 6; rightMargin: 6 }
+            spacing: 4
+
+            ToolButton {
+                objectName: "playPause"
+                text: root.video && root.video.paused ? qsTr("Lecture") : qsTr("Pause")
+                onClicked: root.video.togglePause()
+            }
+            Slider {
+                objectName: "seekBar"
+                visible: root.video !== null && root.video.duration > 0
+                Layout.fillWidth: true
+                from: 0
+                to: root.video ? root.video.duration : 1
+                value: root.video ? root.video.position : 0
+                onMoved: root.video.seek(value)
+            }
+            Item {
+                visible: !(root.video !== null && root.video.duration > 0)
+                Layout.fillWidth: true
+            }
+            Slider {
+                objectName: "volume"
+                Layout.preferredWidth: 90
+                from: 0
+                to: 100
+                value: root.video ? root.video.volume : 100
+                onMoved: root.video.volume = value
+            }
+            ToolButton {
+                objectName: "pictureInPicture"
+                text: root.place === "pip" ? qsTr("Revenir") : qsTr("Incrustation")
+                onClicked: root.move(root.place === "pip" ? "inline" : "pip")
+            }
+            ToolButton {
+                objectName: "fullScreenToggle"
+                text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
+                onClicked: root.move(root.place === "full" ? "inline" : "full")
+            }
+        }
+    }
+
+    ToolButton {
+        objectName: "fullScreenToggle"
+        visible: !root.surface.controls
+        opacity: hover.hovered ? 1 : 0
+        anchors { right: parent.right; bottom: parent.bottom; margins: 10 }
+        palette.buttonText: "white"
+        text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
+        background: Rectangle { radius: 6; color: "#d0141418" }
+        onClicked: root.move(root.place === "full" ? "inline" : "full")
+    }
+
+    Window {
+        id: outside
+        objectName: "outsideWindow"
+        title: root.place === "pip" ? qsTr("Incrustation") : qsTr("Plein écran")
+        color: "black"
+        width: 480
+        height: 270
+        flags: root.place === "pip" ? Qt.Window | Qt.WindowStaysOnTopHint : Qt.Window
+        // Shown until the surface has left it: it frees the picture by drawing a frame without it.
+        visibility: root.place === "full" ? Window.FullScreen
+                  : root.place === "pip" || root.surface.Window.window === outside ? Window.Windowed
+                  : Window.Hidden
+        onClosing: root.move("inline")
+    }
+}

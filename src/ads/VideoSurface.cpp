@@ -1,0 +1,134 @@
+#include "VideoSurface.h"
+
+#include "Video.h"
+#include "VideoRenderer.h"
+
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVideo)
+
+VideoSurface::VideoSurface(QQuickItem *parent)
+    : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>(this))
+{
+}
+
+VideoSurface::~VideoSurface()
+{
+    m_link->unhook();
+    if (m_video)
+        m_video->setSurface(false);
+}
+
+void VideoSurface::setVideo(Video *video)
+{
+    if (video == m_video)
+        return;
+    if (m_video) {
+        m_video->setSurface(false);
+        disconnect(m_video, nullptr, this, nullptr);
+    }
+    m_video = video;
+    if (video) {
+        video->setSurface(true);
+        connect(video, &Video::playerReady, this, &QQuickItem::update);
+        connect(video, &QObject::destroyed, this, &QQuickItem::update);
+    }
+    update();
+    Q_EMIT videoChanged();
+}
+
+void VideoSurface::setControls(bool controls)
+{
+    if (controls == m_controls)
+        return;
+    m_controls = controls;
+    Q_EMIT controlsChanged();
+}
+
+// A player has one render context at a time, and a window only frees what it no longer shows when
+// it draws its next frame: the picture leaves libmpv's video output, then this window's render
+// context, and only then does the item change windows, where the next render context brings the
+// picture back.
+void VideoSurface::moveTo(QQuickItem *parent)
+{
+    if (!parent)
+        return;
+    if (!m_video || !m_video->m_rendering || parent->window() == window())
+        return setParentItem(parent);
+    m_moveTo = parent;
+    m_video->releasePicture([self = QPointer(this)] {
+        if (self)
+            self->park();
+    });
+}
+
+void VideoSurface::park()
+{
+    m_parked = true;
+    update();
+}
+
+QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
+{
+    return new VideoRenderer(m_link);
+}
+
+std::shared_ptr<mpv_handle> VideoSurface::player() const
+{
+    return m_video && !m_parked ? m_video->player() : nullptr;
+}
+
+void VideoSurface::componentComplete()
+{
+    QQuickFramebufferObject::componentComplete();
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return; // made without QML: no controls
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/Ads/VideoControls.qml")));
+    QObject *made = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(this)}},
+                                                          qmlContext(this));
+    auto *controls = qobject_cast<QQuickItem *>(made);
+    if (!controls) {
+        qCWarning(lcVideo) << "no video controls:" << component.errorString();
+        delete made;
+        return;
+    }
+    controls->setParent(this);
+    controls->setParentItem(this);
+}
+
+void VideoSurface::onRendering(mpv_handle *player, bool on)
+{
+    if (m_video && m_video->player().get() == player)
+        m_video->setRendering(on);
+    if (!on && m_parked) {
+        m_parked = false;
+        if (m_moveTo)
+            setParentItem(m_moveTo);
+        m_moveTo.clear();
+    }
+    update();
+}
+
+void VideoSurface::Link::unhook()
+{
+    QMutexLocker locker(&m_lock);
+    m_item = nullptr;
+}
+
+void VideoSurface::Link::frameReady()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_item)
+        QMetaObject::invokeMethod(m_item, &QQuickItem::update, Qt::QueuedConnection);
+}
+
+void VideoSurface::Link::rendering(mpv_handle *player, bool on)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_item)
+        QMetaObject::invokeMethod(m_item, [item = m_item, player, on] { item->onRendering(player, on); },
+                                  Qt::QueuedConnection);
+}

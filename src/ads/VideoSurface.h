@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Video.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QQuickFramebufferObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+struct mpv_handle;
+
+// Shows a Video's picture. With `controls`, floating controls (play and pause, a seek bar when the
+// media has a duration, volume, picture in picture: a small window that stays on top); the
+// full-screen toggle in both cases (VideoControls.qml, made with the item).
+//
+// Video comes in three parts: this item on the GUI thread; the Video, which owns the player and
+// reads its events; the VideoRenderer, which draws through libmpv's render API on the scene graph's
+// render thread, where its render context is made and freed. The window must use OpenGL:
+// QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL) before any window exists.
+class VideoSurface : public QQuickFramebufferObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Video *video READ video WRITE setVideo NOTIFY videoChanged)
+    Q_PROPERTY(bool controls READ controls WRITE setControls NOTIFY controlsChanged)
+
+public:
+    explicit VideoSurface(QQuickItem *parent = nullptr);
+    ~VideoSurface() override;
+
+    Video *video() const { return m_video; }
+    void setVideo(Video *video);
+    bool controls() const { return m_controls; }
+    void setControls(bool controls);
+
+    // Moves the item, picture and controls, under `parent`, in this window or another one (picture
+    // in picture, full screen). Between windows the picture first leaves its render context.
+    Q_INVOKABLE void moveTo(QQuickItem *parent);
+
+    Renderer *createRenderer() const override;
+
+    // How the render thread and libmpv's own threads reach the item: queued calls while it lives,
+    // nothing once it is gone.
+    class Link
+    {
+    public:
+        explicit Link(VideoSurface *item) : m_item(item) {}
+        void unhook();
+        // libmpv has a new frame to draw.
+        void frameReady();
+        // The renderer made or freed a render context for `player`.
+        void rendering(mpv_handle *player, bool on);
+
+    private:
+        QMutex m_lock;
+        VideoSurface *m_item;
+    };
+
+    // The player the renderer is to draw, read while the GUI thread waits for the render thread.
+    std::shared_ptr<mpv_handle> player() const;
+
+Q_SIGNALS:
+    void videoChanged();
+    void controlsChanged();
+
+protected:
+    void componentComplete() override;
+
+private:
+    void park();
+    void onRendering(mpv_handle *player, bool on);
+
+    QPointer<Video> m_video;
+    bool m_controls = false;
+    bool m_parked = false; // drawing nothing, so that the render context goes: the item is moving
+    QPointer<QQuickItem> m_moveTo;
+    std::shared_ptr<Link> m_link;
+};
