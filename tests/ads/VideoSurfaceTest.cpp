@@ -1,0 +1,144 @@
+#include "TestService.h"
+#include "Video.h"
+#include "VideoSurface.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Velmora_AdsPlugin)
+
+namespace {
+
+constexpr int drawMs = 20'000;
+
+// The share of the picture's middle (away from the floating controls) that is not black.
+double litShare(const QImage &image)
+{
+    int lit = 0, seen = 0;
+    for (int y = image.height() / 5; y < image.height() * 3 / 5; y += 4) {
+        for (int x = image.width() / 5; x < image.width() * 4 / 5; x += 4, ++seen) {
+            const QRgb p = image.pixel(x, y);
+            lit += qRed(p) + qGreen(p) + qBlue(p) > 60;
+        }
+    }
+    return seen ? double(lit) / seen : 0;
+}
+
+bool lit(QQuickWindow *window)
+{
+    return litShare(window->grabWindow()) > 0.5;
+}
+
+bool dark(QQuickWindow *window)
+{
+    return litShare(window->grabWindow()) < 0.05;
+}
+
+} // namespace
+
+class VideoSurfaceTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    std::unique_ptr<QQmlEngine> engine;
+
+    // A window filled by a VideoSurface showing `video`.
+    std::unique_ptr<QQuickWindow> show(Video &video, bool controls)
+    {
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Velmora.Ads\n"
+                          "Window { width: 480; height: 270; color: \"black\"; visible: true\n"
+                          "    VideoSurface { objectName: \"surface\"; anchors.fill: parent } }",
+                          QUrl());
+        std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+        if (!window) {
+            qWarning() << component.errorString();
+            return window;
+        }
+        auto *surface = window->findChild<VideoSurface *>(u"surface"_qs);
+        surface->setVideo(&video);
+        surface->setControls(controls);
+        return window;
+    }
+
+    static bool shown(QQuickWindow *window, const char *name)
+    {
+        const QList<QQuickItem *> items = window->findChildren<QQuickItem *>(QString::fromLatin1(name));
+        return std::any_of(items.begin(), items.end(), [](QQuickItem *i) { return i->isVisible(); });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        t = std::make_unique<TestService>();
+        t->signIn();
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(u"qrc:/"_qs);
+    }
+
+    void cleanupTestCase()
+    {
+        engine.reset();
+    }
+
+    void drawsFrames_data()
+    {
+        QTest::addColumn<bool>("controls");
+        QTest::newRow("with controls") << true;
+        QTest::newRow("without controls") << false;
+    }
+    void drawsFrames()
+    {
+        QFETCH(bool, controls);
+        Video video(Video::Output::Quiet);
+        std::unique_ptr<QQuickWindow> window = show(video, controls);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(dark(window.get()));
+        video.play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 0);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        QCOMPARE(shown(window.get(), "playPause"), controls);
+        QCOMPARE(shown(window.get(), "seekBar"), controls);
+        QCOMPARE(shown(window.get(), "pictureInPicture"), controls);
+        QVERIFY(shown(window.get(), "fullScreenToggle"));
+    }
+
+    void pictureInPictureMovesThePictureAndBack()
+    {
+        Video video(Video::Output::Quiet);
+        int ends = 0, fails = 0;
+        video.onEnd = [&ends] { ++ends; };
+        video.onFail = [&fails] { ++fails; };
+        std::unique_ptr<QQuickWindow> window = show(video, true);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        video.play(t->origin() + u"/media/ads/ad15_640.mp4", t->origin() + u'/', 9);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+
+        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_qs)->parentItem();
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_qs));
+        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_qs);
+        QVERIFY(pip);
+        QVERIFY(QTest::qWaitForWindowExposed(pip));
+        QVERIFY(pip->flags() & Qt::WindowStaysOnTopHint);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(pip), drawMs);
+        QTRY_VERIFY(dark(window.get()));
+
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"inline"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        QTRY_VERIFY(!pip->isVisible());
+        QCOMPARE(controls->parentItem()->size(), window->contentItem()->size());
+
+        // Moving the picture between windows is no failure of the item: it plays on to its end.
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, drawMs);
+        QCOMPARE(fails, 0);
+    }
+};
+
+QTEST_MAIN(VideoSurfaceTest)
+#include "VideoSurfaceTest.moc"

@@ -1,0 +1,429 @@
+#include "Site.h"
+#include "TestService.h"
+#include "Video.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Scripted)
+
+namespace {
+
+const QString referer = u"https://www.velmora.fr/live"_qs;
+const QString replay = u"/media/vod/replay20.mp4"_qs;
+const QString ad = u"/media/ads/ad15_640.mp4"_qs;
+constexpr int playMs = 20'000; // time allowed for a report that playback brings
+
+// What a Video reported through its C++ callbacks.
+struct Reports
+{
+    QList<double> ticks;
+    int ends = 0;
+    int fails = 0;
+
+    void listen(Video &video)
+    {
+        video.onTick = [this](double s) { ticks.append(s); };
+        video.onEnd = [this] { ++ends; };
+        video.onFail = [this] { ++fails; };
+    }
+};
+
+} // namespace
+
+class VideoTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    QByteArray session;
+
+    DevService &service() { return t->service(); }
+    QString url(const QString &path) const { return t->origin() + path; }
+
+    QStringList cookieFiles() const
+    {
+        return QDir(t->profile()).entryList({u"play-cookies-*"_qs}, QDir::Files);
+    }
+
+    // Plays `path` on a fresh player; false when no tick comes.
+    bool playUntilTick(Video &video, Reports &reports, const QString &path, double startAt = 0)
+    {
+        reports.listen(video);
+        video.play(url(path), referer, startAt);
+        return QTest::qWaitFor([&reports] { return !reports.ticks.isEmpty(); }, playMs);
+    }
+
+    // Everything the player had to say about earlier items comes before the first tick of a
+    // later one: this waits until nothing more can come.
+    bool settle(Video &video, Reports &reports)
+    {
+        const qsizetype before = reports.ticks.size();
+        video.play(url(replay), referer, 0);
+        return QTest::qWaitFor([&] { return reports.ticks.size() > before; }, playMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+    }
+
+    void init()
+    {
+        t->reset();
+        t->signIn();
+        session = Site::cookies().value(0).value();
+        QVERIFY(!session.isEmpty());
+    }
+
+    void headersAndCookieOnEveryRequest_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("mustAsk"); // paths of requests the item must have made
+        QTest::newRow("master playlist") << u"/sys/hls_master.php?n=abc"_qs
+                                         << QStringList{u"/sys/hls_master.php"_qs, u"/live/hd/index.m3u8"_qs, u"/live/hd/seg.ts"_qs};
+        QTest::newRow("variant playlist") << u"/live/480/index.m3u8?n=abc"_qs
+                                          << QStringList{u"/live/480/index.m3u8"_qs, u"/live/480/seg.ts"_qs};
+        QTest::newRow("replay file") << replay << QStringList{replay};
+    }
+    void headersAndCookieOnEveryRequest()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, mustAsk);
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, path));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() >= 3, playMs);
+        video.stop();
+        for (const QString &asked : mustAsk)
+            QVERIFY2(!service().requests(asked).isEmpty(), qPrintable(asked));
+        const QList<RecordedRequest> all = service().requests();
+        for (const RecordedRequest &r : all) {
+            const QByteArray what = (r.path + u'?' + r.query).toUtf8();
+            QVERIFY2(r.header("Referer") == referer.toUtf8(), what);
+            QVERIFY2(r.header("User-Agent") == Site::userAgent().toUtf8(), what);
+            QVERIFY2(r.header("X-VL-App") == Site::appId().toUtf8(), what);
+            QVERIFY2(r.cookie("VLSESS") == session, what);
+        }
+        QCOMPARE(reports.fails, 0);
+    }
+
+    void cookiesStayWithTheirHost()
+    {
+        // The session cookie belongs to 127.0.0.1 alone; the same service reached as "localhost"
+        // is another host, as an ad server or a CDN would be.
+        Video video(Video::Output::Null);
+        Reports reports;
+        const QString localhost = u"http://localhost:"_qs + QString::number(QUrl(t->origin()).port());
+        reports.listen(video);
+        video.play(localhost + ad, referer, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
+        const QList<RecordedRequest> asked = service().requests(ad);
+        QVERIFY(!asked.isEmpty());
+        for (const RecordedRequest &r : asked) {
+            QVERIFY(r.header("Host").startsWith("localhost:"));
+            QCOMPARE(r.header("Cookie"), QByteArray());
+            QCOMPARE(r.header("User-Agent"), Site::userAgent().toUtf8());
+        }
+        QVERIFY(cookieFiles().isEmpty()); // nothing of the member's was even written down
+    }
+
+    void cookiesAreThoseOfThePlay()
+    {
+        // A live playlist is asked again every segment: enough requests to see which cookies each carries.
+        const QString live = u"/live/480/index.m3u8"_qs;
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, live));
+        t->signIn(); // a new session cookie replaces the old one in the jar
+        const QByteArray later = Site::cookies().value(0).value();
+        QVERIFY(later != session);
+        const qsizetype asked = service().requests(live).size();
+        QTRY_VERIFY_WITH_TIMEOUT(service().requests(live).size() > asked, playMs);
+        for (const RecordedRequest &r : service().requests(live))
+            QCOMPARE(r.cookie("VLSESS"), session);
+
+        Video next(Video::Output::Null);
+        Reports nextReports;
+        service().clearRequests();
+        QVERIFY(playUntilTick(next, nextReports, replay));
+        QCOMPARE(service().requests(replay).value(0).cookie("VLSESS"), later);
+    }
+
+    void aRefusedMediaRequestFailsThePlay()
+    {
+        // Without the session, the service refuses the live stream: the check the test above relies on.
+        Site::clearCookies();
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(u"/live/480/index.m3u8"_qs), referer, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
+        QCOMPARE(service().requests(u"/live/480/index.m3u8"_qs).value(0).cookie("VLSESS"), QByteArray());
+    }
+
+    void cookieFilesArePrivateAndLastOnePlay()
+    {
+        auto video = std::make_unique<Video>(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(*video, reports, replay));
+        const QStringList first = cookieFiles();
+        QCOMPARE(first.size(), 1);
+        QFile file(QDir(t->profile()).filePath(first.front()));
+        QCOMPARE(file.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFile::Permissions());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QByteArray("\tVLSESS\t" + session + '\n')));
+
+        video->play(url(replay), referer, 0);
+        const QStringList second = cookieFiles();
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second != first);
+        video->stop();
+        QVERIFY(cookieFiles().isEmpty());
+        video->play(url(replay), referer, 0);
+        QCOMPARE(cookieFiles().size(), 1);
+        video.reset();
+        QVERIFY(cookieFiles().isEmpty());
+    }
+
+    void ticksFollowMediaTime()
+    {
+        Video video(Video::Output::Null);
+        Reports reports;
+        QSignalSpy ticks(&video, &Video::tick);
+        QVERIFY(playUntilTick(video, reports, replay));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() >= 6, playMs);
+        QVERIFY2(reports.ticks.front() < 0.5, qPrintable(QString::number(reports.ticks.front())));
+        for (qsizetype i = 1; i < reports.ticks.size(); ++i) {
+            const double step = reports.ticks[i] - reports.ticks[i - 1];
+            QVERIFY2(step > 0.2 && step < 0.8, qPrintable(u"tick %1 after %2"_qs.arg(reports.ticks[i]).arg(reports.ticks[i - 1])));
+        }
+        QCOMPARE(ticks.size(), reports.ticks.size()); // the signal says the same
+        QCOMPARE(ticks.last().value(0).toDouble(), reports.ticks.last());
+        QVERIFY(video.position() >= reports.ticks.last());
+        QTRY_COMPARE(video.duration() > 19 && video.duration() < 21, true);
+    }
+
+    void pausingStopsTheTicks()
+    {
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, replay));
+        video.togglePause();
+        QTRY_VERIFY(video.paused());
+        // A second player shows that time goes on meanwhile.
+        Video other(Video::Output::Null);
+        Reports otherReports;
+        QVERIFY(playUntilTick(other, otherReports, replay));
+        const qsizetype paused = reports.ticks.size();
+        const double at = video.position();
+        QTRY_VERIFY_WITH_TIMEOUT(otherReports.ticks.size() >= 5, playMs);
+        QCOMPARE(reports.ticks.size(), paused);
+        QCOMPARE(video.position(), at);
+        video.togglePause();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() > paused, playMs);
+        QVERIFY(!video.paused());
+
+        video.setVolume(40);
+        QTRY_COMPARE(video.volume(), 40.0);
+        video.seek(15);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.last() >= 15, playMs);
+    }
+
+    void startAtThreshold_data()
+    {
+        QTest::addColumn<double>("startAt");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("5.0 plays from the start") << 5.0 << 0.0 << 0.5;
+        QTest::newRow("5.01 starts there") << 5.01 << 5.0 << 5.5;
+        QTest::newRow("12.3") << 12.3 << 12.29 << 12.8;
+        QTest::newRow("negative") << -3.0 << 0.0 << 0.5;
+        QTest::newRow("not a number") << qQNaN() << 0.0 << 0.5;
+        QTest::newRow("infinite") << qInf() << 0.0 << 0.5;
+    }
+    void startAtThreshold()
+    {
+        QFETCH(double, startAt);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, replay, startAt));
+        const double first = reports.ticks.front();
+        QVERIFY2(first >= low && first < high, qPrintable(QString::number(first)));
+    }
+
+    void theEndOfAFile()
+    {
+        Video video(Video::Output::Null);
+        Reports reports;
+        QSignalSpy ended(&video, &Video::ended);
+        QVERIFY(playUntilTick(video, reports, ad, 12.5));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.ends, 1, playMs);
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(reports.fails, 0);
+        QVERIFY(reports.ticks.last() > 14);
+        QVERIFY(settle(video, reports));
+        QCOMPARE(reports.ends, 1);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<Scripted>>("script");
+        const QByteArray mp4 = [] {
+            QFile f(QStringLiteral(VELMORA_MEDIA_DIR "/vod/replay20.mp4"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QTest::newRow("missing file") << u"/media/vod/none.mp4"_qs << QList<Scripted>();
+        QTest::newRow("refused playlist") << u"/live/480/index.m3u8"_qs
+                                          << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_qs))};
+        QTest::newRow("server error") << replay << QList<Scripted>(4, Scripted::with(Reply::html(u"oops"_qs, 500)));
+        QTest::newRow("connection dropped") << replay << QList<Scripted>(4, Scripted::drop());
+        // The whole header, half the pictures: the file ends early, which reads as an end of file.
+        QTest::newRow("cut short") << replay
+                                   << QList<Scripted>(4, Scripted::with(Reply::bytes(mp4.left(mp4.size() / 6), "video/mp4")));
+    }
+    void failures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QList<Scripted>, script);
+        service().script(QUrl(path).path(), script);
+        Video video(Video::Output::Null);
+        Reports reports;
+        QSignalSpy failed(&video, &Video::failed);
+        reports.listen(video);
+        video.play(url(path), referer, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.fails >= 1, playMs);
+        QCOMPARE(failed.size(), reports.fails);
+        service().script(QUrl(path).path(), {});
+        QVERIFY(settle(video, reports));
+        QCOMPARE(reports.ends, 0);
+        QVERIFY(reports.fails <= 2);
+    }
+
+    void anUnplayableAddressFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("referer");
+        QTest::newRow("words") << u"not a url"_qs << referer;
+        QTest::newRow("empty") << QString() << referer;
+        QTest::newRow("relative") << u"/media/vod/replay20.mp4"_qs << referer;
+        QTest::newRow("no host") << u"http:///media/x.mp4"_qs << referer;
+        QTest::newRow("bad port") << u"http://127.0.0.1:99999/x.mp4"_qs << referer;
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/x.mp4"_qs << referer;
+        QTest::newRow("mpv's own protocol") << u"av://lavfi:testsrc"_qs << referer;
+        QTest::newRow("space in host") << u"http://exa mple.fr/x.mp4"_qs << referer;
+        QTest::newRow("header in the referer") << u"http://127.0.0.1/x.mp4"_qs << u"https://a.fr/\r\nCookie: x=1"_qs;
+    }
+    void anUnplayableAddressFailsAtOnce()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, referer);
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, replay));
+        const QList<RecordedRequest> before = service().requests();
+        QSignalSpy failed(&video, &Video::failed);
+        video.play(address, referer, 0);
+        QCOMPARE(reports.fails, 1);
+        QCOMPARE(failed.size(), 1);
+        // The current item plays on.
+        const double at = reports.ticks.last();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.last() > at + 1, playMs);
+        QCOMPARE(reports.fails, 1);
+        QVERIFY(!cookieFiles().isEmpty());
+        for (const RecordedRequest &r : service().requests().mid(before.size()))
+            QCOMPARE(r.path, replay);
+    }
+
+    void onlyTheLatestItemReports_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<double>("secondStart");
+        QTest::addColumn<int>("ends");
+        QTest::addColumn<int>("fails");
+        QTest::newRow("a failing item, then one that ends") << u"/media/vod/none.mp4"_qs << ad << 13.0 << 1 << 0;
+        QTest::newRow("an ending item, then one that fails") << ad << u"/media/vod/none.mp4"_qs << 0.0 << 0 << 1;
+        QTest::newRow("twice the same file") << ad << ad << 13.0 << 1 << 0;
+    }
+    void onlyTheLatestItemReports()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(double, secondStart);
+        QFETCH(int, ends);
+        QFETCH(int, fails);
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(first), referer, 13);
+        video.play(url(second), referer, secondStart);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ends + reports.fails > 0, playMs);
+        QVERIFY(settle(video, reports));
+        QCOMPARE(reports.ends, ends);
+        QCOMPARE(reports.fails, fails);
+    }
+
+    void nothingAfterStop()
+    {
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, ad, 14.2));
+        video.stop();
+        QCOMPARE(video.position(), 0.0);
+        const qsizetype ticks = reports.ticks.size();
+        Video other(Video::Output::Null);
+        Reports otherReports;
+        QVERIFY(playUntilTick(other, otherReports, replay));
+        QTRY_VERIFY_WITH_TIMEOUT(otherReports.ticks.size() >= 4, playMs);
+        QCOMPARE(reports.ticks.size(), ticks);
+        QCOMPARE(reports.ends, 0);
+        QCOMPARE(reports.fails, 0);
+    }
+
+    void destroyedWhileLoading_data()
+    {
+        QTest::addColumn<bool>("waitForRequest");
+        QTest::newRow("before the player exists") << false;
+        QTest::newRow("while the file loads") << true;
+    }
+    void destroyedWhileLoading()
+    {
+        QFETCH(bool, waitForRequest);
+        service().script(replay, {Scripted::delay(300)});
+        Reports reports;
+        auto video = std::make_unique<Video>(Video::Output::Null);
+        reports.listen(*video);
+        video->play(url(replay), referer, 0);
+        if (waitForRequest)
+            QTRY_COMPARE_WITH_TIMEOUT(service().requests(replay).size(), 1, playMs);
+        video.reset();
+        QVERIFY(cookieFiles().isEmpty());
+        // Long enough for the late answer and all it would have brought.
+        Video other(Video::Output::Null);
+        Reports otherReports;
+        QVERIFY(playUntilTick(other, otherReports, ad));
+        QTRY_VERIFY_WITH_TIMEOUT(otherReports.ticks.size() >= 3, playMs);
+        QVERIFY(reports.ticks.isEmpty());
+        QCOMPARE(reports.ends + reports.fails, 0);
+    }
+
+    void aCallbackMayDestroyItsVideo()
+    {
+        auto *video = new Video(Video::Output::Null);
+        bool destroyed = false;
+        connect(video, &QObject::destroyed, this, [&destroyed] { destroyed = true; });
+        video->onTick = [video](double) { delete video; };
+        video->play(url(replay), referer, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(destroyed, playMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(VideoTest)
+#include "VideoTest.moc"
