@@ -1,4 +1,5 @@
 #include "ApiCommand.h"
+#include "PlayCommand.h"
 #include "VelmoraApp.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@ namespace {
 // velmora NAME ...: the command-line modes, each with its own options (velmora NAME --help).
 const std::pair<const char *, int (*)(int, char **)> commands[] = {
     {"api", &ApiCommand::main},
+    {"play", &PlayCommand::main},
 };
 
 } // namespace

@@ -1,0 +1,124 @@
+#include "TestService.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exit = -1;
+    QByteArrayList lines; // stdout
+    QByteArray err;
+};
+
+const QString replay = u"/media/vod/replay20.mp4"_qs;
+
+} // namespace
+
+class PlayCommandTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    QTemporaryDir profile;
+
+    DevService &service() { return t->service(); }
+
+    // Runs `velmora NAME args` with the test service and profile; the event loop serves meanwhile.
+    Run velmora(const QString &name, const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VELMORA_BIN),
+                QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
+        Run r;
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60'000))
+            return r;
+        r.exit = p.exitCode();
+        r.lines = p.readAllStandardOutput().split('\n');
+        r.lines.removeAll(QByteArray());
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    // The seconds of the "tick S" lines, in order; false when another line comes between them.
+    static bool ticks(const QByteArrayList &lines, QList<double> *seconds)
+    {
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith("tick "))
+                return false;
+            seconds->append(line.mid(5).toDouble());
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+        QCOMPARE(velmora(u"api"_qs, {u"/_dev/signin"_qs}).exit, 0);
+    }
+
+    void ticksForTheGivenSeconds()
+    {
+        const Run r = velmora(u"play"_qs, {t->origin() + replay, u"--seconds"_qs, u"1.6"_qs, u"--referer"_qs, u"https://a.fr/r"_qs});
+        QCOMPARE(r.exit, 0);
+        QList<double> seconds;
+        QVERIFY2(ticks(r.lines, &seconds), r.lines.join(' '));
+        QVERIFY2(seconds.size() >= 2 && seconds.size() <= 5, r.lines.join(' '));
+        QVERIFY(std::is_sorted(seconds.begin(), seconds.end()));
+        const RecordedRequest asked = service().requests(replay).last();
+        QCOMPARE(asked.header("Referer"), "https://a.fr/r");
+        QVERIFY(!asked.cookie("VLSESS").isEmpty()); // the member's cookies of the profile
+    }
+
+    void endsAtTheEnd()
+    {
+        const Run r = velmora(u"play"_qs, {t->origin() + u"/media/ads/ad15_640.mp4", u"--start"_qs, u"13.5"_qs});
+        QCOMPARE(r.exit, 0);
+        QCOMPARE(r.lines.last(), "end");
+        QList<double> seconds;
+        QVERIFY2(ticks(r.lines.mid(0, r.lines.size() - 1), &seconds), r.lines.join(' '));
+        QVERIFY(!seconds.isEmpty() && seconds.front() >= 13.4);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("missing file") << u"/media/vod/none.mp4"_qs;
+        QTest::newRow("not an address") << u"not a url"_qs;
+    }
+    void failures()
+    {
+        QFETCH(QString, address);
+        const QString url = address.startsWith(u'/') ? t->origin() + address : address;
+        const Run r = velmora(u"play"_qs, {url});
+        QCOMPARE(r.exit, 1);
+        QCOMPARE(r.lines, QByteArrayList{"fail"});
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no address") << QStringList();
+        QTest::newRow("two addresses") << QStringList{u"http://a.fr/1.mp4"_qs, u"http://a.fr/2.mp4"_qs};
+        QTest::newRow("start not a number") << QStringList{u"http://a.fr/1.mp4"_qs, u"--start"_qs, u"soon"_qs};
+        QTest::newRow("negative start") << QStringList{u"http://a.fr/1.mp4"_qs, u"--start"_qs, u"-1"_qs};
+        QTest::newRow("zero seconds") << QStringList{u"http://a.fr/1.mp4"_qs, u"--seconds"_qs, u"0"_qs};
+        QTest::newRow("infinite seconds") << QStringList{u"http://a.fr/1.mp4"_qs, u"--seconds"_qs, u"inf"_qs};
+        QTest::newRow("unknown option") << QStringList{u"http://a.fr/1.mp4"_qs, u"--loop"_qs};
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        service().clearRequests();
+        const Run r = velmora(u"play"_qs, args);
+        QCOMPARE(r.exit, 1);
+        QVERIFY(r.lines.isEmpty());
+        QVERIFY(r.err.startsWith("velmora play: "));
+        QVERIFY(service().requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PlayCommandTest)
+#include "PlayCommandTest.moc"
