@@ -1,0 +1,76 @@
+#include "AdSession.h"
+
+#include "Site.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QNetworkReply>
+
+AdSession &AdSession::instance()
+{
+    static AdSession *session = new AdSession(QCoreApplication::instance());
+    return *session;
+}
+
+AdSession::AdSession(QObject *parent)
+    : QObject(parent)
+{
+    m_net.setTransferTimeout(timeoutMs);
+}
+
+QNetworkReply *AdSession::get(const QString &url)
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme(); // QUrl lower-cases it
+    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return nullptr;
+    QNetworkRequest request(address);
+    request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
+    // Manual: the manager's jar is neither read nor written, redirects included.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Plain-http servers may choke on the h2c upgrade.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, scheme == u"https");
+    QNetworkReply *reply = m_net.get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maxBody)
+            reply->abort();
+    });
+    return reply;
+}
+
+bool AdSession::answered(const QNetworkReply *reply)
+{
+    // Codes up to the proxy range, and a broken transfer, mean no whole answer; the others only
+    // restate an HTTP status. A body that came whole before the abort could act is still too big.
+    const auto e = reply->error();
+    const bool broken = (e > QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError)
+        || e == QNetworkReply::ProtocolFailure;
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !broken
+        && reply->bytesAvailable() <= maxBody;
+}
+
+void AdSession::ping(const QString &url)
+{
+    QNetworkReply *reply = get(url);
+    if (!reply)
+        return;
+    ++m_pings;
+    connect(reply, &QNetworkReply::readyRead, reply, [reply] { reply->skip(reply->bytesAvailable()); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        pingEnded();
+    });
+}
+
+void AdSession::pingEnded()
+{
+    if (--m_pings == 0)
+        Q_EMIT pingsSettled();
+}
+
+QCoro::Task<> AdSession::pingsDone()
+{
+    while (m_pings > 0)
+        co_await qCoro(this, &AdSession::pingsSettled);
+}
