@@ -1,5 +1,6 @@
 #include "DevService.h"
 
+#include "AdTags.h"
 #include "Media.h"
 
 #include <QJsonArray>
@@ -118,6 +119,7 @@ void DevService::addServiceRoutes()
     route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
     m_site.addRoutes(*this);
+    AdTags::addRoutes(*this);
     Media::addRoutes(*this);
 }
 
