@@ -1,5 +1,6 @@
 #include "ApiCommand.h"
 #include "PlayCommand.h"
+#include "VastCommand.h"
 #include "VelmoraApp.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@ namespace {
 const std::pair<const char *, int (*)(int, char **)> commands[] = {
     {"api", &ApiCommand::main},
     {"play", &PlayCommand::main},
+    {"vast", &VastCommand::main},
 };
 
 } // namespace
