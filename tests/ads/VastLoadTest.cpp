@@ -1,0 +1,284 @@
+// Vast against the development service's ad tags: whole chains, what each failure reports, and
+// what ad-server requests carry.
+
+#include "AdSession.h"
+#include "Site.h"
+#include "TestService.h"
+#include "Vast.h"
+
+#include <QCoroTask>
+#include <QSet>
+#include <QTest>
+#include <QUrlQuery>
+
+Q_DECLARE_METATYPE(QList<Scripted>)
+
+namespace {
+
+const QString ping = u"/vast/ping"_qs;
+
+QString field(const RecordedRequest &r, const QString &name)
+{
+    return QUrlQuery(r.query).queryItemValue(name);
+}
+
+// The "ad" of each address, in order: ".../vast/ping?ev=start&ad=w5" gives "w5".
+QStringList adsOf(const QStringList &urls)
+{
+    QStringList ads;
+    for (const QString &url : urls)
+        ads.append(QUrlQuery(QUrl(url)).queryItemValue(u"ad"_qs));
+    return ads;
+}
+
+std::optional<VastAd> load(const QString &tag, bool preferShort = false)
+{
+    return QCoro::waitFor(Vast::load(tag, preferShort));
+}
+
+} // namespace
+
+class VastLoadTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    QString at(const QString &path) const { return t->origin() + path; }
+
+    // "ad:code" of every error ping received, once the pings sent have all ended.
+    QStringList errorPings()
+    {
+        // Pings missing after the wait show in the caller's comparison.
+        (void)QTest::qWaitFor([] { return AdSession::instance().pingsInFlight() == 0; }, 2 * AdSession::timeoutMs);
+        QStringList seen;
+        for (const RecordedRequest &r : service().requests(ping)) {
+            if (field(r, u"ev"_qs) == u"error")
+                seen.append(field(r, u"ad"_qs) + u':' + field(r, u"code"_qs));
+        }
+        return seen;
+    }
+
+    QStringList documentsFetched()
+    {
+        QStringList paths;
+        for (const RecordedRequest &r : service().requests()) {
+            if (r.path != ping)
+                paths.append(r.path + u'?' + r.query);
+        }
+        return paths;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init()
+    {
+        QTRY_COMPARE(AdSession::instance().pingsInFlight(), 0); // the last test's, answered or timed out
+        t->reset();
+    }
+
+    void fiveWrappersThenTheInlineAd()
+    {
+        const std::optional<VastAd> ad = load(at(u"/vast/wrapper?depth=5"_qs));
+        QVERIFY(ad);
+        const QStringList chain{u"w5"_qs, u"w4"_qs, u"w3"_qs, u"w2"_qs, u"w1"_qs, u"i15"_qs};
+        QCOMPARE(adsOf(ad->impressions), chain);
+        QCOMPARE(adsOf(ad->errors), chain);
+        QCOMPARE(adsOf(ad->clickTracking), chain);
+        QCOMPARE(adsOf(ad->tracking.value(u"start"_qs)), chain);
+        QCOMPARE(adsOf(ad->tracking.value(u"complete"_qs)), chain);
+        QCOMPARE(adsOf(ad->tracking.value(u"midpoint"_qs)), QStringList{u"i15"_qs});
+        QCOMPARE(ad->mediaUrl, at(u"/media/ads/ad15_1280.mp4"_qs));
+        QCOMPARE(ad->duration, 15.0);
+        QVERIFY(!ad->skipOffset);
+        QCOMPARE(ad->clickThrough, at(u"/abonnement/"_qs));
+        // Macros stay for the pings to fill in.
+        QVERIFY(ad->impressions.last().endsWith(u"&cb=[CACHEBUSTING]"));
+        QVERIFY(ad->errors.last().endsWith(u"&code=[ERRORCODE]"));
+
+        const QList<RecordedRequest> documents = service().requests();
+        QCOMPARE(documents.size(), 6);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(documents.at(i).path, u"/vast/wrapper"_qs);
+            QCOMPARE(field(documents.at(i), u"depth"_qs), QString::number(5 - i));
+        }
+        QCOMPARE(documents.last().path, u"/vast/inline"_qs);
+        // Each wrapper's next address had its cache buster filled in.
+        QVERIFY(QRegularExpression(u"^cb=\\d{1,8}$"_qs).match(documents.last().query).hasMatch());
+        QCOMPARE(errorPings(), QStringList()); // reporting an ad that plays is the ad break's work
+    }
+
+    void sixWrappersEndSilently()
+    {
+        QVERIFY(!load(at(u"/vast/wrapper?depth=6"_qs)));
+        const QStringList fetched = documentsFetched();
+        QCOMPARE(fetched.size(), 6);
+        QVERIFY(fetched.first().startsWith(u"/vast/wrapper?depth=6"));
+        QVERIFY(fetched.last().startsWith(u"/vast/wrapper?depth=1&"));
+        QCOMPARE(errorPings(), QStringList());
+    }
+
+    void theShortestAdWhenWanted()
+    {
+        QCOMPARE(adsOf(load(at(u"/vast/pod"_qs), true).value().impressions), QStringList{u"p15"_qs});
+        QCOMPARE(adsOf(load(at(u"/vast/pod"_qs), false).value().impressions), QStringList{u"p30"_qs});
+        QCOMPARE(adsOf(load(at(u"/vast/wrapper?depth=1&to=pod"_qs), true).value().impressions),
+                 QStringList({u"w1"_qs, u"p15"_qs}));
+    }
+
+    void skipOffsetsOfTheServedAds()
+    {
+        QCOMPARE(load(at(u"/vast/inline?d=30&skip=pct"_qs)).value().skipOffset.value_or(-1), 7.5);
+        QCOMPARE(load(at(u"/vast/inline?d=15&skip=hms"_qs)).value().skipOffset.value_or(-1), 5.0);
+        QCOMPARE(load(at(u"/vast/inline?d=30"_qs)).value().duration, 30.0);
+    }
+
+    void failuresReportTheirCode_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QStringList>("pings");
+        QTest::newRow("no ad after two wrappers") << u"/vast/wrapper?depth=2&to=empty"_qs
+                                                  << QStringList({u"w2:303"_qs, u"w1:303"_qs});
+        QTest::newRow("only VPAID") << u"/vast/wrapper?depth=1&to=vpaid"_qs << QStringList({u"w1:303"_qs});
+        QTest::newRow("only WebM") << u"/vast/wrapper?depth=1&to=webm"_qs << QStringList({u"w1:303"_qs});
+        QTest::newRow("no http media") << u"/vast/wrapper?depth=1&to=relative"_qs
+                                       << QStringList({u"w1:403"_qs, u"relative:403"_qs});
+        QTest::newRow("not UTF-8") << u"/vast/wrapper?depth=1&to=binary"_qs << QStringList({u"w1:301"_qs});
+        QTest::newRow("tag not VAST") << u"/api/v1/me.php"_qs << QStringList();
+        QTest::newRow("tag empty") << u"/vast/empty"_qs << QStringList();
+    }
+    void failuresReportTheirCode()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QStringList, pings);
+        QVERIFY(!load(at(tag)));
+        QStringList seen = errorPings();
+        seen.sort();
+        pings.sort();
+        QCOMPARE(seen, pings);
+    }
+
+    void fetchFailuresReport301_data()
+    {
+        QTest::addColumn<QList<Scripted>>("answers");
+        // Qt sends a request again once when a kept-alive connection closes before answering.
+        QTest::newRow("connection dropped") << QList<Scripted>{Scripted::drop(), Scripted::drop()};
+        QTest::newRow("silent past the time-out") << QList<Scripted>{Scripted::delay(AdSession::timeoutMs + 4000)};
+        QTest::newRow("body over 2 MiB")
+            << QList<Scripted>{Scripted::with(Reply::bytes(QByteArray(AdSession::maxBody + 1, ' '), "text/xml"))};
+        QTest::newRow("empty body") << QList<Scripted>{Scripted::with(Reply::bytes({}, "text/xml"))};
+        QTest::newRow("only a byte-order mark")
+            << QList<Scripted>{Scripted::with(Reply::bytes("\xEF\xBB\xBF", "text/xml"))};
+        QTest::newRow("truncated UTF-8") << QList<Scripted>{Scripted::with(Reply::bytes("<VAST>\xC3", "text/xml"))};
+    }
+    void fetchFailuresReport301()
+    {
+        QFETCH(QList<Scripted>, answers);
+        service().script(u"/vast/inline"_qs, answers);
+        QVERIFY(!load(at(u"/vast/wrapper?depth=1"_qs)));
+        QCOMPARE(errorPings(), QStringList{u"w1:301"_qs});
+    }
+
+    void anyStatusGivesItsBody()
+    {
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
+        for (int status : {404, 500, 503}) {
+            service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(inLine, "text/xml", status))});
+            QVERIFY2(load(at(u"/vast/inline"_qs)), qPrintable(QString::number(status)));
+        }
+        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/vast/pod"))});
+        QCOMPARE(adsOf(load(at(u"/vast/inline"_qs)).value().impressions), QStringList{u"p30"_qs});
+    }
+
+    void onlyTheUserAgentGoesToAdServers()
+    {
+        t->signIn(); // the member's cookie for this very host is in Site's jar
+        QVERIFY(!Site::cookies().isEmpty());
+        QVERIFY(load(at(u"/vast/inline"_qs)));
+        Vast::ping(QStringList{at(ping + u"?ev=start&ad=x")});
+        QTRY_COMPARE(service().requests(ping).size(), 1);
+        const QSet<QByteArray> allowed{"host", "user-agent", "connection", "accept-encoding", "accept-language"};
+        for (const RecordedRequest &r : {service().requests(u"/vast/inline"_qs).first(), service().requests(ping).first()}) {
+            QCOMPARE(r.header("User-Agent"), Site::userAgent().toUtf8());
+            for (const auto &[name, value] : r.headers)
+                QVERIFY2(allowed.contains(name.toLower()), QByteArray(name + ": " + value).constData());
+        }
+    }
+
+    void adServerCookiesAreNeitherKeptNorSent()
+    {
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
+        service().script(u"/vast/inline"_qs,
+                         {Scripted::with(Reply::bytes(inLine, "text/xml").withHeader("Set-Cookie", "uid=1; Path=/"))});
+        service().script(u"/vast/hop"_qs, {Scripted::with(Reply::html({}, 302)
+                                                              .withHeader("Set-Cookie", "hop=1; Path=/")
+                                                              .withHeader("Location", "/vast/inline"))});
+        QVERIFY(load(at(u"/vast/hop"_qs)));
+        QVERIFY(load(at(u"/vast/inline"_qs)));
+        Vast::ping(QStringList{at(ping)});
+        QTRY_COMPARE(service().requests(ping).size(), 1);
+        for (const RecordedRequest &r : service().requests())
+            QVERIFY2(r.header("Cookie").isEmpty(), qPrintable(r.path));
+        QVERIFY(Site::cookies().isEmpty());
+    }
+
+    void pingsFillTheirMacros()
+    {
+        Vast::ping(QStringList{at(ping + u"?ev=error&ad=a&code=[ERRORCODE]&cb=[CACHEBUSTING]"),
+                               at(ping + u"?ev=error&ad=b&code=[ERRORCODE]&t=[TIMESTAMP]")},
+                   u"405"_qs);
+        QCOMPARE(errorPings(), QStringList({u"a:405"_qs, u"b:405"_qs}));
+        for (const RecordedRequest &r : service().requests(ping)) {
+            QVERIFY(!r.query.contains(u'['));
+            QCOMPARE(r.method, u"GET"_qs);
+        }
+        QVERIFY(QRegularExpression(u"&t=\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$"_qs)
+                    .match(service().requests(ping).last().query).hasMatch());
+        Vast::ping(QStringList{at(ping + u"?ev=start&ad=c&code=[ERRORCODE]")});
+        QTRY_COMPARE(service().requests(ping).size(), 3);
+        QCOMPARE(field(service().requests(ping).last(), u"code"_qs), u"[ERRORCODE]"_qs);
+    }
+
+    void onlyWebAddressesAreFetched()
+    {
+        Vast::ping(std::nullopt);
+        Vast::ping(QStringList{QString(), u"file:///etc/hosts"_qs, u"ftp://127.0.0.1/x"_qs, u"no address"_qs,
+                               u"qrc:/x"_qs, u"data:text/xml,<VAST/>"_qs});
+        QCOMPARE(AdSession::instance().pingsInFlight(), 0);
+        for (const QString &tag : {u"file:///etc/hosts"_qs, u"data:text/xml,<VAST/>"_qs, u"//127.0.0.1/vast/inline"_qs})
+            QVERIFY(!load(tag));
+        QVERIFY(service().requests().isEmpty());
+    }
+
+    void stoppingTheOwnerEndsTheLoad()
+    {
+        service().script(u"/vast/inline"_qs, {Scripted::delay(60'000)});
+        QObject owner;
+        Tasks tasks(&owner);
+        bool ended = false;
+        std::optional<VastAd> result{VastAd()};
+        QCoro::connect(Vast::load(at(u"/vast/wrapper?depth=1"_qs), false, tasks.token()), &owner,
+                       [&](const std::optional<VastAd> &ad) {
+                           ended = true;
+                           result = ad;
+                       });
+        QTRY_COMPARE(service().requests(u"/vast/inline"_qs).size(), 1);
+        tasks.stop();
+        QTRY_VERIFY(ended);
+        QVERIFY(!result);
+        QCOMPARE(errorPings(), QStringList()); // stopped, not failed
+    }
+
+    void aHostileDocumentFromTheServerEnds()
+    {
+        const QByteArray hostile = "<VAST><Ad><InLine><MediaFile type='video/mp4'>http://x/a.mp4</MediaFile>"
+            + QByteArray("<Impression ").repeated(80'000) + QByteArray("<Tracking event='a'").repeated(40'000)
+            + "</Impression></Tracking></InLine></Ad></VAST>";
+        QVERIFY(hostile.size() < AdSession::maxBody);
+        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(hostile, "text/xml"))});
+        QCOMPARE(load(at(u"/vast/inline"_qs)).value().mediaUrl, u"http://x/a.mp4"_qs);
+    }
+};
+
+QTEST_GUILESS_MAIN(VastLoadTest)
+#include "VastLoadTest.moc"
