@@ -38,34 +38,39 @@ QCoro::Task<bool> SnapTour::prepare()
                                    + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true,\"count\":3}]}");
 }
 
+// (co_await stays out of conditions throughout: GCC 12 miscompiles it there.)
 QCoro::Task<int> SnapTour::run(QQuickWindow *window)
 {
     m_window = window;
     AppState *app = AppState::instance();
-    const auto signedOut = [app] { return app->hasMe() && !app->logged() && !app->offline(); };
-    if (!co_await reach(QStringLiteral("loading"), [app] { return !app->hasMe() && !app->offline(); })
-        || !co_await reach(QStringLiteral("offline"), [app] { return app->offline(); }))
+    bool reached = co_await reach(QStringLiteral("loading"), [app] { return !app->hasMe() && !app->offline(); });
+    if (reached)
+        reached = co_await reach(QStringLiteral("offline"), [app] { return app->offline(); });
+    if (!reached)
         co_return 1;
+
     co_await control(QStringLiteral("/_dev/script"), "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
     app->refresh();
-    if (!co_await reach(QStringLiteral("signed-out"), signedOut))
+    reached = co_await reach(QStringLiteral("signed-out"),
+                             [app] { return app->hasMe() && !app->logged() && !app->offline(); });
+    if (!reached)
         co_return 1;
+
     app->openWeb(QStringLiteral("/login.php?redirect=%2Faccount%2F"), QStringLiteral("Connexion"), true);
-    if (!co_await reach(QStringLiteral("login-sheet"), [this] {
-            QObject *view = webView(m_window);
-            return view && !view->property("loading").toBool()
-                && view->property("url").toUrl().path() == u"/login.php";
-        }))
-        co_return 1;
-    if (!co_await signInThroughSheet())
-        co_return 1;
+    reached = co_await reach(QStringLiteral("login-sheet"), [this] {
+        QObject *view = webView(m_window);
+        return view && !view->property("loading").toBool() && view->property("url").toUrl().path() == u"/login.php";
+    });
+    if (reached)
+        reached = co_await signInThroughSheet();
     for (const QVariant &row : Page::rows()) {
+        if (!reached)
+            co_return 1;
         const auto page = Page::Value(row.toMap().value(QStringLiteral("page")).toInt());
         app->setPage(page);
-        if (!co_await reach(u"page-" + Page::rawValue(page), [] { return true; }))
-            co_return 1;
+        reached = co_await reach(u"page-" + Page::rawValue(page), [] { return true; });
     }
-    co_return 0;
+    co_return reached ? 0 : 1;
 }
 
 QCoro::Task<bool> SnapTour::signInThroughSheet()
@@ -81,7 +86,10 @@ QCoro::Task<bool> SnapTour::reach(const QString &name, std::function<bool()> rea
 {
     const Tasks::Token token = m_tasks.token();
     for (int waited = 0; !reached(); waited += pollMs) {
-        if (waited >= patienceMs || !co_await Clock::instance().sleep(pollMs, token)) {
+        bool slept = false;
+        if (waited < patienceMs)
+            slept = co_await Clock::instance().sleep(pollMs, token);
+        if (!slept) {
             std::fprintf(stderr, "snap: the state \"%s\" was not reached\n", qPrintable(name));
             co_return false;
         }
@@ -92,7 +100,8 @@ QCoro::Task<bool> SnapTour::reach(const QString &name, std::function<bool()> rea
 QCoro::Task<bool> SnapTour::snap(const QString &name)
 {
     // Time for the views that the state changed to be laid out; grabWindow draws a fresh frame.
-    if (!co_await Clock::instance().sleep(settleMs, m_tasks.token()) || !m_window)
+    const bool settled = co_await Clock::instance().sleep(settleMs, m_tasks.token());
+    if (!settled || !m_window)
         co_return false;
     const QString file = m_dir.filePath(name + u".png");
     const bool saved = m_window->grabWindow().save(file);

@@ -100,7 +100,8 @@ QQuickWindow *VelmoraApp::window() const
 QCoro::Task<int> VelmoraApp::snap(QString dir)
 {
     SnapTour tour(dir);
-    if (!co_await tour.prepare() || !show())
+    const bool prepared = co_await tour.prepare();
+    if (!prepared || !show())
         co_return 1;
     co_return co_await tour.run(window());
 }

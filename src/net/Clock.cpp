@@ -76,20 +76,29 @@ void Clock::fireDue()
     schedule();
 }
 
-void Clock::remove(Sleep *s)
+void Clock::remove(Wait *w)
 {
-    const bool first = m_sleeps.begin() == s->m_entry;
-    m_sleeps.erase(s->m_entry);
+    const bool first = m_sleeps.begin() == w->m_entry;
+    m_sleeps.erase(w->m_entry);
     if (first)
         schedule();
 }
 
-Clock::Sleep::Sleep(Clock &clock, qint64 ms, Tasks::Token token)
-    : m_clock(clock), m_ms(ms), m_token(std::move(token))
+QCoro::Task<bool> Clock::sleep(qint64 ms, Tasks::Token token)
+{
+    if (token.live() && ms > 0) {
+        Wait wait(*this, ms, token);
+        co_await Wait::Awaiter{&wait};
+    }
+    co_return token.live();
+}
+
+Clock::Wait::Wait(Clock &clock, qint64 ms, const Tasks::Token &token)
+    : m_clock(clock), m_ms(ms), m_token(token)
 {
 }
 
-Clock::Sleep::~Sleep()
+Clock::Wait::~Wait()
 {
     // A coroutine frame destroyed while suspended here must not stay in the clock.
     if (m_waiting) {
@@ -98,7 +107,7 @@ Clock::Sleep::~Sleep()
     }
 }
 
-void Clock::Sleep::await_suspend(std::coroutine_handle<> handle)
+void Clock::Wait::suspend(std::coroutine_handle<> handle)
 {
     m_handle = handle;
     m_waiting = true;
@@ -109,7 +118,7 @@ void Clock::Sleep::await_suspend(std::coroutine_handle<> handle)
         m_clock.schedule();
 }
 
-void Clock::Sleep::wake()
+void Clock::Wait::wake()
 {
     if (!m_waiting)
         return;

@@ -2,6 +2,8 @@
 
 #include "Tasks.h"
 
+#include <QCoroTask>
+
 #include <QObject>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -25,39 +27,46 @@ public:
     void setManual(qint64 startMs);
     void advance(qint64 ms); // manual clock only: runs every sleep that falls due, in order
 
-    class Sleep
+    // co_await Clock::instance().sleep(ms, token): true when the time passed, false when the
+    // token's owner stopped first (then the sleep ends at once).
+    QCoro::Task<bool> sleep(qint64 ms, Tasks::Token token = {});
+
+private:
+    // One suspended sleep. It stays put in sleep()'s own frame and is awaited through a plain
+    // pointer: GCC 12 copies awaiters, even named ones, and a copied registration would dangle.
+    class Wait
     {
     public:
-        Sleep(Clock &clock, qint64 ms, Tasks::Token token);
-        Sleep(Sleep &&) = default; // only before it is awaited
-        Sleep(const Sleep &) = delete;
-        Sleep &operator=(const Sleep &) = delete;
-        ~Sleep();
-        bool await_ready() const { return !m_token.live() || m_ms <= 0; }
-        void await_suspend(std::coroutine_handle<> handle);
-        bool await_resume() const { return m_token.live(); } // false: cancelled
+        Wait(Clock &clock, qint64 ms, const Tasks::Token &token);
+        Wait(const Wait &) = delete;
+        Wait &operator=(const Wait &) = delete;
+        ~Wait();
+
+        struct Awaiter
+        {
+            Wait *wait;
+            bool await_ready() const { return false; }
+            void await_suspend(std::coroutine_handle<> handle) const { wait->suspend(handle); }
+            void await_resume() const {}
+        };
 
     private:
         friend class Clock;
+        void suspend(std::coroutine_handle<> handle);
         void wake();
         Clock &m_clock;
         qint64 m_ms;
         Tasks::Token m_token;
         std::coroutine_handle<> m_handle;
         QMetaObject::Connection m_cancel;
-        std::multimap<qint64, Sleep *>::iterator m_entry;
+        std::multimap<qint64, Wait *>::iterator m_entry;
         bool m_waiting = false;
     };
 
-    // co_await Clock::instance().sleep(ms, token): true when the time passed, false when the
-    // token's owner stopped first (then the sleep ends at once).
-    Sleep sleep(qint64 ms, Tasks::Token token = {}) { return Sleep(*this, ms, std::move(token)); }
-
-private:
     Clock();
     void schedule();
     void fireDue();
-    void remove(Sleep *s);
+    void remove(Wait *w);
 
     double m_scale = 1.0;
     bool m_manual = false;
@@ -65,5 +74,5 @@ private:
     qint64 m_wallStart = 0;
     QElapsedTimer m_elapsed;
     QTimer m_timer;
-    std::multimap<qint64, Sleep *> m_sleeps;
+    std::multimap<qint64, Wait *> m_sleeps;
 };
