@@ -162,7 +162,8 @@ void AdTags::addRoutes(DevService &service)
 {
     const auto origin = [&service] { return service.origin(); };
     service.route(u"/vast/inline"_qs, [origin](const RecordedRequest &r) {
-        const int seconds = QUrlQuery(r.query).queryItemValue(u"d"_qs) == u"30" ? 30 : 15;
+        const QString d = QUrlQuery(r.query).queryItemValue(u"d"_qs);
+        const int seconds = d == u"30" ? 30 : d == u"5" ? 5 : 15; // 5: short enough for whole breaks in tests
         return xml(inlineDocument(origin(), u"i%1"_qs.arg(seconds), seconds, skipOffsetOf(r.query)));
     });
     service.route(u"/vast/wrapper"_qs, [origin](const RecordedRequest &r) { return wrapperAnswer(origin(), r.query); });

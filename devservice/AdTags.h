@@ -4,13 +4,13 @@
 
 class DevService;
 
-// VAST ad tags for the client's ad breaks, under "/vast/": inline ads of 15 and 30 s with MP4
+// VAST ad tags for the client's ad breaks, under "/vast/": inline ads of 5, 15 and 30 s with MP4
 // files in three widths beside WebM and VPAID files, wrapper chains of any depth, ads with nothing
 // playable, an empty document, a document of several ads, an unreadable one. Every impression,
 // tracking, click and error address points at "/vast/ping", which the service records like any
 // request, so tests can count what the client reported.
 //
-//   /vast/inline?d=15|30&skip=hms|pct   one inline ad ("i15", "i30"); skip offset 00:00:05.000 or 25%
+//   /vast/inline?d=5|15|30&skip=hms|pct  one inline ad ("i5", "i15", "i30"); skip offset 00:00:05.000 or 25%
 //   /vast/wrapper?depth=N&to=KIND       N wrappers ("wN" … "w1"), then /vast/KIND
 //   /vast/pod                           ads of 30, 15 and 15 s ("p30", "p15", "p15b")
 //   /vast/vpaid, /vast/webm             an inline ad with only VPAID or only WebM files

@@ -18,7 +18,7 @@ struct RecordedRequest;
 //   /live/480/index.m3u8         low (854x480), medium /live/hd_mid/…, high /live/hd/… (1280x720):
 //                                endless live playlists of 2-second segments "seg.ts?s=N", N growing
 //                                with the time since the service started
-//   /media/ads/ad15_640.mp4      ads of 15 and 30 s, 640, 1280 or 1920 wide (ad30_1920.mp4…)
+//   /media/ads/ad15_640.mp4      ads of 5, 15 and 30 s, 640, 1280 or 1920 wide (ad30_1920.mp4…)
 //   /media/vod/replay20.mp4      replays of 20 and 60 s (replay60.mp4)
 //
 // Everything but the ads answers 403 unless the request carries a live session cookie (VLSESS), a
