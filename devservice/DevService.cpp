@@ -119,6 +119,7 @@ void DevService::addServiceRoutes()
     route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
     m_site.addRoutes(*this);
+    m_live.addRoutes();
     AdTags::addRoutes(*this);
     Media::addRoutes(*this);
 }
@@ -146,6 +147,7 @@ void DevService::reset()
     m_sessions.clear();
     m_friends.reset();
     m_site.reset();
+    m_live.reset();
 }
 
 bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

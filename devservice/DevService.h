@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Friends.h"
+#include "LiveState.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "Scripted.h"
@@ -72,4 +73,5 @@ private:
     Sessions m_sessions;
     Friends m_friends{m_sessions};
     SitePages m_site{m_sessions};
+    LiveState m_live{*this};
 };

@@ -1,0 +1,161 @@
+#include "LiveState.h"
+
+#include "DevService.h"
+#include "RecordedRequest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrlQuery>
+
+namespace {
+constexpr qint64 demoFreeSeconds = 300;
+
+QJsonObject channel(const char16_t *key, const char16_t *emoji, const char16_t *title)
+{
+    return {{u"key"_qs, QString::fromUtf16(key)}, {u"emoji"_qs, QString::fromUtf16(emoji)},
+            {u"title"_qs, QString::fromUtf16(title)}, {u"chat"_qs, QString::fromUtf16(key)}};
+}
+
+const QJsonArray channels{channel(u"maison", u"🏠", u"La Maison"), channel(u"jardin", u"🌿", u"Le Jardin")};
+} // namespace
+
+LiveState::LiveState(DevService &service)
+    : m_service(service)
+{
+    reset();
+}
+
+void LiveState::reset()
+{
+    m_state = {};
+    m_freeLeft = demoFreeSeconds;
+    m_refuse.clear();
+}
+
+void LiveState::addRoutes()
+{
+    m_service.route(u"/api/v1/live.php"_qs, [this](const RecordedRequest &r) { return state(r); });
+    m_service.route(u"/sys/live_free_tick.php"_qs, [this](const RecordedRequest &r) { return tick(r); });
+    m_service.route(u"/sys/grant_wait.php"_qs, [this](const RecordedRequest &) { return grant(); });
+    m_service.route(u"/sys/viewers.php"_qs, [](const RecordedRequest &) {
+        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"viewers"_qs, 1234}});
+    });
+    m_service.route(u"/_dev/live"_qs, [this](const RecordedRequest &r) { return steer(r); });
+}
+
+QJsonObject LiveState::demo() const
+{
+    const QString origin = m_service.origin();
+    const QString nonce = u"demo"_qs;
+    const auto stream = [&](const char16_t *quality) {
+        return QString(origin + u"/live/" + QString::fromUtf16(quality) + u"/index.m3u8?n=" + nonce);
+    };
+    return {
+        {u"ok"_qs, true},
+        {u"state"_qs, u"play"_qs},
+        {u"title"_qs, QString()},
+        {u"emission"_qs, true},
+        {u"grace"_qs, false},
+        {u"premium"_qs, false},
+        {u"quality"_qs, u"480p"_qs},
+        {u"sa_dual"_qs, true},
+        {u"sa_special"_qs, true},
+        {u"sa_pref"_qs, u"live24"_qs},
+        {u"sa_label_tf1"_qs, u"Émission TF1"_qs},
+        {u"free_quota"_qs, QJsonObject{{u"applies"_qs, true}, {u"antenna"_qs, u"live24"_qs}}},
+        {u"ads"_qs, QJsonObject{{u"preroll"_qs, 1},
+                                {u"tags"_qs, QJsonArray{QString(origin + u"/vast/inline?d=15&skip=hms")}},
+                                {u"skip_sec"_qs, 0},
+                                {u"break_mins"_qs, 10},
+                                {u"break_ads"_qs, 1},
+                                {u"breaks_paused"_qs, false},
+                                {u"vip_pitch"_qs, u"Zéro pub avec VIP"_qs}}},
+        {u"stream"_qs, QJsonObject{{u"url"_qs, stream(u"hd")}, {u"url_mid"_qs, stream(u"hd_mid")},
+                                   {u"url_eco"_qs, stream(u"480")}, {u"nonce"_qs, nonce}}},
+    };
+}
+
+QJsonObject &LiveState::current()
+{
+    if (m_state.isEmpty())
+        m_state = demo();
+    return m_state;
+}
+
+// The state for one request: the channel asked for, the antenna served, the quota left, the queue.
+QJsonObject LiveState::answer(const QString &chan, const QString &sa)
+{
+    QJsonObject &st = current();
+    QJsonObject out = st;
+    QJsonObject program = channels.first().toObject();
+    for (const QJsonValue &c : channels) {
+        if (c[u"key"].toString() == chan)
+            program = c.toObject();
+    }
+    const bool house = program[u"key"].toString() == u"maison";
+    out[u"program"_qs] = program;
+    out[u"channels"_qs] = channels;
+    out[u"sa_dual"_qs] = house && st[u"sa_dual"].toBool();
+    if (house && !sa.isEmpty())
+        out[u"sa_pref"_qs] = sa;
+    QJsonObject quota = out[u"free_quota"].toObject();
+    quota[u"remaining"_qs] = m_freeLeft;
+    out[u"free_quota"_qs] = quota;
+    if (quota[u"applies"].toBool() && m_freeLeft <= 0 && out[u"state"].toString() == u"play") {
+        out[u"state"_qs] = u"free_limit"_qs;
+        out[u"message"_qs] = u"Reviens demain pour 5 minutes de plus, ou passe VIP."_qs;
+    }
+    if (st[u"state"].toString() == u"queue") {
+        const qint64 position = st[u"position"].toInteger(1) - 1;
+        st[u"position"_qs] = position;
+        if (position <= 0)
+            st[u"state"_qs] = u"play"_qs;
+        out[u"position"_qs] = std::max<qint64>(position, 1);
+    }
+    return out;
+}
+
+Reply LiveState::state(const RecordedRequest &request)
+{
+    if (m_service.sessions().of(request).isEmpty())
+        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"state"_qs, u"member_wall"_qs}, {u"reason"_qs, u"login"_qs}});
+    if (!m_refuse.isEmpty())
+        return Reply::error(429, m_refuse);
+    const QUrlQuery query(request.query);
+    return Reply::json(answer(query.queryItemValue(u"p"_qs, QUrl::FullyDecoded), query.queryItemValue(u"sa"_qs)));
+}
+
+Reply LiveState::tick(const RecordedRequest &request)
+{
+    if (m_service.sessions().of(request).isEmpty())
+        return Reply::error(401, u"login"_qs);
+    if (m_freeLeft <= 0)
+        return Reply::error(200, u"live_free_limit"_qs);
+    m_freeLeft -= QJsonDocument::fromJson(request.body)[u"add"].toInteger();
+    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"remaining"_qs, m_freeLeft}});
+}
+
+Reply LiveState::grant()
+{
+    if (current()[u"state"].toString() == u"gate")
+        current()[u"state"_qs] = u"play"_qs;
+    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+}
+
+Reply LiveState::steer(const RecordedRequest &request)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body);
+    if (!doc.isObject())
+        return Reply::error(400, u"bad_json"_qs, u"give a JSON object"_qs);
+    QJsonObject changes = doc.object();
+    if (changes.take(u"reset").toBool())
+        reset();
+    if (changes.contains(u"free_seconds"))
+        m_freeLeft = changes.take(u"free_seconds").toInteger();
+    if (changes.contains(u"refuse"))
+        m_refuse = changes.take(u"refuse").toString();
+    QJsonObject &st = current();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        st[it.key()] = it.value();
+    return Reply::json(st);
+}

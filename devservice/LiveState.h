@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Reply.h"
+
+#include <QJsonObject>
+
+class DevService;
+struct RecordedRequest;
+
+// The live page's state as the service tells it (/api/v1/live.php), with what moves it: the gate
+// grant, the viewers ping, the free-second ticks that spend the member's quota, and a queue whose
+// position moves up at each request. Tests and demos steer it with POST /_dev/live: the keys of the
+// JSON object given replace those of the answer ("state", "ads", "stream"…), and three keys act:
+// "free_seconds" sets the quota left, "refuse" makes the request fail with that code
+// ("too_many_devices"; "" stops), "reset" (true) goes back to the demo.
+//
+// The demo: the house programme on its two antennas and a second channel, a pre-roll of one ad,
+// mid-rolls every 10 minutes, three streams, 5 free minutes.
+class LiveState
+{
+public:
+    explicit LiveState(DevService &service);
+
+    void addRoutes();
+    void reset();
+
+private:
+    Reply state(const RecordedRequest &request);
+    Reply tick(const RecordedRequest &request);
+    Reply grant();
+    Reply steer(const RecordedRequest &request);
+    QJsonObject answer(const QString &chan, const QString &sa);
+    QJsonObject demo() const;
+    // The steered state, the demo until steered (made on first use: its addresses need the port).
+    QJsonObject &current();
+
+    DevService &m_service;
+    QJsonObject m_state; // empty: the demo
+    qint64 m_freeLeft = 0;
+    QString m_refuse;
+};
