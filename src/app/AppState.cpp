@@ -38,6 +38,12 @@ void AppState::setPage(Page::Value page)
     Q_EMIT pageChanged();
 }
 
+void AppState::showPage(const QString &raw)
+{
+    if (const auto page = Page::fromRawValue(raw))
+        setPage(*page);
+}
+
 void AppState::openWeb(const QString &path, const QString &title, bool closeOnAccount)
 {
     WebPage *old = m_web;

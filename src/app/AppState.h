@@ -60,6 +60,8 @@ public:
     // Opens a site page in the sheet; closeWeb() closes it.
     Q_INVOKABLE void openWeb(const QString &path, const QString &title, bool closeOnAccount);
     Q_INVOKABLE void closeWeb();
+    // Shows the sidebar page of that raw name ("replays"); unknown names change nothing.
+    Q_INVOKABLE void showPage(const QString &raw);
     // Opens the download page of the site in the browser.
     Q_INVOKABLE void openDownloadPage() const;
 

@@ -23,6 +23,23 @@ constexpr Row table[] = {
 };
 } // namespace
 
+QList<Value> all()
+{
+    QList<Value> out;
+    for (const Row &row : table)
+        out.append(row.page);
+    return out;
+}
+
+std::optional<Value> fromRawValue(const QString &raw)
+{
+    for (const Row &row : table) {
+        if (raw == QLatin1String(row.raw))
+            return row.page;
+    }
+    return std::nullopt;
+}
+
 QString rawValue(Value page)
 {
     return QString::fromLatin1(table[page].raw);

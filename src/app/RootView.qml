@@ -9,7 +9,9 @@ Item {
     id: root
 
     // The screen of each page, by its QML address; a page without one shows an empty area.
-    readonly property var screens: ({})
+    readonly property var screens: ({
+        [Page.Live]: "qrc:/Velmora/Live/LiveView.qml"
+    })
 
     Loader {
         id: content
@@ -53,10 +55,18 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.12)
             }
             Loader {
+                id: screen
                 objectName: "screen"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 source: root.screens[AppState.page] ?? ""
+                // What a screen asks of the window: a site page in the sheet, another sidebar page.
+                Connections {
+                    target: screen.item
+                    ignoreUnknownSignals: true
+                    function onOpenWeb(path, title) { AppState.openWeb(path, title, false) }
+                    function onShowPage(page) { AppState.showPage(page) }
+                }
             }
         }
     }

@@ -63,10 +63,9 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
     });
     if (reached)
         reached = co_await signInThroughSheet();
-    for (const QVariant &row : Page::rows()) {
+    for (const Page::Value page : Page::all()) {
         if (!reached)
             co_return 1;
-        const auto page = Page::Value(row.toMap().value(QStringLiteral("page")).toInt());
         app->setPage(page);
         reached = co_await reach(u"page-" + Page::rawValue(page), [] { return true; });
     }

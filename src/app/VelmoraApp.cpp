@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CommandLoop.h"
 #include "CommonOptions.h"
+#include "QmlPlugins.h"
 #include "SnapTour.h"
 #include "WebProfile.h"
 
@@ -13,13 +14,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
 
 // Off unless asked for (QT_LOGGING_RULES="velmora.startup.info=true"): the start-up benchmark reads it.
 Q_LOGGING_CATEGORY(lcStartup, "velmora.startup", QtWarningMsg)

@@ -1,13 +1,11 @@
 #include "AppState.h"
+#include "QmlPlugins.h"
 #include "Site.h"
 #include "TestService.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
-
-Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
 
 // What the QML tests may ask of the development service.
 class ServiceControl : public QObject

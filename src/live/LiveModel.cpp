@@ -1,0 +1,212 @@
+// The access side of the live model: the state request, the pre-roll decision, the gate and the queue.
+
+#include "LiveModel.h"
+
+#include "Clock.h"
+#include "Endpoints.h"
+#include "PercentEncode.h"
+#include "Site.h"
+
+#include <cmath>
+
+namespace {
+constexpr qint64 queueReloadMs = 10'000;
+constexpr qint64 gateStepMs = 500;
+} // namespace
+
+LiveModel::LiveModel(QObject *parent)
+    : QObject(parent), m_video(new Video(this))
+{
+}
+
+QString LiveModel::referer()
+{
+    return Site::origin() + u"/live.php";
+}
+
+void LiveModel::start()
+{
+    m_alive = true;
+    m_video->onFail = [this] {
+        if (m_alive)
+            resign();
+    };
+    m_video->onEnd = m_video->onFail;
+    m_video->onTick = [this](double t) {
+        if (t > 1)
+            m_retries = 0;
+    };
+    load();
+}
+
+void LiveModel::stop()
+{
+    m_alive = false;
+    stopLoops();
+}
+
+void LiveModel::stopLoops()
+{
+    m_loops.stop();
+    m_video->stop();
+}
+
+QString LiveModel::statePath() const
+{
+    QStringList pairs;
+    if (!m_chan.isEmpty())
+        pairs.append(u"p=" + percentEncode(m_chan));
+    if (!m_sa.isEmpty())
+        pairs.append(u"sa=" + m_sa); // the service reads the antenna as it is sent
+    return Endpoints::live + (pairs.isEmpty() ? QString() : u'?' + pairs.join(u'&'));
+}
+
+QCoro::Task<> LiveModel::load()
+{
+    stopLoops();
+    setError({});
+    // Not cancelled by stop(): the answer is still kept, though nothing follows from it.
+    const Tasks::Token token = m_life.token();
+    const Answer answer = co_await Site::api(statePath(), std::nullopt, {}, referer(), token);
+    if (!token.live())
+        co_return;
+    if (!answer.ok()) {
+        const bool devices = answer.error && answer.error->code == u"too_many_devices";
+        const QString message = devices ? answer.error->data[u"message"].s() : QString();
+        setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_qs : message)
+                         : u"Impossible de joindre le direct. Vérifie ta connexion."_qs);
+        setPhase(Info);
+        co_return;
+    }
+    m_st = answer.json;
+    Q_EMIT stChanged();
+    Q_EMIT qualityChanged(); // the list depends on the state's stream
+    if (m_alive)
+        decide();
+}
+
+void LiveModel::decide()
+{
+    setRemaining(m_st[u"free_quota"][u"remaining"].i());
+    const J ads = m_st[u"ads"];
+    const qint64 preroll = ads[u"preroll"].i();
+    const bool prerollWanted = ads.value().isObject() && preroll >= 1 && !ads[u"tags"].arr().isEmpty() && !m_adsSeen;
+    const int count = int(std::clamp<qint64>(preroll, 0, 100));
+    const QString state = m_st[u"state"].s();
+    if (state == u"play") {
+        if (prerollWanted)
+            setPhase(Ads, count, false);
+        else
+            beginPlay();
+    } else if (state == u"gate") {
+        const qint64 remaining = m_st[u"remaining"].i();
+        const qint64 wait = remaining >= 1 ? remaining : m_st[u"wait"].i();
+        m_gateEnd = Clock::instance().nowMs() + std::clamp<qint64>(wait, -1, 1'000'000'000) * 1000;
+        if (prerollWanted)
+            setPhase(Ads, count, false); // the gate keeps counting during the ads
+        else
+            beginGate();
+    } else {
+        setPhase(Info);
+        if (state == u"queue")
+            loop(queueReloadMs, &LiveModel::load, m_loops.token());
+    }
+}
+
+void LiveModel::beginGate()
+{
+    setPhase(Gate);
+    gate(m_loops.token());
+}
+
+QCoro::Task<> LiveModel::gate(Tasks::Token token)
+{
+    while (token.live()) {
+        const double d = double(m_gateEnd - Clock::instance().nowMs()) / 1000;
+        const double whole = std::ceil(d);
+        setLeft(whole < 1 ? 0 : int(std::min(whole, 1e9)));
+        if (d <= 0) {
+            co_await Site::api(Endpoints::grantWait, std::nullopt, {}, referer(), token);
+            if (token.live())
+                co_await load();
+            co_return;
+        }
+        co_await Clock::instance().sleep(gateStepMs, token);
+    }
+}
+
+QCoro::Task<> LiveModel::loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), Tasks::Token token)
+{
+    while (true) {
+        const bool slept = co_await Clock::instance().sleep(ms, token);
+        if (!slept)
+            co_return;
+        co_await (this->*action)();
+        if (!token.live()) // a reload cancels the loops, this one included
+            co_return;
+    }
+}
+
+void LiveModel::chooseChannel(const QString &key)
+{
+    if (key == m_st[u"program"][u"key"].s())
+        return;
+    m_chan = key;
+    m_sa.clear();
+    Q_EMIT choiceChanged();
+    load();
+}
+
+void LiveModel::chooseAntenna(const QString &antenna)
+{
+    if (antenna == m_st[u"sa_pref"].s())
+        return;
+    m_sa = antenna;
+    Q_EMIT choiceChanged();
+    load();
+}
+
+void LiveModel::adsDone()
+{
+    m_adsSeen = true;
+    if (!m_alive)
+        return;
+    if (m_st[u"state"].s() == u"gate")
+        beginGate();
+    else
+        beginPlay();
+}
+
+void LiveModel::setPhase(Phase phase, int adsCount, bool midRoll)
+{
+    if (phase == m_phase && adsCount == m_adsCount && midRoll == m_midRoll)
+        return;
+    m_phase = phase;
+    m_adsCount = adsCount;
+    m_midRoll = midRoll;
+    Q_EMIT phaseChanged();
+}
+
+void LiveModel::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void LiveModel::setLeft(int left)
+{
+    if (left == m_left)
+        return;
+    m_left = left;
+    Q_EMIT leftChanged();
+}
+
+void LiveModel::setRemaining(qint64 remaining)
+{
+    if (remaining == m_remaining)
+        return;
+    m_remaining = remaining;
+    Q_EMIT remainingChanged();
+}

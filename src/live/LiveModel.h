@@ -1,0 +1,127 @@
+#pragma once
+
+#include "J.h"
+#include "Tasks.h"
+#include "Video.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+// The live page's state while it is open. The access side (LiveModel.cpp) asks the service whether
+// and how the member may watch and walks through its steps: pre-roll ads, the timed waiting room
+// (gate), the full-house queue, information screens. The playing side (LivePlayback.cpp) picks the
+// stream and quality, plays it, sends the heartbeats and free-second ticks, stops for mid-roll
+// breaks and recovers the stream. The screen makes one per visit, calls start() when shown and
+// stop() when removed.
+class LiveModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QJsonValue st READ stValue NOTIFY stChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(int adsCount READ adsCount NOTIFY phaseChanged) // the payload of the ads phase
+    Q_PROPERTY(bool midRoll READ midRoll NOTIFY phaseChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(int left READ left NOTIFY leftChanged)
+    Q_PROPERTY(qint64 remaining READ remaining NOTIFY remainingChanged)
+    Q_PROPERTY(QString chan MEMBER m_chan NOTIFY choiceChanged)
+    Q_PROPERTY(QString sa MEMBER m_sa NOTIFY choiceChanged)
+    Q_PROPERTY(QString quality READ quality NOTIFY qualityChanged)
+    Q_PROPERTY(QVariantList qualities READ qualityList NOTIFY qualityChanged)
+    Q_PROPERTY(Video *video READ video CONSTANT)
+public:
+    enum Phase { Ads, Loading, Gate, Play, Info };
+    Q_ENUM(Phase)
+
+    struct Quality
+    {
+        QString label;
+        QString url;
+        bool operator==(const Quality &) const = default;
+    };
+
+    explicit LiveModel(QObject *parent = nullptr);
+
+    const J &st() const { return m_st; }
+    QJsonValue stValue() const { return m_st.value(); }
+    Phase phase() const { return m_phase; }
+    int adsCount() const { return m_adsCount; }
+    bool midRoll() const { return m_midRoll; }
+    QString error() const { return m_error; }
+    int left() const { return m_left; }
+    qint64 remaining() const { return m_remaining; }
+    QString quality() const { return m_quality; }
+    Video *video() const { return m_video; }
+    int retries() const { return m_retries; }
+
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void stop();
+    // The state request and what follows it; the screen's retry buttons call it.
+    Q_INVOKABLE void reload() { load(); }
+    // The member chose another channel (back to the default antenna) or antenna; nothing when it
+    // is the one served.
+    Q_INVOKABLE void chooseChannel(const QString &key);
+    Q_INVOKABLE void chooseAntenna(const QString &antenna);
+    // The ad break of the ads phase is over.
+    Q_INVOKABLE void adsDone();
+
+    QList<Quality> qualities() const;
+    QVariantList qualityList() const;
+    Q_INVOKABLE void pick(const QString &label);
+
+    QCoro::Task<> load();
+    void beginGate();
+    void beginPlay();
+    QCoro::Task<> beat();
+    QCoro::Task<> resign();
+
+    // Every model request names the live page as its Referer.
+    static QString referer();
+
+Q_SIGNALS:
+    void stChanged();
+    void phaseChanged();
+    void errorChanged();
+    void leftChanged();
+    void remainingChanged();
+    void choiceChanged();
+    void qualityChanged();
+
+private:
+    QString statePath() const;
+    void decide();
+    void setPhase(Phase phase, int adsCount = 0, bool midRoll = false);
+    void setError(const QString &error);
+    void setLeft(int left);
+    void setRemaining(qint64 remaining);
+    QCoro::Task<> gate(Tasks::Token token);
+    // Runs the action every `ms`, first after `ms`, until the loops are cancelled.
+    QCoro::Task<> loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), Tasks::Token token);
+    QCoro::Task<> midRollAfter(qint64 ms, int count, Tasks::Token token);
+    QString selected() const;
+    void playSelected();
+    void stopLoops();
+
+    J m_st;
+    Phase m_phase = Loading;
+    int m_adsCount = 0;
+    bool m_midRoll = false;
+    QString m_error;
+    int m_left = 0;
+    qint64 m_remaining = 0;
+    QString m_chan;
+    QString m_sa;
+    QString m_quality = QStringLiteral("Auto");
+    Video *m_video;
+    bool m_adsSeen = false;
+    bool m_alive = true;
+    int m_retries = 0;
+    QString m_hd;
+    QString m_eco;
+    qint64 m_gateEnd = 0; // on the program's clock, in ms
+    Tasks m_loops{this};  // the repeating and delayed work of the current stage
+    Tasks m_life{this};   // everything else: ends only with the model
+};

@@ -1,0 +1,153 @@
+// The playing side of the live model: stream and quality, heartbeats and free seconds, mid-roll
+// breaks, stream recovery.
+
+#include "LiveModel.h"
+
+#include "Clock.h"
+#include "Endpoints.h"
+#include "PercentEncode.h"
+#include "Site.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
+
+namespace {
+constexpr qint64 beatMs = 30'000;
+constexpr qint64 freeSecondsPerBeat = 30;
+constexpr int retryLimit = 7;
+constexpr qint64 minuteMs = 60'000;
+
+QString labelOf(const QString &url)
+{
+    if (url.contains(u"/480/") || url.contains(u"_low/"))
+        return QStringLiteral("480p");
+    if (url.contains(u"/720/") || url.contains(u"_mid/"))
+        return QStringLiteral("720p");
+    return QStringLiteral("HD 1080p");
+}
+} // namespace
+
+QList<LiveModel::Quality> LiveModel::qualities() const
+{
+    QList<Quality> out;
+    QStringList taken;
+    for (const QString &url : {m_hd, m_st[u"stream"][u"url_mid"].s(), m_eco}) {
+        if (url.isEmpty() || taken.contains(url))
+            continue;
+        taken.append(url);
+        out.append({labelOf(url), url});
+    }
+    if (out.size() >= 2) {
+        const QString nonce = percentEncode(m_st[u"stream"][u"nonce"].s());
+        out.prepend({QStringLiteral("Auto"), Site::origin() + Endpoints::hlsMaster + nonce});
+    }
+    return out;
+}
+
+QVariantList LiveModel::qualityList() const
+{
+    QVariantList out;
+    for (const Quality &q : qualities())
+        out.append(QVariantMap{{QStringLiteral("label"), q.label}, {QStringLiteral("url"), q.url}});
+    return out;
+}
+
+QString LiveModel::selected() const
+{
+    const QList<Quality> list = qualities();
+    for (const Quality &q : list) {
+        if (q.label == m_quality)
+            return q.url;
+    }
+    return list.isEmpty() ? m_hd : list.front().url;
+}
+
+void LiveModel::playSelected()
+{
+    m_video->play(selected(), referer(), 0);
+}
+
+void LiveModel::pick(const QString &label)
+{
+    m_quality = label;
+    Q_EMIT qualityChanged();
+    playSelected();
+}
+
+void LiveModel::beginPlay()
+{
+    m_hd = m_st[u"stream"][u"url"].s();
+    m_eco = m_st[u"stream"][u"url_eco"].s();
+    Q_EMIT qualityChanged();
+    setPhase(Play);
+    playSelected();
+
+    const J ads = m_st[u"ads"];
+    if (ads.value().isObject() && !ads[u"breaks_paused"].b() && !ads[u"tags"].arr().isEmpty()) {
+        const qint64 minutes = ads[u"break_mins"].i();
+        const int count = int(std::clamp<qint64>(ads[u"break_ads"].i(), 0, 100));
+        midRollAfter((minutes < 4 ? 3 : std::min<qint64>(minutes, 24 * 60)) * minuteMs, count, m_loops.token());
+    }
+    beat();
+    loop(beatMs, &LiveModel::beat, m_loops.token());
+}
+
+QCoro::Task<> LiveModel::midRollAfter(qint64 ms, int count, Tasks::Token token)
+{
+    const bool slept = co_await Clock::instance().sleep(ms, token);
+    if (!slept)
+        co_return;
+    stopLoops();
+    m_adsSeen = false;
+    setPhase(Ads, count, true);
+}
+
+QCoro::Task<> LiveModel::beat()
+{
+    const Tasks::Token token = m_life.token();
+    co_await Site::api(Endpoints::viewersPing, std::nullopt, {}, referer(), token);
+    const J quota = m_st[u"free_quota"];
+    if (!token.live() || !quota[u"applies"].b())
+        co_return;
+    const QJsonObject tick{{QStringLiteral("add"), freeSecondsPerBeat}, {QStringLiteral("sa"), quota[u"antenna"].s()}};
+    const Answer answer = co_await Site::api(Endpoints::liveFreeTick, QJsonDocument(tick).toJson(QJsonDocument::Compact),
+                                             QStringLiteral("application/json"), referer(), token);
+    if (!token.live() || !m_alive)
+        co_return;
+    if (answer.ok()) {
+        setRemaining(m_remaining - freeSecondsPerBeat);
+        if (m_remaining <= 0)
+            co_await load();
+    } else if (answer.error && answer.error->code == u"live_free_limit") {
+        co_await load();
+    }
+}
+
+QCoro::Task<> LiveModel::resign()
+{
+    const Tasks::Token token = m_life.token();
+    if (++m_retries >= retryLimit) {
+        co_await load();
+        co_return;
+    }
+    const QString nonce = percentEncode(m_st[u"stream"][u"nonce"].s());
+    const Answer answer = co_await Site::api(Endpoints::stream + nonce, std::nullopt, {}, referer(), token);
+    if (!token.live())
+        co_return;
+    if (answer.ok()) {
+        const QString url = answer.json[u"url"].s(), eco = answer.json[u"url_eco"].s();
+        if (!url.isEmpty())
+            m_hd = url;
+        if (!eco.isEmpty())
+            m_eco = eco;
+        Q_EMIT qualityChanged();
+    } else if (answer.error && answer.error->status == 403) {
+        co_await load();
+        co_return;
+    }
+    co_await Clock::instance().sleep(std::min(m_retries, 8) * 1000, token);
+    // Only while the stream is what the stage shows: a reload meanwhile may have moved on.
+    if (token.live() && m_alive && m_phase == Play)
+        playSelected();
+}

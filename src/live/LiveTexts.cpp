@@ -1,0 +1,103 @@
+#include "LiveTexts.h"
+
+#include <cmath>
+
+namespace {
+
+using Buttons = std::initializer_list<std::pair<const char16_t *, const char16_t *>>;
+
+QVariantMap screen(const QString &title, const QString &text, Buttons buttons)
+{
+    QVariantList list;
+    for (const auto &[label, action] : buttons)
+        list.append(QVariantMap{{u"text"_qs, QString::fromUtf16(label)}, {u"action"_qs, QString::fromUtf16(action)}});
+    return {{u"title"_qs, title}, {u"text"_qs, text}, {u"buttons"_qs, list}};
+}
+
+QVariantMap wall(const QString &reason)
+{
+    if (reason == u"unverified")
+        return screen(u"✉️ Confirme ton adresse e-mail"_qs, u"Clique sur le lien reçu par e-mail pour regarder."_qs,
+                      {{u"C'est fait, réessayer", u"reload"}});
+    if (reason == u"phone_required")
+        return screen(u"📱 Vérifie ton numéro"_qs, u"Une vérification par SMS est demandée pour ce compte."_qs,
+                      {{u"Vérifier", u"phone"}, {u"Réessayer", u"reload"}});
+    if (reason == u"banned")
+        return screen(u"🚫 Accès suspendu"_qs, u"Contacte le support si tu penses que c'est une erreur."_qs, {});
+    return screen(u"🔒 Connecte-toi pour regarder"_qs, {}, {{u"Réessayer", u"reload"}});
+}
+
+} // namespace
+
+QVariantList LiveTexts::channels(const QJsonValue &state)
+{
+    const QList<J> list = J(state)[u"channels"].arr();
+    QVariantList out;
+    if (list.size() < 2)
+        return out;
+    for (const J &c : list)
+        out.append(QVariantMap{{u"key"_qs, c[u"key"].s()}, {u"title"_qs, QString(c[u"emoji"].s() + u' ' + c[u"title"].s())}});
+    return out;
+}
+
+QVariantList LiveTexts::antennas(const QJsonValue &state)
+{
+    const J st(state);
+    if (!st[u"sa_dual"].b() || !st[u"sa_special"].b())
+        return {};
+    const QString label = st[u"sa_label_tf1"].s();
+    return {QVariantMap{{u"id"_qs, u"tf1"_qs}, {u"title"_qs, QString(u"🔴 " + (label.isEmpty() ? u"Émission"_qs : label))}},
+            QVariantMap{{u"id"_qs, u"live24"_qs}, {u"title"_qs, u"📺 Live 24/24"_qs}}};
+}
+
+QVariantMap LiveTexts::infoScreen(const QJsonValue &state, const QString &error)
+{
+    const J st(state);
+    if (!error.isEmpty())
+        return screen(u"⚠️ " + error, {}, {{u"Réessayer", u"reload"}});
+    const QString kind = st[u"state"].s();
+    if (kind == u"queue")
+        return screen(u"⏳ Le direct est complet : tu es n°" + QString::number(st[u"position"].i()) + u" dans la file",
+                      u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_qs,
+                      {{u"Passer VIP", u"vip"}});
+    if (kind == u"free_limit")
+        return screen(u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_qs, st[u"message"].s(),
+                      {{u"📡 Pass Live", u"pass"}, {u"👑 Passer VIP", u"vip"}, {u"🎬 Replays", u"replays"}});
+    if (kind == u"vip_only")
+        return screen(u"👑 Ce direct est réservé aux VIP"_qs, {}, {{u"Voir les offres", u"vip"}});
+    if (kind == u"member_wall")
+        return wall(st[u"reason"].s());
+    return screen(u"🌙 Pas de direct pour le moment"_qs, u"Reviens plus tard, ou regarde les replays."_qs,
+                  {{u"Voir les replays", u"replays"}});
+}
+
+QString LiveTexts::titleLine(const QJsonValue &state)
+{
+    const J st(state);
+    const QString title = st[u"title"].s();
+    return st[u"program"][u"emoji"].s() + u' ' + (title.isEmpty() ? st[u"program"][u"title"].s() : title);
+}
+
+QString LiveTexts::statusLine(const QJsonValue &state)
+{
+    const J st(state);
+    return (st[u"emission"].b() ? u"🔴 Émission en cours"_qs : u"Antenne continue"_qs)
+        + (st[u"grace"].b() ? u" · fin du direct"_qs : QString());
+}
+
+QString LiveTexts::freeMinutesLine(const QJsonValue &state, qint64 remaining)
+{
+    if (!J(state)[u"free_quota"][u"applies"].b())
+        return {};
+    const auto minutes = std::max<qint64>(1, qint64(std::ceil(double(remaining) / 60)));
+    return u"⏱️ Live 24/24 gratuit : il te reste " + QString::number(minutes) + u" min aujourd'hui";
+}
+
+QString LiveTexts::freeVersionLine(const QJsonValue &state)
+{
+    const J st(state);
+    if (st.absent() || st[u"premium"].b())
+        return {};
+    return u"👑 " + (st[u"quality"].s() == u"480p" ? u"480p avec pubs"_qs : u"Version gratuite"_qs)
+        + u" : passe VIP pour la HD, zéro pub et le rembobinage.";
+}
