@@ -86,6 +86,13 @@ QJsonObject &LiveState::current()
 QJsonObject LiveState::answer(const QString &chan, const QString &sa)
 {
     QJsonObject &st = current();
+    // The queue moves up one place at each request, and lets the member in at the front.
+    if (st[u"state"].toString() == u"queue") {
+        const qint64 position = st[u"position"].toInteger(1) - 1;
+        st[u"position"_qs] = position;
+        if (position <= 0)
+            st[u"state"_qs] = u"play"_qs;
+    }
     QJsonObject out = st;
     QJsonObject program = channels.first().toObject();
     for (const QJsonValue &c : channels) {
@@ -104,13 +111,6 @@ QJsonObject LiveState::answer(const QString &chan, const QString &sa)
     if (quota[u"applies"].toBool() && m_freeLeft <= 0 && out[u"state"].toString() == u"play") {
         out[u"state"_qs] = u"free_limit"_qs;
         out[u"message"_qs] = u"Reviens demain pour 5 minutes de plus, ou passe VIP."_qs;
-    }
-    if (st[u"state"].toString() == u"queue") {
-        const qint64 position = st[u"position"].toInteger(1) - 1;
-        st[u"position"_qs] = position;
-        if (position <= 0)
-            st[u"state"_qs] = u"play"_qs;
-        out[u"position"_qs] = std::max<qint64>(position, 1);
     }
     return out;
 }

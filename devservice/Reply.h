@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QMetaType>
 #include <QList>
 #include <QString>
 
@@ -26,3 +27,4 @@ struct Reply
     // The bytes on the wire, status line to body.
     QByteArray toHttp() const;
 };
+Q_DECLARE_METATYPE(Reply)

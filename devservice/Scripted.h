@@ -24,3 +24,4 @@ struct Scripted
     // *error set, when any entry is bad: a script is taken whole or not at all.
     static QList<Scripted> listFromJson(const QJsonArray &answers, QString *error);
 };
+Q_DECLARE_METATYPE(Scripted)

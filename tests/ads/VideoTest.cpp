@@ -7,8 +7,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Scripted)
-
 namespace {
 
 const QString referer = u"https://www.velmora.fr/live"_qs;

@@ -6,8 +6,6 @@
 #include <QCoroTask>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Reply)
-
 namespace {
 const QString me = u"/api/v1/me.php"_qs;
 const QString manifest = u"/app/mac/latest.json"_qs;

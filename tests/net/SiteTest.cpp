@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Reply)
-
 namespace {
 
 Answer call(QCoro::Task<Answer> task)
@@ -293,7 +291,6 @@ private Q_SLOTS:
         QCOMPARE(Site::origin(), t->origin());
     }
 };
-
 
 QTEST_GUILESS_MAIN(SiteTest)
 #include "SiteTest.moc"

@@ -4,8 +4,6 @@
 #include <QCoroTask>
 #include <QTest>
 
-Q_DECLARE_METATYPE(Reply)
-
 namespace {
 const QString friends = u"/sys/friends.php"_qs;
 

@@ -1,0 +1,336 @@
+// The live model against the development service's live state, with the real player (no picture,
+// no sound) and the program's clock stepped by hand.
+
+#include "Clock.h"
+#include "LiveModel.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString live = u"/api/v1/live.php"_qs;
+
+void advance(qint64 ms)
+{
+    Clock::instance().advance(ms);
+}
+} // namespace
+
+class LiveModelTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    qsizetype asked(const QString &path) { return service().requests(path).size(); }
+
+    // Replaces keys of the service's live state (see the development service's LiveState).
+    void steer(const QByteArray &json)
+    {
+        const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_qs, json, u"application/json"_qs));
+        QVERIFY2(a.ok(), a.json.json().constData());
+    }
+    // A started model once its first answer has been handled.
+    std::unique_ptr<LiveModel> started()
+    {
+        auto m = std::make_unique<LiveModel>();
+        m->start();
+        if (!QTest::qWaitFor([&m] { return !m->st().absent() || !m->error().isEmpty(); }, 5000))
+            return nullptr;
+        return m;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELMORA_VIDEO", "null");
+        t = std::make_unique<TestService>();
+        Clock::instance().setManual(1'000'000'000);
+    }
+    void init()
+    {
+        // Requests the models of the test before sent just before going may still be on their way.
+        QTest::qWait(100);
+        t->reset();
+        t->signIn();
+    }
+
+    void preRollOncePerVisit()
+    {
+        steer("{\"ads\":{\"preroll\":2,\"tags\":[\"a\",\"b\"],\"break_mins\":10,\"break_ads\":1}}");
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Ads);
+        QCOMPARE(m->adsCount(), 2);
+        QVERIFY(!m->midRoll());
+        m->adsDone();
+        QCOMPARE(m->phase(), LiveModel::Play);
+        QCoro::waitFor(m->load());
+        QCOMPARE(m->phase(), LiveModel::Play); // the same visit skips the pre-roll
+        QCOMPARE(started()->phase(), LiveModel::Ads); // a new visit shows it again
+    }
+
+    void noPreRoll_data()
+    {
+        QTest::addColumn<QByteArray>("ads");
+        QTest::newRow("preroll 0") << QByteArray("{\"preroll\":0,\"tags\":[\"a\"]}");
+        QTest::newRow("no tags") << QByteArray("{\"preroll\":2,\"tags\":[]}");
+        QTest::newRow("no ads object") << QByteArray("null");
+    }
+    void noPreRoll()
+    {
+        QFETCH(QByteArray, ads);
+        steer("{\"ads\":" + ads + '}');
+        QCOMPARE(started()->phase(), LiveModel::Play);
+    }
+
+    void gateCountsDownThenGrantsAndReloads()
+    {
+        steer("{\"state\":\"gate\",\"remaining\":0,\"wait\":45,\"ads\":null}");
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Gate);
+        QList<int> seen{m->left()};
+        for (int step = 0; step < 90; ++step) {
+            advance(500);
+            seen.append(m->left());
+        }
+        QCOMPARE(seen.mid(0, 4), (QList<int>{45, 45, 44, 44}));
+        QCOMPARE(seen.last(), 0);
+        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_qs), 1);
+        QTRY_COMPARE(m->phase(), LiveModel::Play); // the reload after the grant
+        QStringList paths;
+        for (const RecordedRequest &r : service().requests())
+            paths.append(r.path);
+        QCOMPARE(paths.lastIndexOf(live), paths.indexOf(u"/sys/grant_wait.php"_qs) + 1);
+        QCOMPARE(service().requests(u"/sys/grant_wait.php"_qs).first().header("Referer"),
+                 (t->origin() + u"/live.php").toUtf8());
+    }
+
+    void gateLastsItsRemainingSeconds()
+    {
+        steer("{\"state\":\"gate\",\"remaining\":20,\"wait\":45,\"ads\":null}");
+        auto m = started();
+        QCOMPARE(m->left(), 20);
+        advance(19'000);
+        QCOMPARE(m->left(), 1);
+        QCOMPARE(asked(u"/sys/grant_wait.php"_qs), 0);
+        advance(1'000);
+        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_qs), 1);
+    }
+
+    void queueReloadsEveryTenSeconds()
+    {
+        steer("{\"state\":\"queue\",\"position\":3,\"ads\":null}");
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Info);
+        QCOMPARE(m->st()[u"position"].i(), 2);
+        advance(9'999);
+        QCOMPARE(asked(live), 1);
+        advance(1);
+        QTRY_COMPARE(m->st()[u"position"].i(), 1);
+        advance(10'000);
+        QTRY_COMPARE(m->phase(), LiveModel::Play); // the queue let the member in
+        advance(30'000);
+        QCOMPARE(asked(live), 3);
+    }
+
+    void channelAndAntennaChoices()
+    {
+        auto m = started();
+        m->chooseAntenna(u"live24"_qs); // the one served: nothing
+        QCOMPARE(asked(live), 1);
+        m->setProperty("chan", u"ma chaîne"_qs);
+        m->chooseAntenna(u"a1"_qs);
+        QTRY_COMPARE(asked(live), 2);
+        QCOMPARE(service().requests(live).last().query, u"p=ma%20cha%C3%AEne&sa=a1"_qs);
+        QCOMPARE(service().requests(live).last().header("Referer"), (t->origin() + u"/live.php").toUtf8());
+        QTRY_VERIFY(!m->st().absent());
+        m->chooseChannel(u"jardin"_qs);
+        QTRY_COMPARE(asked(live), 3);
+        QCOMPARE(service().requests(live).last().query, u"p=jardin"_qs); // the antenna goes back to default
+        QTRY_COMPARE(m->st()[u"program"][u"key"].s(), u"jardin"_qs);
+        m->chooseChannel(u"jardin"_qs);
+        QCOMPARE(asked(live), 3);
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<Scripted>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("devices with message")
+            << Scripted::with(Reply::error(429, u"too_many_devices"_qs, u"Déjà 3 écrans."_qs)) << u"Déjà 3 écrans."_qs;
+        QTest::newRow("devices without message")
+            << Scripted::with(Reply::error(429, u"too_many_devices"_qs)) << u"Trop d'appareils regardent sur ce compte."_qs;
+        QTest::newRow("other refusal") << Scripted::with(Reply::error(500, u"oops"_qs))
+                                       << u"Impossible de joindre le direct. Vérifie ta connexion."_qs;
+        QTest::newRow("no answer") << Scripted::drop()
+                                   << u"Impossible de joindre le direct. Vérifie ta connexion."_qs;
+    }
+    void failureTexts()
+    {
+        QFETCH(Scripted, answer);
+        QFETCH(QString, error);
+        service().script(live, QList<Scripted>(3, answer));
+        auto m = started();
+        QCOMPARE(m->error(), error);
+        QCOMPARE(m->phase(), LiveModel::Info);
+        QVERIFY(m->st().absent());
+    }
+
+    void stopDuringTheRequestKeepsOnlyTheAnswer()
+    {
+        service().script(live, {Scripted::delay(300)});
+        LiveModel m;
+        m.start();
+        QTRY_COMPARE(asked(live), 1);
+        m.stop();
+        QTRY_VERIFY(!m.st().absent());
+        QCOMPARE(m.phase(), LiveModel::Loading);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 0);
+    }
+
+    void qualities_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("three") << QByteArray("{\"url\":\"h/720/a\",\"url_mid\":\"\",\"url_eco\":\"h/x_low/a\",\"nonce\":\"n 1\"}")
+                               << QStringList{u"Auto"_qs, u"720p"_qs, u"480p"_qs};
+        QTest::newRow("all kinds") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"h/m_mid/a\",\"url_eco\":\"h/480/a\"}")
+                                   << QStringList{u"Auto"_qs, u"HD 1080p"_qs, u"720p"_qs, u"480p"_qs};
+        QTest::newRow("one address twice") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"\",\"url_eco\":\"h/hd/a\"}")
+                                           << QStringList{u"HD 1080p"_qs};
+        QTest::newRow("none") << QByteArray("{}") << QStringList();
+    }
+    void qualities()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, labels);
+        steer("{\"ads\":null,\"stream\":" + stream + '}');
+        auto m = started();
+        QStringList seen;
+        for (const LiveModel::Quality &q : m->qualities())
+            seen.append(q.label);
+        QCOMPARE(seen, labels);
+        if (labels.size() > 1)
+            QCOMPARE(m->qualities().front().url, t->origin() + u"/sys/hls_master.php?n=" + QString(stream.contains("n 1") ? u"n%201"_qs : QString()));
+    }
+
+    void selectionFallsBackToTheFirstEntry()
+    {
+        steer("{\"ads\":null,\"stream\":{\"url\":\"http://x/720/a\",\"url_mid\":\"http://x/y_mid/b\",\"url_eco\":\"http://x/480/c\"}}");
+        auto m = started();
+        m->pick(u"720p"_qs); // two are labelled so: the first plays
+        QCOMPARE(m->quality(), u"720p"_qs);
+        steer("{\"stream\":{\"url\":\"http://x/hd/a\",\"url_eco\":\"http://x/hd_b/c\"}}");
+        m->pick(u"480p"_qs);
+        QCoro::waitFor(m->load());
+        QCOMPARE(m->quality(), u"480p"_qs);
+        QCOMPARE(m->qualities().front().label, u"Auto"_qs); // what plays now: no 480p any more
+    }
+
+    void heartbeatsSpendFreeSecondsThenReload()
+    {
+        steer("{\"ads\":null,\"free_seconds\":45}");
+        auto m = started();
+        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_qs), 1);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        QTRY_COMPARE(m->remaining(), 15);
+        const RecordedRequest tick = service().requests(u"/sys/live_free_tick.php"_qs).first();
+        QCOMPARE(tick.header("Content-Type"), "application/json");
+        QCOMPARE(QJsonDocument::fromJson(tick.body)[u"add"].toInt(), 30);
+        QCOMPARE(QJsonDocument::fromJson(tick.body)[u"sa"].toString(), u"live24"_qs);
+        advance(29'999);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        advance(1);
+        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_qs), 2);
+        QTRY_COMPARE(asked(live), 2); // spent: the state decides what follows
+        QTRY_COMPARE(m->st()[u"state"].s(), u"free_limit"_qs);
+        QCOMPARE(m->phase(), LiveModel::Info);
+    }
+
+    void refusedTickReloads()
+    {
+        steer("{\"ads\":null,\"free_seconds\":0,\"state\":\"play\"}");
+        steer("{\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
+        service().script(live, {Scripted::with(Reply::bytes("{\"ok\":true,\"state\":\"play\",\"free_quota\":{\"applies\":true,\"remaining\":300}}", "application/json"))});
+        auto m = started();
+        QTRY_COMPARE(asked(live), 2); // the refused tick ("live_free_limit") reloads
+    }
+
+    void midRollPeriods_data()
+    {
+        QTest::addColumn<QByteArray>("ads");
+        QTest::addColumn<qint64>("minutes"); // 0: none
+        QTest::newRow("10 minutes") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":10,\"break_ads\":2}") << qint64(10);
+        QTest::newRow("2 gives 3") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":2,\"break_ads\":2}") << qint64(3);
+        QTest::newRow("absent gives 3") << QByteArray("{\"tags\":[\"a\"],\"break_ads\":2}") << qint64(3);
+        QTest::newRow("paused") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":10,\"breaks_paused\":true}") << qint64(0);
+        QTest::newRow("no tags") << QByteArray("{\"tags\":[],\"break_mins\":10}") << qint64(0);
+    }
+    void midRollPeriods()
+    {
+        QFETCH(QByteArray, ads);
+        QFETCH(qint64, minutes);
+        steer("{\"free_quota\":{\"applies\":false},\"ads\":" + ads + '}');
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Play);
+        const qint64 period = (minutes ? minutes : 20) * 60'000;
+        advance(period - 1);
+        QCOMPARE(m->phase(), LiveModel::Play);
+        advance(1);
+        QCOMPARE(m->phase(), minutes ? LiveModel::Ads : LiveModel::Play);
+        if (minutes) {
+            QCOMPARE(m->adsCount(), 2);
+            QVERIFY(m->midRoll());
+            const qsizetype beats = asked(u"/sys/viewers.php"_qs);
+            advance(60'000);
+            QCOMPARE(asked(u"/sys/viewers.php"_qs), beats); // heartbeats stop during the break
+        }
+    }
+
+    void recoveryWaitsLongerThenReloads()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
+        auto m = started();
+        m->stop(); // no playback in between: every failure counts
+        m->start();
+        QTRY_COMPARE(m->phase(), LiveModel::Play);
+        m->video()->stop();
+        const qsizetype loads = asked(live);
+        for (int n = 1; n <= 6; ++n) {
+            m->resign();
+            QTRY_COMPARE(asked(u"/sys/stream.php"_qs), n);
+            QCOMPARE(m->retries(), n);
+            advance(n * 1000); // the wait before playing again
+        }
+        m->resign(); // the seventh reloads instead
+        QTRY_COMPARE(asked(live), loads + 1);
+        QCOMPARE(asked(u"/sys/stream.php"_qs), 6);
+    }
+
+    void refusedRefreshReloads()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
+        auto m = started();
+        service().script(u"/sys/stream.php"_qs, {Scripted::with(Reply::error(403, u"expired"_qs))});
+        const qsizetype loads = asked(live);
+        m->resign();
+        QTRY_COMPARE(asked(live), loads + 1);
+    }
+
+    void playbackPastOneSecondResetsRetries()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
+        auto m = started();
+        m->resign();
+        QTRY_COMPARE(m->retries(), 1);
+        advance(1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->retries(), 0, 15'000); // the stream played past 1 s
+    }
+};
+
+QTEST_GUILESS_MAIN(LiveModelTest)
+#include "LiveModelTest.moc"

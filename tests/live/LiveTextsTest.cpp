@@ -1,0 +1,132 @@
+#include "LiveTexts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+QJsonValue st(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+QStringList field(const QVariantList &list, const char *key)
+{
+    QStringList out;
+    for (const QVariant &v : list)
+        out.append(v.toMap().value(QString::fromLatin1(key)).toString());
+    return out;
+}
+} // namespace
+
+class LiveTextsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void channelBar_data()
+    {
+        QTest::addColumn<QJsonValue>("state");
+        QTest::addColumn<QStringList>("channels");
+        QTest::addColumn<QStringList>("antennas");
+        const char *two = "\"channels\":[{\"key\":\"a\",\"emoji\":\"🏠\",\"title\":\"La Maison\"},{\"key\":\"b\",\"emoji\":\"🌿\",\"title\":\"Le Jardin\"}]";
+        QTest::newRow("one channel, one antenna") << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":false,\"sa_special\":true}")
+                                                  << QStringList() << QStringList();
+        QTest::newRow("one channel, two antennas")
+            << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":true,\"sa_special\":true,\"sa_label_tf1\":\"TF1\"}") << QStringList()
+            << QStringList{u"🔴 TF1"_qs, u"📺 Live 24/24"_qs};
+        QTest::newRow("no antenna label") << st("{\"sa_dual\":1,\"sa_special\":\"1\"}") << QStringList()
+                                          << QStringList{u"🔴 Émission"_qs, u"📺 Live 24/24"_qs};
+        QTest::newRow("two channels") << st(QByteArray(QByteArray("{") + two + "}").constData())
+                                      << QStringList{u"🏠 La Maison"_qs, u"🌿 Le Jardin"_qs} << QStringList();
+    }
+    void channelBar()
+    {
+        QFETCH(QJsonValue, state);
+        QFETCH(QStringList, channels);
+        QFETCH(QStringList, antennas);
+        QCOMPARE(field(LiveTexts::channels(state), "title"), channels);
+        QCOMPARE(field(LiveTexts::antennas(state), "title"), antennas);
+    }
+
+    void infoScreen_data()
+    {
+        QTest::addColumn<QJsonValue>("state");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("error wins over the queue") << st("{\"state\":\"queue\",\"position\":4}") << u"Oups"_qs
+                                                  << u"⚠️ Oups"_qs << QString() << QStringList{u"Réessayer"_qs};
+        QTest::newRow("queue") << st("{\"state\":\"queue\",\"position\":\"4\"}") << QString()
+                               << u"⏳ Le direct est complet : tu es n°4 dans la file"_qs
+                               << u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_qs
+                               << QStringList{u"Passer VIP"_qs};
+        QTest::newRow("free limit") << st("{\"state\":\"free_limit\",\"message\":\"À demain !\"}") << QString()
+                                    << u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_qs << u"À demain !"_qs
+                                    << QStringList{u"📡 Pass Live"_qs, u"👑 Passer VIP"_qs, u"🎬 Replays"_qs};
+        QTest::newRow("vip only") << st("{\"state\":\"vip_only\"}") << QString() << u"👑 Ce direct est réservé aux VIP"_qs
+                                  << QString() << QStringList{u"Voir les offres"_qs};
+        QTest::newRow("unverified") << st("{\"state\":\"member_wall\",\"reason\":\"unverified\"}") << QString()
+                                    << u"✉️ Confirme ton adresse e-mail"_qs
+                                    << u"Clique sur le lien reçu par e-mail pour regarder."_qs
+                                    << QStringList{u"C'est fait, réessayer"_qs};
+        QTest::newRow("phone") << st("{\"state\":\"member_wall\",\"reason\":\"phone_required\"}") << QString()
+                               << u"📱 Vérifie ton numéro"_qs << u"Une vérification par SMS est demandée pour ce compte."_qs
+                               << QStringList{u"Vérifier"_qs, u"Réessayer"_qs};
+        QTest::newRow("banned") << st("{\"state\":\"member_wall\",\"reason\":\"banned\"}") << QString()
+                                << u"🚫 Accès suspendu"_qs << u"Contacte le support si tu penses que c'est une erreur."_qs
+                                << QStringList();
+        QTest::newRow("other wall") << st("{\"state\":\"member_wall\",\"reason\":\"login\"}") << QString()
+                                    << u"🔒 Connecte-toi pour regarder"_qs << QString() << QStringList{u"Réessayer"_qs};
+        QTest::newRow("anything else") << st("{\"state\":\"off\"}") << QString() << u"🌙 Pas de direct pour le moment"_qs
+                                       << u"Reviens plus tard, ou regarde les replays."_qs
+                                       << QStringList{u"Voir les replays"_qs};
+    }
+    void infoScreen()
+    {
+        QFETCH(QJsonValue, state);
+        QFETCH(QString, error);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QStringList, buttons);
+        const QVariantMap screen = LiveTexts::infoScreen(state, error);
+        QCOMPARE(screen[u"title"_qs].toString(), title);
+        QCOMPARE(screen[u"text"_qs].toString(), text);
+        QCOMPARE(field(screen[u"buttons"_qs].toList(), "text"), buttons);
+    }
+
+    void informationBar()
+    {
+        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"\"}")), u"🏠 La Maison"_qs);
+        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"Prime\"}")), u"🏠 Prime"_qs);
+        QCOMPARE(LiveTexts::statusLine(st("{\"emission\":true,\"grace\":true}")), u"🔴 Émission en cours · fin du direct"_qs);
+        QCOMPARE(LiveTexts::statusLine(st("{}")), u"Antenne continue"_qs);
+        QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"480p\"}")),
+                 u"👑 480p avec pubs : passe VIP pour la HD, zéro pub et le rembobinage."_qs);
+        QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"720p\"}")),
+                 u"👑 Version gratuite : passe VIP pour la HD, zéro pub et le rembobinage."_qs);
+        QCOMPARE(LiveTexts::freeVersionLine(st("{\"premium\":true}")), QString());
+        QCOMPARE(LiveTexts::freeVersionLine(QJsonValue()), QString());
+    }
+
+    void freeMinutes_data()
+    {
+        QTest::addColumn<qint64>("remaining");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("61 s") << qint64(61) << u"⏱️ Live 24/24 gratuit : il te reste 2 min aujourd'hui"_qs;
+        QTest::newRow("60 s") << qint64(60) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
+        QTest::newRow("0 s") << qint64(0) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
+        QTest::newRow("spent") << qint64(-15) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
+    }
+    void freeMinutes()
+    {
+        QFETCH(qint64, remaining);
+        QFETCH(QString, line);
+        QCOMPARE(LiveTexts::freeMinutesLine(st("{\"free_quota\":{\"applies\":true}}"), remaining), line);
+        QCOMPARE(LiveTexts::freeMinutesLine(st("{\"free_quota\":{\"applies\":false}}"), remaining), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(LiveTextsTest)
+#include "LiveTextsTest.moc"
