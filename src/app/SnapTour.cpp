@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "LiveModel.h"
 #include "Site.h"
 
 #include <QQuickItem>
@@ -69,7 +70,41 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
         app->setPage(page);
         reached = co_await reach(u"page-" + Page::rawValue(page), [] { return true; });
     }
+    if (reached)
+        reached = co_await liveStates();
     co_return reached ? 0 : 1;
+}
+
+// The live page in each of its stages, each a fresh visit of the page after steering the service.
+QCoro::Task<bool> SnapTour::liveStates()
+{
+    struct Stage
+    {
+        const char *name;
+        QByteArray state;
+        LiveModel::Phase phase;
+    };
+    const Stage stages[] = {
+        {"live-play", R"({"reset":true,"ads":null})", LiveModel::Play},
+        {"live-gate", R"({"reset":true,"ads":null,"state":"gate","remaining":42})", LiveModel::Gate},
+        {"live-queue", R"({"reset":true,"state":"queue","position":7})", LiveModel::Info},
+        {"live-wall", R"({"reset":true,"state":"member_wall","reason":"phone_required"})", LiveModel::Info},
+    };
+    AppState *app = AppState::instance();
+    for (const Stage &stage : stages) {
+        co_await control(QStringLiteral("/_dev/live"), stage.state);
+        app->setPage(Page::Replays);
+        app->setPage(Page::Live);
+        const bool reached = co_await reach(QString::fromLatin1(stage.name), [this, &stage] {
+            const auto *live = m_window ? m_window->findChild<LiveModel *>() : nullptr;
+            return live && live->phase() == stage.phase
+                && (stage.phase != LiveModel::Play || live->video()->position() > 1);
+        });
+        if (!reached)
+            co_return false;
+    }
+    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
+    co_return true;
 }
 
 QCoro::Task<bool> SnapTour::signInThroughSheet()

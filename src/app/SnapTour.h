@@ -9,9 +9,10 @@
 class QQuickWindow;
 
 // `velmora --snap DIR`: walks the window through its states against the development service and
-// saves one PNG per state (loading, offline, signed out, the sign-in sheet, then every page once
-// signed in through the sheet). It steers the service through its "/_dev/" control paths, so it
-// works only against the development service. Exits 0 when every state was reached.
+// saves one PNG per state: loading, offline, signed out, the sign-in sheet, every page once signed
+// in through the sheet, then the live page playing, in the gate, in the queue and at a wall. It
+// steers the service through its "/_dev/" control paths, so it works only against the development
+// service. Exits 0 when every state was reached.
 class SnapTour : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     QCoro::Task<bool> snap(const QString &name);
     QCoro::Task<bool> control(const QString &path, const QByteArray &json = {});
     QCoro::Task<bool> signInThroughSheet();
+    QCoro::Task<bool> liveStates();
 
     QDir m_dir;
     QPointer<QQuickWindow> m_window;

@@ -7,7 +7,7 @@
 #include <QTest>
 
 // The whole program in a window against the development service: its snapshot tour goes from the
-// start-up states through signing in inside the web sheet to every page.
+// start-up states through signing in inside the web sheet to every page and the live page's stages.
 class SignInTest : public QObject
 {
     Q_OBJECT
@@ -31,7 +31,8 @@ private Q_SLOTS:
 
         const QStringList states = {u"loading"_qs, u"offline"_qs, u"signed-out"_qs, u"login-sheet"_qs,
                                     u"signed-in"_qs, u"page-live"_qs, u"page-replays"_qs, u"page-recordings"_qs,
-                                    u"page-messages"_qs, u"page-notifs"_qs, u"page-tickets"_qs, u"page-account"_qs};
+                                    u"page-messages"_qs, u"page-notifs"_qs, u"page-tickets"_qs, u"page-account"_qs,
+                                    u"live-play"_qs, u"live-gate"_qs, u"live-queue"_qs, u"live-wall"_qs};
         for (const QString &state : states)
             QVERIFY2(QFileInfo(pictures.filePath(state + u".png")).size() > 1000, qPrintable(state));
 
