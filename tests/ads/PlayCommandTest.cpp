@@ -56,7 +56,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         t = std::make_unique<TestService>();
-        QCOMPARE(velmora(u"api"_qs, {u"/_dev/signin"_qs}).exit, 0);
+        const Run signIn = velmora(u"api"_qs, {u"/_dev/signin"_qs});
+        QVERIFY2(signIn.exit == 0, signIn.err);
     }
 
     void ticksForTheGivenSeconds()

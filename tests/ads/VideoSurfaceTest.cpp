@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 Q_IMPORT_QML_PLUGIN(Velmora_AdsPlugin)
 
 namespace {
@@ -36,6 +39,21 @@ bool lit(QQuickWindow *window)
 bool dark(QQuickWindow *window)
 {
     return litShare(window->grabWindow()) < 0.05;
+}
+
+// Mesa unloads its software renderer (and the LLVM it brings) with the last window, long before
+// the leak check at exit; their leftovers would then come without a library name that
+// tests/lsan.supp can match. Pinning every library loaded while a window draws keeps the names.
+void pinLoadedLibraries()
+{
+    QByteArrayList loaded;
+    dl_iterate_phdr([](dl_phdr_info *info, size_t, void *names) {
+        if (*info->dlpi_name)
+            static_cast<QByteArrayList *>(names)->append(info->dlpi_name);
+        return 0;
+    }, &loaded);
+    for (const QByteArray &name : loaded)
+        dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 } // namespace
@@ -102,6 +120,7 @@ private Q_SLOTS:
         QVERIFY(dark(window.get()));
         video.play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 0);
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        pinLoadedLibraries();
         QCOMPARE(shown(window.get(), "playPause"), controls);
         QCOMPARE(shown(window.get(), "seekBar"), controls);
         QCOMPARE(shown(window.get(), "pictureInPicture"), controls);
@@ -119,6 +138,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         video.play(t->origin() + u"/media/ads/ad15_640.mp4", t->origin() + u'/', 9);
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        pinLoadedLibraries();
 
         QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_qs)->parentItem();
         QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_qs));
