@@ -230,6 +230,7 @@ void Video::play(const QString &url, const QString &referer, double startAt)
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
     m_pending = Load{parsed.toString(QUrl::FullyEncoded).toUtf8(), options};
+    qCDebug(lcVideo) << "play asked"; // no address: it may carry a token
     send();
 }
 
@@ -414,6 +415,8 @@ void Video::onTime(double seconds)
     const auto half = qint64(std::floor(seconds / tickSeconds));
     if (half == m_lastHalf)
         return;
+    if (m_lastHalf < 0)
+        qCDebug(lcVideo) << "first picture of the item at" << seconds;
     m_lastHalf = half;
     report(onTick, &Video::tick, seconds);
 }
