@@ -11,24 +11,11 @@ web engine starts with the first web sheet). Runs under xvfb-run when there is n
 """
 import os, re, shutil, statistics, subprocess, sys, tempfile, time
 
+from benchlib import descendants, ensure_display, peak_mb, start_service
+
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-if not os.environ.get("DISPLAY"):
-    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable] + sys.argv)
-
-
-def descendants(pid):
-    kids = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                if int(fields[1]) == pid:
-                    kids.append(int(entry))
-            except OSError:
-                pass
-    return kids + [g for k in kids for g in descendants(k)]
+ensure_display()
 
 
 def web_processes(pid):
@@ -40,11 +27,6 @@ def web_processes(pid):
         except OSError:
             pass
     return count
-
-
-def peak_mb(pid):
-    with open(f"/proc/{pid}/status") as f:
-        return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1)) / 1024
 
 
 def once(command, env):
@@ -68,8 +50,7 @@ def report(name, samples):
     return statistics.median(outside), statistics.median(peak)
 
 
-service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], stdout=subprocess.PIPE, text=True)
-origin = re.search(r"http://\S+", service.stdout.readline()).group(0)
+service, origin = start_service(build)
 env = dict(os.environ, QT_LOGGING_RULES="velmora.startup.info=true")
 program, floor = [], []
 try:

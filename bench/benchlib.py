@@ -1,0 +1,49 @@
+"""What the Python benchmarks share: a display, the development service, /proc readings."""
+import os, re, subprocess, sys
+
+
+def ensure_display():
+    """Runs the calling script again under xvfb-run when there is no display."""
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable] + sys.argv)
+
+
+def start_service(build):
+    """The development service on a free port: (process, origin)."""
+    service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"],
+                               stdout=subprocess.PIPE, text=True)
+    return service, re.search(r"http://\S+", service.stdout.readline()).group(0)
+
+
+def descendants(pid):
+    kids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                if int(fields[1]) == pid:
+                    kids.append(int(entry))
+            except OSError:
+                pass
+    return kids + [g for k in kids for g in descendants(k)]
+
+
+def peak_mb(pid):
+    """The peak resident memory (VmHWM) of the process so far."""
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmHWM:\s+(\d+)", f.read()).group(1)) / 1024
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of the process so far, all its threads."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wakeups(pid, tid):
+    """How many times a thread has been switched out so far (each is a sleep and a wake-up)."""
+    with open(f"/proc/{pid}/task/{tid}/status") as f:
+        text = f.read()
+    return sum(int(n) for n in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
