@@ -27,17 +27,10 @@ const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("Content
 const QCommandLineOption refererOpt(QStringLiteral("referer"), QStringLiteral("Referer to send."),
                                     QStringLiteral("R"));
 
-void printLine(FILE *to, const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
-bool usageError(const QString &message)
+int usageError(const QString &message)
 {
     printLine(stderr, ("velmora api: " + message).toUtf8());
-    return false;
+    return 1;
 }
 
 // NAME=VALUE pairs in the order given; false when one lacks its "=".
@@ -45,8 +38,10 @@ bool readPairs(const QStringList &values, Site::Fields &into)
 {
     for (const QString &v : values) {
         const qsizetype eq = v.indexOf(u'=');
-        if (eq < 0)
-            return usageError(QStringLiteral("expected NAME=VALUE, got: ") + v);
+        if (eq < 0) {
+            usageError(QStringLiteral("expected NAME=VALUE, got: ") + v);
+            return false;
+        }
         into.append({v.left(eq), v.mid(eq + 1)});
     }
     return true;
@@ -58,12 +53,12 @@ int ApiCommand::main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     ApiCommand command;
-    if (!command.parse(app.arguments()))
-        return 1;
+    if (const std::optional<int> exit = command.parse(app.arguments()))
+        return *exit;
     return runCommand(app, [&command] { return command.run(); });
 }
 
-bool ApiCommand::parse(const QStringList &arguments)
+std::optional<int> ApiCommand::parse(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Calls the service once and prints the answer."));
@@ -76,7 +71,7 @@ bool ApiCommand::parse(const QStringList &arguments)
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         printLine(stdout, parser.helpText().toUtf8());
-        return false;
+        return 0;
     }
     const QStringList positional = parser.positionalArguments().mid(1); // after "api"
     if (positional.size() != 1 || !positional.front().startsWith(u'/'))
@@ -99,7 +94,9 @@ bool ApiCommand::parse(const QStringList &arguments)
     m_type = parser.isSet(typeOpt) ? parser.value(typeOpt) : QString();
     m_referer = parser.isSet(refererOpt) ? parser.value(refererOpt) : QString();
     m_photos = parser.values(uploadOpt);
-    return readPairs(form ? parser.values(formOpt) : parser.values(fieldOpt), m_fields);
+    if (!readPairs(form ? parser.values(formOpt) : parser.values(fieldOpt), m_fields))
+        return 1;
+    return std::nullopt;
 }
 
 QCoro::Task<Answer> ApiCommand::call()

@@ -9,3 +9,10 @@ int runCommand(QCoreApplication &app, const std::function<QCoro::Task<int>()> &c
     });
     return app.exec();
 }
+
+void printLine(FILE *to, const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), to);
+    std::fputc('\n', to);
+    std::fflush(to);
+}

@@ -23,17 +23,10 @@ const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
                                     QStringLiteral("Stop after N seconds of wall time (default: at the end)."),
                                     QStringLiteral("N"));
 
-void printLine(FILE *to, const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
-bool usageError(const QString &message)
+int usageError(const QString &message)
 {
     printLine(stderr, ("velmora play: " + message).toUtf8());
-    return false;
+    return 1;
 }
 
 // A finite number at least `least`, or nothing.
@@ -50,12 +43,12 @@ int PlayCommand::main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     PlayCommand command;
-    if (!command.parse(app.arguments()))
-        return 1;
+    if (const std::optional<int> exit = command.parse(app.arguments()))
+        return *exit;
     return runCommand(app, [&command] { return command.run(); });
 }
 
-bool PlayCommand::parse(const QStringList &arguments)
+std::optional<int> PlayCommand::parse(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -69,7 +62,7 @@ bool PlayCommand::parse(const QStringList &arguments)
         return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         printLine(stdout, parser.helpText().toUtf8());
-        return false;
+        return 0;
     }
     const QStringList positional = parser.positionalArguments().mid(1); // after "play"
     if (positional.size() != 1)
@@ -86,7 +79,7 @@ bool PlayCommand::parse(const QStringList &arguments)
     m_referer = parser.isSet(refererOpt) ? parser.value(refererOpt) : Site::origin() + u'/';
     m_start = *start;
     m_seconds = *seconds;
-    return true;
+    return std::nullopt;
 }
 
 QCoro::Task<int> PlayCommand::run()

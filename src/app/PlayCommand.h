@@ -19,8 +19,9 @@ public:
     // The whole command: velmora play ...
     static int main(int argc, char **argv);
 
-    // Reads the arguments (after "velmora"); false with a message on stderr when they are wrong.
-    bool parse(const QStringList &arguments);
+    // Reads the arguments (after "velmora"): the exit code when the command ends there (help, or
+    // wrong arguments with a message on stderr), nothing when it is to run.
+    std::optional<int> parse(const QStringList &arguments);
     QCoro::Task<int> run();
 
 Q_SIGNALS:

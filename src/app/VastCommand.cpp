@@ -14,13 +14,6 @@ namespace {
 const QCommandLineOption preferShortOpt(QStringLiteral("prefer-short"),
                                         QStringLiteral("Of several ads in a document, take the shortest."));
 
-void printLine(FILE *to, const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
-
 int usageError(const QString &message)
 {
     printLine(stderr, ("velmora vast: " + message).toUtf8());
