@@ -3,8 +3,8 @@
 #include "AdSession.h"
 #include "Clock.h"
 #include "PercentEncode.h"
+#include "ReplyEnd.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
 #include <QHash>
 #include <QNetworkReply>
@@ -299,10 +299,7 @@ QCoro::Task<std::optional<QByteArray>> Vast::get(QString url, Tasks::Token token
     QNetworkReply *reply = token.live() ? AdSession::instance().get(url) : nullptr;
     if (!reply)
         co_return std::nullopt;
-    if (Tasks *tasks = token.tasks())
-        QObject::connect(tasks, &Tasks::stopped, reply, &QNetworkReply::abort);
-    co_await reply;
-    reply->deleteLater();
+    co_await replyEnd(reply, token);
     if (!token.live() || !AdSession::answered(reply))
         co_return std::nullopt;
     co_return reply->readAll();

@@ -1,9 +1,9 @@
 #include "AppState.h"
 
 #include "Endpoints.h"
+#include "ReplyEnd.h"
 #include "Site.h"
 
-#include <QCoroNetworkReply>
 #include <QDesktopServices>
 #include <QJSEngine>
 #include <QNetworkReply>
@@ -112,9 +112,7 @@ QCoro::Task<> AppState::checkUpdate()
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https");
     QNetworkReply *reply = m_plain.get(request);
-    connect(&m_tasks, &Tasks::stopped, reply, &QNetworkReply::abort);
-    co_await reply;
-    reply->deleteLater();
+    co_await replyEnd(reply, token);
     if (!token.live() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
         co_return;
     const J manifest = J::parse(reply->readAll());

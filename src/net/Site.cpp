@@ -3,10 +3,10 @@
 #include "CookieJar.h"
 #include "PercentEncode.h"
 #include "Profile.h"
+#include "ReplyEnd.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -199,10 +199,7 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
         request.setRawHeader("Content-Type", type.toUtf8());
 
     QNetworkReply *reply = body ? session().post(request, *body) : session().get(request);
-    if (Tasks *tasks = token.tasks())
-        QObject::connect(tasks, &Tasks::stopped, reply, &QNetworkReply::abort);
-    co_await reply;
-    reply->deleteLater();
+    co_await replyEnd(reply, token);
     co_return answerOf(reply, token);
 }
 

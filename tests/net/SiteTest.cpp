@@ -171,6 +171,21 @@ private Q_SLOTS:
         QCOMPARE(answer->failure, u"cancelled"_qs);
     }
 
+    // Stopped before the request has left: Qt 6.4 may still send it when the reply starts, and then
+    // ends it a second time, which must reach nobody.
+    void stoppingBeforeTheRequestLeaves()
+    {
+        auto tasks = std::make_unique<Tasks>(nullptr);
+        int answers = 0;
+        QCoro::connect(Site::api(u"/api/v1/me.php"_qs, std::nullopt, {}, {}, tasks->token()), tasks.get(),
+                       [&answers](const Answer &) { ++answers; });
+        tasks->stop();
+        QCOMPARE(answers, 1);
+        // A call made after it is answered after it: by then a stray second end has come and gone.
+        QVERIFY(QCoro::waitFor(Site::api(u"/api/v1/me.php"_qs)).ok());
+        QCOMPARE(answers, 1);
+    }
+
     void formSendsEncodedFields()
     {
         call(Site::form(u"/sys/dm.php"_qs, {{u"msg"_qs, u"a b&c=é"_qs}, {u"to"_qs, u"Zoé"_qs}}));
