@@ -94,14 +94,16 @@ QJsonObject LiveState::answer(const QString &chan, const QString &sa)
             st[u"state"_qs] = u"play"_qs;
     }
     QJsonObject out = st;
-    QJsonObject program = channels.first().toObject();
-    for (const QJsonValue &c : channels) {
+    // Steering may give other channels; the programme is the one asked for, else the first.
+    const QJsonArray list = st.contains(u"channels") ? st[u"channels"].toArray() : channels;
+    QJsonObject program = list.at(0).toObject(); // none when steered to no channel at all
+    for (const QJsonValue &c : list) {
         if (c[u"key"].toString() == chan)
             program = c.toObject();
     }
     const bool house = program[u"key"].toString() == u"maison";
     out[u"program"_qs] = program;
-    out[u"channels"_qs] = channels;
+    out[u"channels"_qs] = list;
     out[u"sa_dual"_qs] = house && st[u"sa_dual"].toBool();
     if (house && !sa.isEmpty())
         out[u"sa_pref"_qs] = sa;

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Velmora.App
 import Velmora.Test
+import "../../support/qml/Shown.js" as Shown
 
 Item {
     id: window
@@ -13,69 +14,55 @@ Item {
         anchors.fill: parent
     }
 
-    // The visible item showing this text (a label or a button) or this title (a notice).
-    function shown(item, text) {
-        if (!item.visible)
-            return null
-        if (item.text === text || item.title === text)
-            return item
-        for (let i = 0; i < item.children.length; ++i) {
-            const found = shown(item.children[i], text)
-            if (found)
-                return found
-        }
-        return null
-    }
-
     TestCase {
         name: "RootView"
         when: windowShown
 
         // One walk, since the connection notice exists only before any answer.
         function test_1_statesFollowTheService() {
-            tryVerify(() => shown(root, "Connexion impossible") !== null, 10000)
-            verify(shown(root, "Vérifie ta connexion Internet, puis réessaie."))
+            tryVerify(() => Shown.shown(root, "Connexion impossible") !== null, 10000)
+            verify(Shown.shown(root, "Vérifie ta connexion Internet, puis réessaie."))
             Service.answerMe("")
-            mouseClick(shown(root, "Réessayer"))
-            tryVerify(() => shown(root, "Velmora") !== null)
-            verify(shown(root, "Le live, les replays, les chats et ton espace membre. Un compte est nécessaire."))
-            verify(shown(root, "Se connecter"))
-            verify(shown(root, "Créer un compte"))
-            verify(!shown(root, "Connexion impossible"))
+            mouseClick(Shown.shown(root, "Réessayer"))
+            tryVerify(() => Shown.shown(root, "Velmora") !== null)
+            verify(Shown.shown(root, "Le live, les replays, les chats et ton espace membre. Un compte est nécessaire."))
+            verify(Shown.shown(root, "Se connecter"))
+            verify(Shown.shown(root, "Créer un compte"))
+            verify(!Shown.shown(root, "Connexion impossible"))
 
             Service.signIn()
             AppState.refresh()
-            tryVerify(() => shown(root, "📺  Direct") !== null)
-            verify(!shown(root, "Se connecter"))
+            tryVerify(() => Shown.shown(root, "📺  Direct") !== null)
+            verify(!Shown.shown(root, "Se connecter"))
         }
 
         function test_2_sidebarRowsSelectPages() {
             const texts = ["📺  Direct", "🎬  Replays", "📼  Enregistrements", "✉️  Messages",
                            "🔔  Notifications", "🎫  Tickets", "👤  Mon compte"]
             for (let i = 0; i < texts.length; ++i)
-                verify(shown(root, texts[i]), texts[i])
+                verify(Shown.shown(root, texts[i]), texts[i])
             compare(AppState.page, Page.Live)
-            mouseClick(shown(root, "🎫  Tickets"))
+            mouseClick(Shown.shown(root, "🎫  Tickets"))
             compare(AppState.page, Page.Tickets)
-            verify(Qt.colorEqual(shown(root, "🎫  Tickets").background.color, Qt.rgba(0, 1, 1, 0.18)))
-            verify(Qt.colorEqual(shown(root, "📺  Direct").background.color, "transparent"))
+            verify(Qt.colorEqual(Shown.shown(root, "🎫  Tickets").background.color, Qt.rgba(0, 1, 1, 0.18)))
+            verify(Qt.colorEqual(Shown.shown(root, "📺  Direct").background.color, "transparent"))
             AppState.page = Page.Live
         }
 
         function test_3_vipOfferOnlyForNonVip() {
-            verify(shown(root, "👑 Passer VIP"), "the demo member has no active VIP")
+            verify(Shown.shown(root, "👑 Passer VIP"), "the demo member has no active VIP")
             Service.answerMe('{"ok":true,"logged":true,"user":{"pseudo":"v","vip":{"active":true}}}')
             AppState.refresh()
-            tryVerify(() => !shown(root, "👑 Passer VIP"))
-            verify(shown(root, "📺  Direct"))
+            tryVerify(() => !Shown.shown(root, "👑 Passer VIP"))
+            verify(Shown.shown(root, "📺  Direct"))
             Service.answerMe('{"ok":true,"logged":true,"user":{"pseudo":"v"}}')
             AppState.refresh()
-            tryVerify(() => shown(root, "👑 Passer VIP") !== null)
+            tryVerify(() => Shown.shown(root, "👑 Passer VIP") !== null)
             Service.answerMe("")
         }
 
         function test_4_updateOfferAfterANewerManifest() {
-            tryVerify(() => shown(root, "🔄 Nouvelle version") !== null)
+            tryVerify(() => Shown.shown(root, "🔄 Nouvelle version") !== null)
         }
     }
 }
