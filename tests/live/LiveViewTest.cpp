@@ -23,8 +23,14 @@ public:
         return QCoro::waitFor(Site::api(u"/_dev/live"_qs, json.toUtf8(), u"application/json"_qs)).ok();
     }
     Q_INVOKABLE QString origin() { return m_t.origin(); }
-    Q_INVOKABLE int asked(const QString &path) { return int(m_t.service().requests(path).size()); }
-    Q_INVOKABLE QString lastQuery(const QString &path) { return m_t.service().requests(path).last().query; }
+    // The queries of the requests of this path so far, in order.
+    Q_INVOKABLE QStringList queries(const QString &path)
+    {
+        QStringList out;
+        for (const RecordedRequest &r : m_t.service().requests(path))
+            out.append(r.query);
+        return out;
+    }
 
 private:
     TestService &m_t;

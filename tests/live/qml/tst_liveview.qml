@@ -74,16 +74,17 @@ Item {
         function test_choices() {
             visit({free_seconds: 3600}) // every start of the stream spends free seconds at once
             tryVerify(() => shown("🔴 Émission en cours") !== null)
-            const before = Service.asked(livePath)
+            const before = Service.queries(livePath).length
+            const since = () => Service.queries(livePath).slice(before)
             mouseClick(shown("📺 Live 24/24")) // the antenna served: nothing
             mouseClick(shown("🏠 La Maison")) // the channel shown: nothing
             mouseClick(shown("🔴 Émission TF1"))
-            tryVerify(() => Service.asked(livePath) === before + 1)
-            verify(Service.lastQuery(livePath).endsWith("sa=tf1"), Service.lastQuery(livePath))
-            tryVerify(() => shown("🌿 Le Jardin") !== null)
+            tryVerify(() => since().length > 0)
+            compare(since(), ["sa=tf1"])
+            tryVerify(() => findChild(view, "channelBar").visible && barButtons().length === 4)
             mouseClick(shown("🌿 Le Jardin"))
-            tryVerify(() => Service.asked(livePath) === before + 2)
-            compare(Service.lastQuery(livePath), "p=jardin") // another channel: the default antenna
+            tryVerify(() => since().length > 1)
+            compare(since(), ["sa=tf1", "p=jardin"]) // another channel: back to the default antenna
             tryVerify(() => barButtons().length === 2) // the garden has one antenna
         }
 
