@@ -1,34 +1,9 @@
 #include "AppState.h"
 #include "QmlPlugins.h"
-#include "Site.h"
-#include "TestService.h"
+#include "ServiceControl.h"
 
-#include <QCoroTask>
 #include <QQmlEngine>
 #include <QtQuickTest>
-
-// What the QML tests may ask of the development service.
-class ServiceControl : public QObject
-{
-    Q_OBJECT
-public:
-    explicit ServiceControl(TestService &t)
-        : m_t(t)
-    {
-    }
-
-    // The next answers of "/api/v1/me.php": this JSON; an empty text gives back the normal answers.
-    Q_INVOKABLE void answerMe(const QString &json)
-    {
-        const QList<Scripted> script(json.isEmpty() ? 0 : 20,
-                                     Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
-        m_t.service().script(u"/api/v1/me.php"_qs, script);
-    }
-    Q_INVOKABLE void signIn() { m_t.signIn(); }
-
-private:
-    TestService &m_t;
-};
 
 class Setup : public QObject
 {

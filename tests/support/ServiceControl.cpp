@@ -1,0 +1,39 @@
+#include "ServiceControl.h"
+
+#include "Site.h"
+
+#include <QCoroTask>
+
+ServiceControl::ServiceControl(TestService &t)
+    : m_t(t)
+{
+}
+
+QString ServiceControl::origin() const
+{
+    return m_t.origin();
+}
+
+void ServiceControl::signIn()
+{
+    m_t.signIn();
+}
+
+void ServiceControl::answerMe(const QString &json)
+{
+    const QList<Scripted> script(json.isEmpty() ? 0 : 20, Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
+    m_t.service().script(u"/api/v1/me.php"_qs, script);
+}
+
+bool ServiceControl::steer(const QString &json)
+{
+    return QCoro::waitFor(Site::api(u"/_dev/live"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+}
+
+QStringList ServiceControl::queries(const QString &path) const
+{
+    QStringList out;
+    for (const RecordedRequest &r : m_t.service().requests(path))
+        out.append(r.query);
+    return out;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "TestService.h"
+
+#include <QObject>
+#include <QStringList>
+
+// What the QML tests may ask of the development service (the singleton Velmora.Test/Service).
+class ServiceControl : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ServiceControl(TestService &t);
+
+    Q_INVOKABLE QString origin() const;
+    Q_INVOKABLE void signIn();
+    // The next answers of "/api/v1/me.php": this JSON; an empty text gives back the normal answers.
+    Q_INVOKABLE void answerMe(const QString &json);
+    // Replaces keys of the live state, as the control path does; true once the service took them.
+    Q_INVOKABLE bool steer(const QString &json);
+    // The queries of the requests of this path so far, in order.
+    Q_INVOKABLE QStringList queries(const QString &path) const;
+
+private:
+    TestService &m_t;
+};
