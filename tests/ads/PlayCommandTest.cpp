@@ -29,8 +29,7 @@ class PlayCommandTest : public QObject
     Run velmora(const QString &name, const QStringList &args)
     {
         QProcess p;
-        p.start(QStringLiteral(VELMORA_BIN),
-                QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
+        TestService::startProgram(p, QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
         Run r;
         if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60'000))
             return r;

@@ -29,7 +29,7 @@ class VastCommandTest : public QObject
     Run vast(const QStringList &args)
     {
         QProcess p;
-        p.start(QStringLiteral(VELMORA_BIN), QStringList{u"vast"_qs} + args);
+        TestService::startProgram(p, QStringList{u"vast"_qs} + args);
         Run r;
         if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30'000))
             return r;

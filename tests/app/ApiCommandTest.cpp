@@ -26,8 +26,7 @@ class ApiCommandTest : public QObject
     Run api(QStringList args)
     {
         QProcess p;
-        p.start(QStringLiteral(VELMORA_BIN),
-                QStringList{u"api"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
+        TestService::startProgram(p, QStringList{u"api"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
         Run r;
         if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30'000))
             return r;

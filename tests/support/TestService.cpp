@@ -19,6 +19,14 @@ void TestService::reset()
     Site::clearCookies();
 }
 
+void TestService::startProgram(QProcess &process, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VELMORA_BIN), arguments);
+}
+
 void TestService::signIn()
 {
     const Answer a = QCoro::waitFor(Site::api(QStringLiteral("/_dev/signin")));

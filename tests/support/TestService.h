@@ -2,6 +2,7 @@
 
 #include "DevService.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 // The development service started in-process on a free port, with the program's client pointed at
@@ -19,6 +20,11 @@ public:
     void reset();
     // Signs the demo member in through the client, so the session cookie lands in its jar.
     void signIn();
+
+    // Starts the program as a child process. Under the sanitizers its leak check is off: at exit,
+    // Qt 6.4's network thread may still hold part of a request that has ended, more often on a
+    // busy machine. The code the commands run is leak-checked in-process by the library tests.
+    static void startProgram(QProcess &process, const QStringList &arguments);
 
 private:
     QTemporaryDir m_profile;

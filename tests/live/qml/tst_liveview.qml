@@ -74,6 +74,7 @@ Item {
         function test_choices() {
             visit({free_seconds: 3600}) // every start of the stream spends free seconds at once
             tryVerify(() => shown("🔴 Émission en cours") !== null)
+            tryVerify(() => !isPolishScheduled(findChild(view, "channelBar"))) // the buttons in their places
             const before = Service.queries(livePath).length
             const since = () => Service.queries(livePath).slice(before)
             mouseClick(shown("📺 Live 24/24")) // the antenna served: nothing
@@ -81,7 +82,7 @@ Item {
             mouseClick(shown("🔴 Émission TF1"))
             tryVerify(() => since().length > 0)
             compare(since(), ["sa=tf1"])
-            tryVerify(() => findChild(view, "channelBar").visible && barButtons().length === 4)
+            tryVerify(() => barButtons().length === 4 && !isPolishScheduled(findChild(view, "channelBar")))
             mouseClick(shown("🌿 Le Jardin"))
             tryVerify(() => since().length > 1)
             compare(since(), ["sa=tf1", "p=jardin"]) // another channel: back to the default antenna
