@@ -1,6 +1,5 @@
 #include "TestService.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,19 +24,14 @@ class PlayCommandTest : public QObject
 
     DevService &service() { return t->service(); }
 
-    // Runs `velmora NAME args` with the test service and profile; the event loop serves meanwhile.
+    // Runs `velmora NAME args` with the test service and profile.
     Run velmora(const QString &name, const QStringList &args)
     {
-        QProcess p;
-        TestService::startProgram(p, QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
-        Run r;
-        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 60'000))
-            return r;
-        r.exit = p.exitCode();
-        r.lines = p.readAllStandardOutput().split('\n');
-        r.lines.removeAll(QByteArray());
-        r.err = p.readAllStandardError();
-        return r;
+        const ProgramRun run = TestService::runProgram(
+            QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args, 60'000);
+        QByteArrayList lines = run.out.split('\n');
+        lines.removeAll(QByteArray());
+        return {run.exit, lines, run.err};
     }
 
     // The seconds of the "tick S" lines, in order; false when another line comes between them.

@@ -5,18 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
-
-namespace {
-
-struct Run
-{
-    int exit = -1;
-    QByteArray out, err;
-};
-
-} // namespace
 
 class VastCommandTest : public QObject
 {
@@ -25,19 +14,7 @@ class VastCommandTest : public QObject
 
     DevService &service() { return t->service(); }
 
-    // Runs `velmora vast`; the event loop keeps serving meanwhile.
-    Run vast(const QStringList &args)
-    {
-        QProcess p;
-        TestService::startProgram(p, QStringList{u"vast"_qs} + args);
-        Run r;
-        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30'000))
-            return r;
-        r.exit = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
+    static ProgramRun vast(const QStringList &args) { return TestService::runProgram(QStringList{u"vast"_qs} + args); }
 
 private Q_SLOTS:
     void initTestCase() { t = std::make_unique<TestService>(); }
@@ -45,7 +22,7 @@ private Q_SLOTS:
 
     void printsTheAdAsOneJsonObject()
     {
-        const Run r = vast({t->origin() + u"/vast/wrapper?depth=1&to=inline"});
+        const ProgramRun r = vast({t->origin() + u"/vast/wrapper?depth=1&to=inline"});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.endsWith("}\n"));
         QCOMPARE(r.out.count('\n'), 1);
@@ -67,7 +44,7 @@ private Q_SLOTS:
 
     void preferShortAndSkipOffset()
     {
-        Run r = vast({u"--prefer-short"_qs, t->origin() + u"/vast/pod"});
+        ProgramRun r = vast({u"--prefer-short"_qs, t->origin() + u"/vast/pod"});
         QCOMPARE(r.exit, 0);
         QCOMPARE(QJsonDocument::fromJson(r.out)[u"mediaUrl"].toString(), QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
         r = vast({t->origin() + u"/vast/inline?d=30&skip=pct"});
@@ -76,7 +53,7 @@ private Q_SLOTS:
 
     void noAdPrintsNullAfterItsPings()
     {
-        const Run r = vast({t->origin() + u"/vast/wrapper?depth=2&to=empty"});
+        const ProgramRun r = vast({t->origin() + u"/vast/wrapper?depth=2&to=empty"});
         QCOMPARE(r.exit, 1);
         QCOMPARE(r.out, "null\n");
         // The command ended only once its error pings had been answered.
@@ -88,7 +65,7 @@ private Q_SLOTS:
 
     void helpExitsZero()
     {
-        const Run r = vast({u"--help"_qs});
+        const ProgramRun r = vast({u"--help"_qs});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains("--prefer-short"));
     }
@@ -103,7 +80,7 @@ private Q_SLOTS:
     void usageErrors()
     {
         QFETCH(QStringList, args);
-        const Run r = vast(args);
+        const ProgramRun r = vast(args);
         QCOMPARE(r.exit, 2);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.startsWith("velmora vast: "));

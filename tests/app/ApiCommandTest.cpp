@@ -1,18 +1,7 @@
 #include "TestService.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-struct Run
-{
-    int exit = -1;
-    QByteArray out, err;
-};
-
-} // namespace
 
 class ApiCommandTest : public QObject
 {
@@ -22,18 +11,11 @@ class ApiCommandTest : public QObject
 
     DevService &service() { return t->service(); }
 
-    // Runs `velmora api` with the test service and profile; the event loop keeps serving meanwhile.
-    Run api(QStringList args)
+    // Runs `velmora api` with the test service and profile.
+    ProgramRun api(const QStringList &args)
     {
-        QProcess p;
-        TestService::startProgram(p, QStringList{u"api"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args);
-        Run r;
-        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30'000))
-            return r;
-        r.exit = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
+        return TestService::runProgram(QStringList{u"api"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()}
+                                       + args);
     }
 
 private Q_SLOTS:
@@ -44,7 +26,7 @@ private Q_SLOTS:
     {
         QCOMPARE(api({u"/api/v1/me.php"_qs}).out, "{\"logged\":false,\"ok\":true}\n");
         QCOMPARE(api({u"/_dev/signin"_qs}).exit, 0);
-        const Run me = api({u"/api/v1/me.php"_qs});
+        const ProgramRun me = api({u"/api/v1/me.php"_qs});
         QCOMPARE(me.exit, 0);
         QVERIFY(me.out.startsWith("{\"logged\":true,"));
         QVERIFY(me.out.endsWith("}\n"));
@@ -54,7 +36,7 @@ private Q_SLOTS:
     void refusalIsOneLineWithExit2()
     {
         QTemporaryDir other;
-        const Run r = api({u"/sys/friends.php"_qs, u"--profile"_qs, other.path()});
+        const ProgramRun r = api({u"/sys/friends.php"_qs, u"--profile"_qs, other.path()});
         QCOMPARE(r.exit, 2);
         QCOMPARE(r.out, "{\"code\":\"login\",\"status\":401,\"text\":\"Connecte-toi pour continuer.\"}\n");
     }
@@ -62,7 +44,7 @@ private Q_SLOTS:
     void transportFailureGoesToStderrWithExit3()
     {
         service().script(u"/t"_qs, {Scripted::drop(), Scripted::drop()});
-        const Run r = api({u"/t"_qs});
+        const ProgramRun r = api({u"/t"_qs});
         QCOMPARE(r.exit, 3);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
@@ -105,7 +87,7 @@ private Q_SLOTS:
     void socialPostsCarryTheToken()
     {
         api({u"/_dev/signin"_qs});
-        const Run r = api({u"/sys/friends.php"_qs, u"--social"_qs, u"--form"_qs, u"a=add"_qs, u"--form"_qs, u"to=Lou"_qs});
+        const ProgramRun r = api({u"/sys/friends.php"_qs, u"--social"_qs, u"--form"_qs, u"a=add"_qs, u"--form"_qs, u"to=Lou"_qs});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains("Demande envoy"));
         QVERIFY(service().requests().last().body.startsWith("csrf="));
@@ -124,7 +106,7 @@ private Q_SLOTS:
     void usageErrors()
     {
         QFETCH(QStringList, args);
-        const Run r = api(args);
+        const ProgramRun r = api(args);
         QCOMPARE(r.exit, 1);
         QVERIFY(!r.err.isEmpty());
         QVERIFY(service().requests().isEmpty());

@@ -4,6 +4,7 @@
 #include "Site.h"
 
 #include <QCoroTask>
+#include <QProcess>
 #include <QTest>
 
 TestService::TestService()
@@ -19,12 +20,20 @@ void TestService::reset()
     Site::clearCookies();
 }
 
-void TestService::startProgram(QProcess &process, const QStringList &arguments)
+ProgramRun TestService::runProgram(const QStringList &arguments, int timeoutMs)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+    QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VELMORA_BIN), arguments);
+    ProgramRun run;
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs))
+        return run;
+    run.exit = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
 }
 
 void TestService::signIn()

@@ -2,8 +2,14 @@
 
 #include "DevService.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
+
+// How a run of the program as a child process ended: exit -1 when it did not end in time.
+struct ProgramRun
+{
+    int exit = -1;
+    QByteArray out, err;
+};
 
 // The development service started in-process on a free port, with the program's client pointed at
 // it and its profile in a throwaway folder. One per test program, made in initTestCase.
@@ -21,10 +27,11 @@ public:
     // Signs the demo member in through the client, so the session cookie lands in its jar.
     void signIn();
 
-    // Starts the program as a child process. Under the sanitizers its leak check is off: at exit,
-    // Qt 6.4's network thread may still hold part of a request that has ended, more often on a
-    // busy machine. The code the commands run is leak-checked in-process by the library tests.
-    static void startProgram(QProcess &process, const QStringList &arguments);
+    // Runs the program as a child process to its end; the event loop, and so the service, runs
+    // meanwhile. Under the sanitizers its leak check is off: at exit, Qt 6.4's network thread may
+    // still hold part of a request that has ended, more often on a busy machine. The code the
+    // commands run is leak-checked in-process by the library tests.
+    static ProgramRun runProgram(const QStringList &arguments, int timeoutMs = 30'000);
 
 private:
     QTemporaryDir m_profile;
