@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Site.h"
 #include "Vast.h"
+#include "WebAddress.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -154,7 +155,7 @@ void AdRunner::learnMore()
         return;
     const QUrl landing(m_ad->clickThrough, QUrl::StrictMode);
     // Only web pages leave the program: an ad must not make it open files or other handlers.
-    if (!landing.isValid() || (landing.scheme() != u"http" && landing.scheme() != u"https"))
+    if (!isWebAddress(landing))
         return;
     Vast::ping(m_ad->clickTracking);
     QDesktopServices::openUrl(landing);

@@ -1,6 +1,7 @@
 #include "AdSession.h"
 
 #include "Site.h"
+#include "WebAddress.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -21,8 +22,7 @@ AdSession::AdSession(QObject *parent)
 QNetworkReply *AdSession::get(const QString &url)
 {
     const QUrl address(url);
-    const QString scheme = address.scheme(); // QUrl lower-cases it
-    if (!address.isValid() || address.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+    if (!isWebAddress(address))
         return nullptr;
     QNetworkRequest request(address);
     request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
@@ -30,7 +30,7 @@ QNetworkReply *AdSession::get(const QString &url)
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     // Plain-http servers may choke on the h2c upgrade.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, scheme == u"https");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, address.scheme() == u"https");
     QNetworkReply *reply = m_net.get(request);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > maxBody)

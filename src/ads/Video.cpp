@@ -3,6 +3,7 @@
 #include "CookieFile.h"
 #include "Profile.h"
 #include "Site.h"
+#include "WebAddress.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -79,9 +80,7 @@ mpv_handle *makePlayer(Video::Output output)
 
 bool playable(const QUrl &url)
 {
-    const QString scheme = url.scheme();
-    const bool web = (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-    return url.isValid() && !url.isRelative() && (web || url.isLocalFile());
+    return isWebAddress(url) || (url.isValid() && url.isLocalFile());
 }
 
 bool hasControlCharacters(const QString &text)

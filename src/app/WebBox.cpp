@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "CookieJar.h"
 #include "Site.h"
+#include "WebAddress.h"
 #include "WebProfile.h"
 
 #include <QDesktopServices>
@@ -47,7 +48,7 @@ void WebBox::loaded(const QUrl &url)
 void WebBox::openExternally(const QUrl &url) const
 {
     // Only web addresses leave the program: a page must not make it open files or other handlers.
-    if (url.scheme() == u"http" || url.scheme() == u"https")
+    if (isWebAddress(url))
         QDesktopServices::openUrl(url);
 }
 

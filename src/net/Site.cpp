@@ -4,6 +4,7 @@
 #include "PercentEncode.h"
 #include "Profile.h"
 #include "ReplyEnd.h"
+#include "WebAddress.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -30,10 +31,9 @@ struct Origin
 std::optional<Origin> parseOrigin(const QString &text)
 {
     const QUrl url(text.trimmed());
-    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
     const bool bare = (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery()
         && !url.hasFragment() && url.userInfo().isEmpty();
-    if (!url.isValid() || !web || url.host().isEmpty() || !bare)
+    if (!isWebAddress(url) || !bare)
         return std::nullopt;
     const QString host = url.host();
     const qsizetype lastDot = host.lastIndexOf(u'.');
