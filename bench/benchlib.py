@@ -47,3 +47,27 @@ def wakeups(pid, tid):
     with open(f"/proc/{pid}/task/{tid}/status") as f:
         text = f.read()
     return sum(int(n) for n in re.findall(r"(?:nonvoluntary|voluntary)_ctxt_switches:\s+(\d+)", text))
+
+
+# The program's user agent (Site::userAgent), which the floor's mpv sends as well.
+AGENT = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
+         "Version/18.0 Safari/605.1.15 VelmoraApp/1.0.0")
+
+
+def sign_in(build, origin, profile):
+    """Signs the demo member in into PROFILE; returns a cookie file with the session for mpv."""
+    subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
+                   check=True, stdout=subprocess.DEVNULL)
+    session = re.search(r"^VLSESS=(\w+);", open(f"{profile}/cookies.txt").read(), re.M).group(1)
+    path = f"{profile}/mpv-cookies.txt"
+    with open(path, "w") as f:
+        f.write(f"127.0.0.1:{origin.rsplit(':', 1)[1]}\tFALSE\t/\tFALSE\t0\tVLSESS\t{session}\n")
+    return path
+
+
+def mpv_command(origin, cookies, url, *extra):
+    """The mpv command with the program's player settings, headers and cookies, no picture or sound."""
+    return ["mpv", "--no-config", "--msg-level=all=no,cplayer=v", "--vo=null", "--ao=null", "--hwdec=no",
+            "--ytdl=no", "--load-scripts=no", "--load-stats-overlay=no", "--load-osd-console=no",
+            "--load-auto-profiles=no", "--video-timing-offset=0", f"--referrer={origin}/", f"--user-agent={AGENT}",
+            "--http-header-fields=X-VL-App: mac-1.0.0", "--cookies", f"--cookies-file={cookies}", *extra, url]

@@ -12,13 +12,11 @@ no window. Runs under xvfb-run when there is no display.
 """
 import json, os, re, shutil, subprocess, sys, tempfile, threading, time, urllib.request
 
-from benchlib import cpu_seconds, ensure_display, peak_mb, start_service, wakeups
+from benchlib import cpu_seconds, ensure_display, mpv_command, peak_mb, sign_in, start_service, wakeups
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
 ensure_display()
-agent = ("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
-         "Version/18.0 Safari/605.1.15 VelmoraApp/1.0.0")
 
 
 def steer(origin, path, state):
@@ -52,24 +50,15 @@ service, origin = start_service(build)
 profile = tempfile.mkdtemp()
 try:
     velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
-    subprocess.run(velmora[:1] + ["api"] + velmora[1:] + ["/_dev/signin"], check=True, stdout=subprocess.DEVNULL)
+    cookies = sign_in(build, origin, profile)
     # No pre-roll: the stream at once, the same address for both (the page's default quality).
     stream = steer(origin, "/_dev/live", {"reset": True, "ads": None})["stream"]["url"]
-    session = re.search(r"^VLSESS=(\w+);", open(f"{profile}/cookies.txt").read(), re.M).group(1)
-    with open(f"{profile}/mpv-cookies.txt", "w") as f:
-        f.write(f"127.0.0.1:{origin.rsplit(':', 1)[1]}\tFALSE\t/\tFALSE\t0\tVLSESS\t{session}\n")
 
     env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true")
     results = {
         "velmora, live page drawing the video": measure(velmora, dict(env, VELMORA_VIDEO="quiet"), "first picture"),
         "velmora, live page, VELMORA_VIDEO=null": measure(velmora, dict(env, VELMORA_VIDEO="null"), "first picture"),
-        "mpv, no window (floor)": measure(
-            ["mpv", "--no-config", "--msg-level=all=no,cplayer=v", "--vo=null", "--ao=null", "--hwdec=no",
-             "--ytdl=no", "--load-scripts=no", "--load-stats-overlay=no", "--load-osd-console=no",
-             "--load-auto-profiles=no", f"--referrer={origin}/", f"--user-agent={agent}",
-             "--http-header-fields=X-VL-App: mac-1.0.0", "--cookies",
-             f"--cookies-file={profile}/mpv-cookies.txt", stream],
-            env, "first video frame"),
+        "mpv, no window (floor)": measure(mpv_command(origin, cookies, stream), env, "first video frame"),
     }
 finally:
     service.kill()

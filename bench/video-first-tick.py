@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""From starting to play the development service's live stream to its first picture.
+
+bench/video-first-tick.py [BUILD_DIR] [RUNS]
+
+`velmora play` of the master playlist (three qualities) to its first tick, against the mpv command
+with the same settings, headers and cookies to its first video frame (the floor). Timed twice: from
+outside, spawn to the line, so each includes its own process start-up; and from inside, by each
+program's own clock: velmora from the `play` call (its velmora.video debug lines), mpv from its
+start (--msg-time). Runs alternate which goes first; medians of RUNS (default 15).
+"""
+import os, re, shutil, statistics, subprocess, sys, tempfile, time
+
+from benchlib import mpv_command, sign_in, start_service
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+
+
+def first_line(command, pattern, env=None):
+    """(outside, inside) in ms: spawn to the first output line matching PATTERN, and the time that
+    line itself gives (its first number, in seconds)."""
+    start = time.monotonic()
+    p = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        for line in p.stdout:
+            if re.search(pattern, line):
+                outside = (time.monotonic() - start) * 1000
+                return outside, float(re.search(r"[\d.]+", line).group(0)) * 1000
+        raise SystemExit(f"{command[0]} ended without a picture")
+    finally:
+        p.kill()
+        p.wait()
+
+
+service, origin = start_service(build)
+profile = tempfile.mkdtemp()
+try:
+    cookies = sign_in(build, origin, profile)
+    url = f"{origin}/sys/hls_master.php?n=bench"
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true", QT_MESSAGE_PATTERN="%{time process} %{message}")
+
+    def ours():
+        return first_line([f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,
+                           "--seconds", "2", url], "first picture", env)
+
+    def floor():
+        return first_line(mpv_command(origin, cookies, url, "--msg-time", "--length=1"),
+                          "first video frame after restart shown")
+
+    ours(), floor()  # warm the page cache and the service
+    samples = {"velmora": [], "mpv": []}
+    for i in range(runs):
+        order = [("velmora", ours), ("mpv", floor)] if i % 2 else [("mpv", floor), ("velmora", ours)]
+        for name, run in order:
+            samples[name].append(run())
+finally:
+    service.kill()
+    shutil.rmtree(profile)
+
+for column, title in ((0, "From outside, spawn to the line"), (1, "From inside, velmora from play, mpv from its start")):
+    o = statistics.median(s[column] for s in samples["velmora"])
+    f = statistics.median(s[column] for s in samples["mpv"])
+    print(f"{title}:")
+    print(f"  velmora first tick:     median {o:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['velmora'])})")
+    print(f"  mpv first video frame:  median {f:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['mpv'])})")
+    print(f"  ratio velmora / mpv (medians): {o / f:.2f}")
