@@ -45,6 +45,10 @@ Item {
         function shown(text) {
             return Shown.shown(view, text)
         }
+        // Nothing on the page waits to be laid out again, so that clicks land where things are drawn.
+        function settled() {
+            return Shown.settled(view, item => isPolishScheduled(item))
+        }
         // The texts of the visible buttons of the channel bar, in order.
         function barButtons() {
             const bar = findChild(view, "channelBar")
@@ -74,7 +78,7 @@ Item {
         function test_choices() {
             visit({free_seconds: 3600}) // every start of the stream spends free seconds at once
             tryVerify(() => shown("🔴 Émission en cours") !== null)
-            tryVerify(() => !isPolishScheduled(findChild(view, "channelBar"))) // the buttons in their places
+            tryVerify(() => settled()) // the buttons in their places
             const before = Service.queries(livePath).length
             const since = () => Service.queries(livePath).slice(before)
             mouseClick(shown("📺 Live 24/24")) // the antenna served: nothing
@@ -82,7 +86,7 @@ Item {
             mouseClick(shown("🔴 Émission TF1"))
             tryVerify(() => since().length > 0)
             compare(since(), ["sa=tf1"])
-            tryVerify(() => barButtons().length === 4 && !isPolishScheduled(findChild(view, "channelBar")))
+            tryVerify(() => barButtons().length === 4 && settled())
             mouseClick(shown("🌿 Le Jardin"))
             tryVerify(() => since().length > 1)
             compare(since(), ["sa=tf1", "p=jardin"]) // another channel: back to the default antenna

@@ -13,3 +13,15 @@ function shown(item, text) {
     }
     return null
 }
+
+// True when nothing from `item` down waits to be laid out again, so that a click lands where the
+// item is drawn. `polishing` is the test case's isPolishScheduled.
+function settled(item, polishing) {
+    if (polishing(item))
+        return false
+    for (let i = 0; i < item.children.length; ++i) {
+        if (!settled(item.children[i], polishing))
+            return false
+    }
+    return true
+}
