@@ -128,6 +128,7 @@ Item {
                 verify(shown(button), button)
             if (!data.press)
                 return
+            tryVerify(() => settled())
             mouseClick(shown(data.press))
             if (data.web) {
                 compare(webSpy.count, 1)
@@ -153,6 +154,7 @@ Item {
             const title = findChild(view, "stage").item.title
             verify(/^⏱️ Accès au direct dans (30|29|28) s$/.test(title), title)
             verify(shown("Beaucoup de monde en ce moment : l'accès gratuit est échelonné. Les VIP entrent immédiatement."))
+            tryVerify(() => settled())
             mouseClick(shown("Passer VIP"))
             compare([webSpy.signalArguments[0][0], webSpy.signalArguments[0][1]], ["/abonnement/", "Devenir VIP"])
         }
