@@ -1,5 +1,5 @@
 """What the Python benchmarks share: a display, the development service, /proc readings."""
-import os, re, subprocess, sys
+import contextlib, os, re, subprocess, sys
 
 
 def ensure_display():
@@ -13,6 +13,23 @@ def start_service(build):
     service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"],
                                stdout=subprocess.PIPE, text=True)
     return service, re.search(r"http://\S+", service.stdout.readline()).group(0)
+
+
+@contextlib.contextmanager
+def running_until(command, pattern, env=None):
+    """Starts COMMAND (standard error folded into standard output) and reads its output up to the first
+    line matching PATTERN; yields (process, match). The process is killed on leaving."""
+    p = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        for line in p.stdout:
+            m = re.search(pattern, line)
+            if m:
+                yield p, m
+                return
+        raise SystemExit(f"{command[0]} ended before printing {pattern!r}")
+    finally:
+        p.kill()
+        p.wait()
 
 
 def descendants(pid):

@@ -10,9 +10,9 @@ twice: with its window drawing the video (as a member sees it; under Xvfb the dr
 software renderer), and with VELMORA_VIDEO=null, decoding without drawing, the same work as mpv with
 no window. Runs under xvfb-run when there is no display.
 """
-import json, os, re, shutil, subprocess, sys, tempfile, threading, time, urllib.request
+import json, os, shutil, sys, tempfile, threading, time, urllib.request
 
-from benchlib import cpu_seconds, ensure_display, mpv_command, peak_mb, sign_in, start_service, wakeups
+from benchlib import cpu_seconds, ensure_display, mpv_command, peak_mb, running_until, sign_in, start_service, wakeups
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
@@ -27,23 +27,13 @@ def steer(origin, path, state):
 
 def measure(command, env, first_picture):
     """Plays for `seconds` from the first picture: (CPU seconds, peak MB, main-thread wake-ups/s)."""
-    # mpv writes its messages to standard output, Qt to standard error.
-    p = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
-        for line in p.stdout:
-            if re.search(first_picture, line):
-                break
-        else:
-            raise SystemExit(f"{command[0]} ended without a picture")
+    with running_until(command, first_picture, env) as (p, _):
         threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
         cpu, woken = cpu_seconds(p.pid), wakeups(p.pid, p.pid)
         time.sleep(seconds)
         if p.poll() is not None:
             raise SystemExit(f"{command[0]} stopped playing")
         return (cpu_seconds(p.pid) - cpu, peak_mb(p.pid), (wakeups(p.pid, p.pid) - woken) / seconds)
-    finally:
-        p.kill()
-        p.wait()
 
 
 service, origin = start_service(build)

@@ -9,9 +9,9 @@ For each run: the time from starting the process to the first drawn frame of the
 (VmHWM) at that moment; and how many web engine processes exist then (there must be none: the
 web engine starts with the first web sheet). Runs under xvfb-run when there is no display.
 """
-import os, re, shutil, statistics, subprocess, sys, tempfile, time
+import os, shutil, statistics, sys, tempfile, time
 
-from benchlib import descendants, ensure_display, peak_mb, start_service
+from benchlib import descendants, ensure_display, peak_mb, running_until, start_service
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -31,16 +31,9 @@ def web_processes(pid):
 
 def once(command, env):
     start = time.monotonic()
-    p = subprocess.Popen(command, env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-    for line in p.stderr:
-        m = re.search(r"drawn after (\d+) ms", line)
-        if m:
-            outside = (time.monotonic() - start) * 1000
-            sample = (outside, int(m.group(1)), peak_mb(p.pid), web_processes(p.pid))
-            p.kill()
-            p.wait()
-            return sample
-    raise SystemExit(f"{command[0]} ended without drawing a frame")
+    with running_until(command, r"drawn after (\d+) ms", env) as (p, m):
+        outside = (time.monotonic() - start) * 1000
+        return outside, int(m.group(1)), peak_mb(p.pid), web_processes(p.pid)
 
 
 def report(name, samples):

@@ -9,9 +9,9 @@ outside, spawn to the line, so each includes its own process start-up; and from 
 program's own clock: velmora from the `play` call (its velmora.video debug lines), mpv from its
 start (--msg-time). Runs alternate which goes first; medians of RUNS (default 15).
 """
-import os, re, shutil, statistics, subprocess, sys, tempfile, time
+import os, re, shutil, statistics, sys, tempfile, time
 
-from benchlib import mpv_command, sign_in, start_service
+from benchlib import mpv_command, running_until, sign_in, start_service
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -21,16 +21,9 @@ def first_line(command, pattern, env=None):
     """(outside, inside) in ms: spawn to the first output line matching PATTERN, and the time that
     line itself gives (its first number, in seconds)."""
     start = time.monotonic()
-    p = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    try:
-        for line in p.stdout:
-            if re.search(pattern, line):
-                outside = (time.monotonic() - start) * 1000
-                return outside, float(re.search(r"[\d.]+", line).group(0)) * 1000
-        raise SystemExit(f"{command[0]} ended without a picture")
-    finally:
-        p.kill()
-        p.wait()
+    with running_until(command, pattern, env) as (_, m):
+        outside = (time.monotonic() - start) * 1000
+        return outside, float(re.search(r"[\d.]+", m.string).group(0)) * 1000
 
 
 service, origin = start_service(build)
