@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Player
 import Velmora.Ads
 
 // The screen of one ad break: the ad on black, the label pill, "En savoir plus ↗", the skip button

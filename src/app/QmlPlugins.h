@@ -5,6 +5,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Velmora_NetPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_AdsPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)

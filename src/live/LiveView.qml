@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Net
+import Velmora.Player
 import Velmora.Ads
 import Velmora.App
 import Velmora.Live

@@ -12,7 +12,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
-Q_IMPORT_QML_PLUGIN(Velmora_AdsPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_PlayerPlugin)
 
 namespace {
 
@@ -68,7 +68,7 @@ class VideoSurfaceTest : public QObject
     std::unique_ptr<QQuickWindow> show(Video &video, bool controls)
     {
         QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Velmora.Ads\n"
+        component.setData("import QtQuick\nimport Velmora.Player\n"
                           "Window { width: 480; height: 270; color: \"black\"; visible: true\n"
                           "    VideoSurface { objectName: \"surface\"; anchors.fill: parent } }",
                           QUrl());

@@ -86,7 +86,7 @@ void VideoSurface::componentComplete()
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return; // made without QML: no controls
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/Ads/VideoControls.qml")));
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/Player/VideoControls.qml")));
     QObject *made = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(this)}},
                                                           qmlContext(this));
     auto *controls = qobject_cast<QQuickItem *>(made);

@@ -1,0 +1,50 @@
+pragma Singleton
+import QtQuick
+
+// The one home of the screens' colours, sizes, spacings and fonts: a screen names a role, never a
+// literal.
+QtObject {
+    // Window and controls (the dark palette every screen draws on).
+    readonly property color window: "#10131f"
+    readonly property color text: "#e8e8f0"
+    readonly property color base: "#181c2c"
+    readonly property color alternateBase: "#1e2335"
+    readonly property color button: "#252a3f"
+    readonly property color accent: "#00acc1"
+    readonly property color onAccent: "#000000"
+    readonly property color placeholder: "#8a8fa8"
+    readonly property color mid: "#3a3f58"
+    readonly property color light: "#353a52"
+    readonly property color dark: "#0b0d16"
+    readonly property color sidebar: Qt.rgba(0.04, 0.055, 0.13, 1)
+    readonly property color selection: Qt.rgba(0, 1, 1, 0.18)
+    readonly property color chosen: "darkcyan"
+    readonly property color divider: Qt.rgba(1, 1, 1, 0.12)
+    readonly property color secondary: Qt.rgba(0.91, 0.91, 0.94, 0.6)
+    readonly property color stage: "black"
+    readonly property color onStage: "white"
+    readonly property color overlay: "#d0141418"
+    readonly property color pill: Qt.rgba(0, 0, 0, 0.6)
+    readonly property color avatarFallback: Qt.rgba(0.5, 0.5, 0.5, 0.3)
+    readonly property color danger: "#e0534a"
+    readonly property color success: "#3fb950"
+
+    // Type sizes, in pixels.
+    readonly property int captionSize: 11
+    readonly property int bodySize: 13
+    readonly property int headlineSize: 16
+    readonly property int appTitleSize: 17
+    readonly property int titleSize: 22
+
+    // Spacings and corner radii.
+    readonly property int tight: 3
+    readonly property int small: 4
+    readonly property int gap: 8
+    readonly property int margin: 10
+    readonly property int wide: 12
+    readonly property int radius: 8
+    readonly property int smallRadius: 6
+
+    // The chat column beside the stream.
+    readonly property int chatWidth: 340
+}
