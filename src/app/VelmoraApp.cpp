@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -49,6 +50,8 @@ int VelmoraApp::main(int argc, char **argv)
     QtWebEngineQuick::initialize();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("fr.velmora.Velmora"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/fr.velmora.Velmora.svg")));
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
