@@ -1,5 +1,6 @@
 #include "VelmoraApp.h"
 
+#include "AppLog.h"
 #include "AppState.h"
 #include "CommandLine.h"
 #include "CommandLoop.h"
@@ -10,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -20,23 +20,21 @@
 
 using namespace Qt::StringLiterals;
 
-// Off unless asked for (QT_LOGGING_RULES="velmora.startup.info=true"): the start-up benchmark reads it.
-Q_LOGGING_CATEGORY(lcStartup, "velmora.startup", QtWarningMsg)
-
 namespace {
 QElapsedTimer sinceStart;
 
-// Says once when a frame showing the first answered state (signed out or in) was drawn.
+// Says once when a frame showing the first answered state (signed out or in) was drawn. A debug
+// line, off unless asked for (QT_LOGGING_RULES="velmora.app.debug=true"): the start-up benchmark reads it.
 void reportFirstAnsweredFrame(QQuickWindow *window)
 {
-    if (!lcStartup().isInfoEnabled())
+    if (!lcApp().isDebugEnabled())
         return;
     auto *once = new QObject(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, once, [once] {
         const AppState *app = AppState::instance();
         if (!app->hasMe() || app->offline())
             return;
-        qCInfo(lcStartup, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
+        qCDebug(lcApp, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
                sinceStart.elapsed());
         once->deleteLater();
     }, Qt::QueuedConnection);
