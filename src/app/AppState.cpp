@@ -65,7 +65,7 @@ void AppState::closeWeb()
 
 void AppState::openDownloadPage() const
 {
-    QDesktopServices::openUrl(QUrl(Site::origin() + u"/app/mac.php"));
+    QDesktopServices::openUrl(QUrl(Site::origin() + Endpoints::download));
 }
 
 void AppState::refresh()

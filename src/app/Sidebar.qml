@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Net
 import Velmora.App
 
 // The page list on the left, with the update and VIP offers.
@@ -55,7 +56,7 @@ Rectangle {
             text: "👑 Passer VIP"
             palette.button: "gold"
             palette.buttonText: "black"
-            onClicked: AppState.openWeb("/abonnement/", "Devenir VIP", false)
+            onClicked: AppState.openWeb(WebPages.subscribe, "Devenir VIP", false)
         }
         Item {
             Layout.fillHeight: true

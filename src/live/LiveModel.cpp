@@ -22,7 +22,7 @@ LiveModel::LiveModel(QObject *parent)
 
 QString LiveModel::referer()
 {
-    return Site::origin() + u"/live.php";
+    return Site::origin() + Endpoints::livePage;
 }
 
 void LiveModel::start()
