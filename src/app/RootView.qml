@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Net
+import Velmora.Ui
 import Velmora.App
 
 // What the window shows: the connection notice, the start-up progress, the application proper
@@ -52,8 +53,8 @@ Item {
             }
             Rectangle {
                 Layout.fillHeight: true
-                implicitWidth: 1
-                color: Qt.rgba(1, 1, 1, 0.12)
+                implicitWidth: Theme.hairline
+                color: Theme.divider
             }
             Loader {
                 id: screen
