@@ -44,7 +44,7 @@ try:
     # No pre-roll: the stream at once, the same address for both (the page's default quality).
     stream = steer(origin, "/_dev/live", {"reset": True, "ads": None})["stream"]["url"]
 
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true")
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true")
     results = {
         "velmora, live page drawing the video": measure(velmora, dict(env, VELMORA_VIDEO="quiet"), "first picture"),
         "velmora, live page, VELMORA_VIDEO=null": measure(velmora, dict(env, VELMORA_VIDEO="null"), "first picture"),

@@ -44,7 +44,7 @@ def report(name, samples):
 
 
 service, origin = start_service(build)
-env = dict(os.environ, QT_LOGGING_RULES="velmora.startup.info=true")
+env = dict(os.environ, QT_LOGGING_RULES="velmora.app.debug=true")
 program, floor = [], []
 try:
     for _ in range(runs):

@@ -6,7 +6,7 @@ bench/video-first-tick.py [BUILD_DIR] [RUNS]
 `velmora play` of the master playlist (three qualities) to its first tick, against the mpv command
 with the same settings, headers and cookies to its first video frame (the floor). Timed twice: from
 outside, spawn to the line, so each includes its own process start-up; and from inside, by each
-program's own clock: velmora from the `play` call (its velmora.video debug lines), mpv from its
+program's own clock: velmora from the `play` call (its velmora.player debug lines), mpv from its
 start (--msg-time). Runs alternate which goes first; medians of RUNS (default 15).
 """
 import os, re, shutil, statistics, sys, tempfile, time
@@ -31,7 +31,7 @@ profile = tempfile.mkdtemp()
 try:
     cookies = sign_in(build, origin, profile)
     url = f"{origin}/sys/hls_master.php?n=bench"
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true", QT_MESSAGE_PATTERN="%{time process} %{message}")
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", QT_MESSAGE_PATTERN="%{time process} %{message}")
 
     def ours():
         return first_line([f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,

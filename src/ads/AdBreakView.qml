@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Ui
 import Velmora.Player
 import Velmora.Ads
 
@@ -17,7 +18,7 @@ Rectangle {
     signal vip()
     signal done()
 
-    color: "black"
+    color: Theme.stage
 
     AdRunner {
         id: run
@@ -35,20 +36,20 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.wide
 
         Label {
             objectName: "adLabel"
             text: run.label
             font.bold: true
-            font.pixelSize: 11
-            leftPadding: 10
-            rightPadding: 10
-            topPadding: 5
-            bottomPadding: 5
+            font.pixelSize: Theme.captionSize
+            leftPadding: Theme.pillPaddingX
+            rightPadding: Theme.pillPaddingX
+            topPadding: Theme.pillPaddingY
+            bottomPadding: Theme.pillPaddingY
             background: Rectangle {
                 radius: height / 2
-                color: Qt.rgba(0, 0, 0, 0.6)
+                color: Theme.pill
             }
         }
         Item {
@@ -74,8 +75,8 @@ Rectangle {
         }
         Button {
             text: "👑 " + (view.pitch !== "" ? view.pitch : "Marre des pubs ? Passe VIP")
-            palette.button: "gold"
-            palette.buttonText: "black"
+            palette.button: Theme.vip
+            palette.buttonText: Theme.onVip
             onClicked: view.vip()
         }
     }

@@ -1,5 +1,6 @@
 #include "AdRunner.h"
 
+#include "AdsLog.h"
 #include "Clock.h"
 #include "Site.h"
 #include "Vast.h"
@@ -32,6 +33,7 @@ AdRunner::AdRunner(QObject *parent)
         next();
     };
     m_video->onFail = [this] {
+        qCInfo(lcAds) << "ad" << m_idx + 1 << "of" << m_count << "given up: the player failed";
         if (m_ad)
             Vast::ping(m_ad->errors, QStringLiteral("405"));
         next();
@@ -90,6 +92,7 @@ QCoro::Task<> AdRunner::load()
     if (m_finished)
         co_return;
     if (!m_ad) {
+        qCInfo(lcAds) << "no ad in" << m_tags.size() << "tags: the break ends";
         finish();
         co_return;
     }
@@ -102,6 +105,7 @@ QCoro::Task<> AdRunner::watch(Tasks::Token token)
 {
     const bool slept = co_await Clock::instance().sleep(stallMs, token);
     if (slept && m_ad && !m_fired.contains(startEvent)) {
+        qCInfo(lcAds) << "ad" << m_idx + 1 << "of" << m_count << "given up: not started after" << stallMs << "ms";
         Vast::ping(m_ad->errors, QStringLiteral("402"));
         next();
     }

@@ -1,92 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ApiCommand.h"
 
 #include "CommandLoop.h"
-#include "CommonOptions.h"
 #include "Social.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QCommandLineOption formOpt(QStringLiteral("form"), QStringLiteral("Form field, in order (repeatable)."),
-                                 QStringLiteral("NAME=VALUE"));
-const QCommandLineOption socialOpt(QStringLiteral("social"),
-                                   QStringLiteral("Send the form as a member action (anti-forgery token first)."));
-const QCommandLineOption uploadOpt(QStringLiteral("upload"), QStringLiteral("Photo file to upload (repeatable)."),
-                                   QStringLiteral("FILE"));
-const QCommandLineOption fieldOpt(QStringLiteral("field"), QStringLiteral("Upload text field, in order (repeatable)."),
-                                  QStringLiteral("NAME=VALUE"));
-const QCommandLineOption bodyOpt(QStringLiteral("body"), QStringLiteral("POST this body (empty: an empty POST)."),
-                                 QStringLiteral("TEXT"));
-const QCommandLineOption typeOpt(QStringLiteral("type"), QStringLiteral("Content-Type of the body."),
-                                 QStringLiteral("TYPE"));
-const QCommandLineOption refererOpt(QStringLiteral("referer"), QStringLiteral("Referer to send."),
-                                    QStringLiteral("R"));
+const QCommandLineOption formOpt(u"form"_s, u"Form field, in order (repeatable)."_s, u"NAME=VALUE"_s);
+const QCommandLineOption socialOpt(u"social"_s, u"Send the form as a member action (anti-forgery token first)."_s);
+const QCommandLineOption uploadOpt(u"upload"_s, u"Photo file to upload (repeatable)."_s, u"FILE"_s);
+const QCommandLineOption fieldOpt(u"field"_s, u"Upload text field, in order (repeatable)."_s, u"NAME=VALUE"_s);
+const QCommandLineOption bodyOpt(u"body"_s, u"POST this body (empty: an empty POST)."_s, u"TEXT"_s);
+const QCommandLineOption typeOpt(u"type"_s, u"Content-Type of the body."_s, u"TYPE"_s);
+const QCommandLineOption refererOpt(u"referer"_s, u"Referer to send."_s, u"R"_s);
 
-int usageError(const QString &message)
-{
-    printLine(stderr, ("velmora api: " + message).toUtf8());
-    return 1;
-}
-
-// NAME=VALUE pairs in the order given; false when one lacks its "=".
-bool readPairs(const QStringList &values, Site::Fields &into)
+// NAME=VALUE pairs in the order given; a usage error's message when one lacks its "=".
+QString readPairs(const QStringList &values, Site::Fields &into)
 {
     for (const QString &v : values) {
         const qsizetype eq = v.indexOf(u'=');
-        if (eq < 0) {
-            usageError(QStringLiteral("expected NAME=VALUE, got: ") + v);
-            return false;
-        }
+        if (eq < 0)
+            return u"expected NAME=VALUE, got: "_s + v;
         into.append({v.left(eq), v.mid(eq + 1)});
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-int ApiCommand::main(int argc, char **argv)
+void ApiCommand::addOptions(QCommandLineParser &parser)
 {
-    QCoreApplication app(argc, argv);
-    ApiCommand command;
-    if (const std::optional<int> exit = command.parse(app.arguments()))
-        return *exit;
-    return runCommand(app, [&command] { return command.run(); });
+    parser.addOptions({formOpt, socialOpt, uploadOpt, fieldOpt, bodyOpt, typeOpt, refererOpt});
+    parser.addPositionalArgument(u"PATH"_s, u"Path and query on the service, from \"/\"."_s);
 }
 
-std::optional<int> ApiCommand::parse(const QStringList &arguments)
+QString ApiCommand::read(const QCommandLineParser &parser, const QStringList &positional)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Calls the service once and prints the answer."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addHelpOption();
-    CommonOptions::add(parser);
-    parser.addOptions({formOpt, socialOpt, uploadOpt, fieldOpt, bodyOpt, typeOpt, refererOpt});
-    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Path and query on the service, from \"/\"."));
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        printLine(stdout, parser.helpText().toUtf8());
-        return 0;
-    }
-    const QStringList positional = parser.positionalArguments().mid(1); // after "api"
     if (positional.size() != 1 || !positional.front().startsWith(u'/'))
-        return usageError(QStringLiteral("give exactly one PATH beginning with \"/\""));
+        return u"give exactly one PATH beginning with \"/\""_s;
     m_path = positional.front();
-    if (const QString error = CommonOptions::apply(parser); !error.isEmpty())
-        return usageError(error);
 
     const bool form = parser.isSet(formOpt) || parser.isSet(socialOpt);
     const bool upload = parser.isSet(uploadOpt) || parser.isSet(fieldOpt);
     const bool body = parser.isSet(bodyOpt);
     if (int(form) + int(upload) + int(body) > 1)
-        return usageError(QStringLiteral("--form, --upload/--field and --body do not mix"));
+        return u"--form, --upload/--field and --body do not mix"_s;
     if ((form || upload) && (parser.isSet(typeOpt) || parser.isSet(refererOpt)))
-        return usageError(QStringLiteral("--type and --referer go with --body or a plain GET"));
+        return u"--type and --referer go with --body or a plain GET"_s;
 
     m_mode = form ? (parser.isSet(socialOpt) ? Mode::Social : Mode::Form)
                   : upload ? Mode::Upload : body ? Mode::Body : Mode::Get;
@@ -94,9 +61,7 @@ std::optional<int> ApiCommand::parse(const QStringList &arguments)
     m_type = parser.isSet(typeOpt) ? parser.value(typeOpt) : QString();
     m_referer = parser.isSet(refererOpt) ? parser.value(refererOpt) : QString();
     m_photos = parser.values(uploadOpt);
-    if (!readPairs(form ? parser.values(formOpt) : parser.values(fieldOpt), m_fields))
-        return 1;
-    return std::nullopt;
+    return readPairs(form ? parser.values(formOpt) : parser.values(fieldOpt), m_fields);
 }
 
 QCoro::Task<Answer> ApiCommand::call()
@@ -124,9 +89,8 @@ QCoro::Task<int> ApiCommand::run()
         co_return 0;
     }
     if (answer.error) {
-        const QJsonObject line{{QStringLiteral("code"), answer.error->code},
-                               {QStringLiteral("status"), answer.error->status},
-                               {QStringLiteral("text"), answer.error->text()}};
+        const QJsonObject line{
+            {u"code"_s, answer.error->code}, {u"status"_s, answer.error->status}, {u"text"_s, answer.error->text()}};
         printLine(stdout, QJsonDocument(line).toJson(QJsonDocument::Compact));
         co_return 2;
     }

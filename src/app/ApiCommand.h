@@ -1,25 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Command.h"
 #include "Site.h"
 
-#include <QCoroTask>
 #include <QStringList>
-
-#include <optional>
 
 // `velmora api`: one call to the service through the program's own client, for support and scripts.
 // Prints the answer as compact JSON (exit 0), a refusal as {"code","status","text"} (exit 2), or
 // the reason of a transport failure on stderr (exit 3). Usage errors exit 1.
-class ApiCommand
+class ApiCommand : public Command
 {
 public:
-    // The whole command: velmora api ...
-    static int main(int argc, char **argv);
-
-    // Reads the arguments (after "velmora"): the exit code when the command ends there (help, or
-    // wrong arguments with a message on stderr), nothing when it is to run.
-    std::optional<int> parse(const QStringList &arguments);
-    QCoro::Task<int> run();
+    void addOptions(QCommandLineParser &parser) override;
+    QString read(const QCommandLineParser &parser, const QStringList &positional) override;
+    QCoro::Task<int> run() override;
 
 private:
     enum class Mode { Get, Body, Form, Social, Upload };

@@ -1,5 +1,6 @@
 #include "AppState.h"
 
+#include "AppLog.h"
 #include "Endpoints.h"
 #include "ReplyEnd.h"
 #include "Site.h"
@@ -64,7 +65,7 @@ void AppState::closeWeb()
 
 void AppState::openDownloadPage() const
 {
-    QDesktopServices::openUrl(QUrl(Site::origin() + u"/app/mac.php"));
+    QDesktopServices::openUrl(QUrl(Site::origin() + Endpoints::download));
 }
 
 void AppState::refresh()
@@ -89,6 +90,8 @@ QCoro::Task<> AppState::reload()
     if (answer.ok()) {
         m_me = answer.json;
         Q_EMIT meChanged();
+    } else {
+        qCInfo(lcApp) << "member not reloaded:" << answer;
     }
     // The last known member stays when the service becomes unreachable later.
     const bool offline = !answer.ok() && !m_me;

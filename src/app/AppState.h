@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "J.h"
+#include "Member.h"
 #include "Page.h"
+#include "PageModel.h"
 #include "Tasks.h"
 #include "WebPage.h"
 
 #include <QCoroTask>
-#include <QJsonValue>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
@@ -27,11 +29,11 @@ class AppState : public QObject
     QML_SINGLETON
     Q_PROPERTY(bool hasMe READ hasMe NOTIFY meChanged)
     Q_PROPERTY(bool logged READ logged NOTIFY meChanged)
-    Q_PROPERTY(QJsonValue user READ userValue NOTIFY meChanged)
+    Q_PROPERTY(Member user READ member NOTIFY meChanged)
     Q_PROPERTY(bool vip READ vip NOTIFY meChanged)
     Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
     Q_PROPERTY(Page::Value page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QVariantList pages READ pages CONSTANT)
+    Q_PROPERTY(PageModel *pages READ pages CONSTANT)
     Q_PROPERTY(WebPage *web READ web NOTIFY webChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
 public:
@@ -47,12 +49,12 @@ public:
     bool hasMe() const { return m_me.has_value(); }
     bool logged() const { return m_me && (*m_me)[u"logged"].b(); }
     J user() const { return m_me ? (*m_me)[u"user"] : J(); }
-    QJsonValue userValue() const { return user().value(); }
+    Member member() const { return Member::from(user()); }
     bool vip() const { return user()[u"vip"][u"active"].b(); }
     bool offline() const { return m_offline; }
     Page::Value page() const { return m_page; }
     void setPage(Page::Value page);
-    QVariantList pages() const { return Page::rows(); }
+    PageModel *pages() { return &m_pages; }
     WebPage *web() const { return m_web; }
     const std::optional<J> &update() const { return m_update; }
     bool hasUpdate() const { return m_update.has_value(); }
@@ -88,6 +90,7 @@ private:
     bool m_offline = false;
     Page::Value m_page = Page::Live;
     QPointer<WebPage> m_web;
+    PageModel m_pages;
     std::optional<J> m_update;
     QNetworkAccessManager m_plain; // the update manifest is fetched without the member's cookies
     Tasks m_tasks{this};

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Ui
 
 // The centred notice with a title, an explanation and buttons, used for empty, error and
 // signed-out states, full-window or inside a screen's area.
@@ -13,14 +14,14 @@ Item {
 
     ColumnLayout {
         anchors.centerIn: parent
-        width: Math.min(560, message.width) - 60
-        spacing: 10
+        width: Math.min(Theme.messageWidth, message.width) - 2 * Theme.messagePadding
+        spacing: Theme.margin
 
         Label {
             Layout.fillWidth: true
             text: message.title
             font.bold: true
-            font.pixelSize: 22
+            font.pixelSize: Theme.titleSize
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
@@ -28,15 +29,15 @@ Item {
             Layout.fillWidth: true
             visible: message.text !== ""
             text: message.text
-            opacity: 0.7
+            opacity: Theme.dimmed
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
         Row {
             id: actionRow
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
-            spacing: 8
+            Layout.topMargin: Theme.gap
+            spacing: Theme.gap
         }
     }
 }

@@ -1,6 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Page.h"
-
-#include <QVariantMap>
 
 namespace Page {
 
@@ -9,17 +8,18 @@ struct Row
 {
     Value page;
     const char *raw;
-    const char *text;
+    const char *icon;
+    const char *label;
 };
 
 constexpr Row table[] = {
-    {Live, "live", "📺  Direct"},
-    {Replays, "replays", "🎬  Replays"},
-    {Recordings, "recordings", "📼  Enregistrements"},
-    {Messages, "messages", "✉️  Messages"},
-    {Notifs, "notifs", "🔔  Notifications"},
-    {Tickets, "tickets", "🎫  Tickets"},
-    {Account, "account", "👤  Mon compte"},
+    {Live, "live", "📺", "Direct"},
+    {Replays, "replays", "🎬", "Replays"},
+    {Recordings, "recordings", "📼", "Enregistrements"},
+    {Messages, "messages", "✉️", "Messages"},
+    {Notifs, "notifs", "🔔", "Notifications"},
+    {Tickets, "tickets", "🎫", "Tickets"},
+    {Account, "account", "👤", "Mon compte"},
 };
 } // namespace
 
@@ -45,17 +45,14 @@ QString rawValue(Value page)
     return QString::fromLatin1(table[page].raw);
 }
 
-QString rowText(Value page)
+QString icon(Value page)
 {
-    return QString::fromUtf8(table[page].text);
+    return QString::fromUtf8(table[page].icon);
 }
 
-QVariantList rows()
+QString label(Value page)
 {
-    QVariantList out;
-    for (const Row &row : table)
-        out.append(QVariantMap{{QStringLiteral("page"), row.page}, {QStringLiteral("text"), rowText(row.page)}});
-    return out;
+    return QString::fromUtf8(table[page].label);
 }
 
 } // namespace Page

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
-#include <QVariantList>
 
 #include <optional>
 #include <QtQml/qqmlregistration.h>
@@ -19,8 +19,7 @@ QList<Value> all();
 // "live", "replays"… — how a page is named outside the program.
 QString rawValue(Value page);
 std::optional<Value> fromRawValue(const QString &raw);
-// The sidebar row: the emoji, two spaces, the word.
-QString rowText(Value page);
-// Every page in order, as {page, text} for the sidebar.
-QVariantList rows();
+// The sidebar row's emoji ("📺") and word ("Direct"); the row shows them two spaces apart.
+QString icon(Value page);
+QString label(Value page);
 } // namespace Page

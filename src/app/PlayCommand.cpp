@@ -1,33 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlayCommand.h"
 
 #include "CommandLoop.h"
-#include "CommonOptions.h"
 #include "Site.h"
 #include "Video.h"
 
-#include <QCommandLineParser>
 #include <QCoroSignal>
 #include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QCommandLineOption refererOpt(QStringLiteral("referer"),
-                                    QStringLiteral("Referer of the media requests (default: the origin, then \"/\")."),
-                                    QStringLiteral("R"));
-const QCommandLineOption startOpt(QStringLiteral("start"), QStringLiteral("Start there, in seconds, when above 5."),
-                                  QStringLiteral("S"));
-const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
-                                    QStringLiteral("Stop after N seconds of wall time (default: at the end)."),
-                                    QStringLiteral("N"));
-
-int usageError(const QString &message)
-{
-    printLine(stderr, ("velmora play: " + message).toUtf8());
-    return 1;
-}
+const QCommandLineOption refererOpt(u"referer"_s, u"Referer of the media requests (default: the origin, then \"/\")."_s,
+                                    u"R"_s);
+const QCommandLineOption startOpt(u"start"_s, u"Start there, in seconds, when above 5."_s, u"S"_s);
+const QCommandLineOption secondsOpt(u"seconds"_s, u"Stop after N seconds of wall time (default: at the end)."_s,
+                                    u"N"_s);
 
 // A finite number at least `least`, or nothing.
 std::optional<double> number(const QString &text, double least)
@@ -39,47 +31,27 @@ std::optional<double> number(const QString &text, double least)
 
 } // namespace
 
-int PlayCommand::main(int argc, char **argv)
+void PlayCommand::addOptions(QCommandLineParser &parser)
 {
-    QCoreApplication app(argc, argv);
-    PlayCommand command;
-    if (const std::optional<int> exit = command.parse(app.arguments()))
-        return *exit;
-    return runCommand(app, [&command] { return command.run(); });
+    parser.addOptions({refererOpt, startOpt, secondsOpt});
+    parser.addPositionalArgument(u"URL"_s, u"The http, https or file address to play."_s);
 }
 
-std::optional<int> PlayCommand::parse(const QStringList &arguments)
+QString PlayCommand::read(const QCommandLineParser &parser, const QStringList &positional)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Plays one address without picture or sound and prints what the player reports."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addHelpOption();
-    CommonOptions::add(parser);
-    parser.addOptions({refererOpt, startOpt, secondsOpt});
-    parser.addPositionalArgument(QStringLiteral("URL"), QStringLiteral("The http, https or file address to play."));
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        printLine(stdout, parser.helpText().toUtf8());
-        return 0;
-    }
-    const QStringList positional = parser.positionalArguments().mid(1); // after "play"
     if (positional.size() != 1)
-        return usageError(QStringLiteral("give exactly one URL"));
-    if (const QString error = CommonOptions::apply(parser); !error.isEmpty())
-        return usageError(error);
-    const auto start = number(parser.isSet(startOpt) ? parser.value(startOpt) : QStringLiteral("0"), 0);
+        return u"give exactly one URL"_s;
+    const auto start = number(parser.isSet(startOpt) ? parser.value(startOpt) : u"0"_s, 0);
     if (!start)
-        return usageError(QStringLiteral("--start takes a number of seconds, 0 or more"));
-    const auto seconds = number(parser.isSet(secondsOpt) ? parser.value(secondsOpt) : QStringLiteral("0"), 0);
+        return u"--start takes a number of seconds, 0 or more"_s;
+    const auto seconds = number(parser.isSet(secondsOpt) ? parser.value(secondsOpt) : u"0"_s, 0);
     if (!seconds || (parser.isSet(secondsOpt) && *seconds <= 0))
-        return usageError(QStringLiteral("--seconds takes a number of seconds above 0"));
+        return u"--seconds takes a number of seconds above 0"_s;
     m_url = positional.front();
     m_referer = parser.isSet(refererOpt) ? parser.value(refererOpt) : Site::origin() + u'/';
     m_start = *start;
     m_seconds = *seconds;
-    return std::nullopt;
+    return {};
 }
 
 QCoro::Task<int> PlayCommand::run()

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QCoroTask>
+#include "Command.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,17 +14,13 @@
 // per report of the player: "tick SECONDS" every half second of media time, "end", "fail". It stops
 // after the end, a failure, or --seconds of wall time; exit 1 after a failure or a usage error
 // (message on stderr), 0 otherwise.
-class PlayCommand : public QObject
+class PlayCommand : public QObject, public Command
 {
     Q_OBJECT
 public:
-    // The whole command: velmora play ...
-    static int main(int argc, char **argv);
-
-    // Reads the arguments (after "velmora"): the exit code when the command ends there (help, or
-    // wrong arguments with a message on stderr), nothing when it is to run.
-    std::optional<int> parse(const QStringList &arguments);
-    QCoro::Task<int> run();
+    void addOptions(QCommandLineParser &parser) override;
+    QString read(const QCommandLineParser &parser, const QStringList &positional) override;
+    QCoro::Task<int> run() override;
 
 Q_SIGNALS:
     void finished(int code);

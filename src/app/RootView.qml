@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Net
+import Velmora.Ui
 import Velmora.App
 
 // What the window shows: the connection notice, the start-up progress, the application proper
@@ -51,8 +53,8 @@ Item {
             }
             Rectangle {
                 Layout.fillHeight: true
-                implicitWidth: 1
-                color: Qt.rgba(1, 1, 1, 0.12)
+                implicitWidth: Theme.hairline
+                color: Theme.divider
             }
             Loader {
                 id: screen
@@ -79,11 +81,11 @@ Item {
             Button {
                 text: "Se connecter"
                 highlighted: true
-                onClicked: AppState.openWeb("/login.php?redirect=%2Faccount%2F", "Connexion", true)
+                onClicked: AppState.openWeb(WebPages.signIn, "Connexion", true)
             }
             Button {
                 text: "Créer un compte"
-                onClicked: AppState.openWeb("/register.php", "Créer un compte", true)
+                onClicked: AppState.openWeb(WebPages.signUp, "Créer un compte", true)
             }
         }
     }

@@ -1,30 +1,32 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Net
+import Velmora.Ui
 import Velmora.App
 
 // The page list on the left, with the update and VIP offers.
 Rectangle {
     id: sidebar
 
-    implicitWidth: 200
-    color: Qt.rgba(0.04, 0.055, 0.13, 1)
+    implicitWidth: Theme.sidebarWidth
+    color: Theme.sidebar
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 4
+        anchors.margins: Theme.wide
+        spacing: Theme.small
 
         Label {
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Theme.wide
             text: "Velmora"
             font.bold: true
-            font.pixelSize: 17
-            color: "cyan"
+            font.pixelSize: Theme.appTitleSize
+            color: Theme.brand
         }
         Button {
             objectName: "update"
-            Layout.bottomMargin: 8
+            Layout.bottomMargin: Theme.gap
             visible: AppState.hasUpdate
             text: "🔄 Nouvelle version"
             highlighted: true
@@ -32,30 +34,30 @@ Rectangle {
         }
         Repeater {
             model: AppState.pages
+            // The row's roles come as `model`: a button has an `icon` of its own.
             delegate: ItemDelegate {
-                required property var modelData
-                objectName: "page" + modelData.page
+                objectName: "page" + model.page
                 Layout.fillWidth: true
-                topPadding: 6
-                bottomPadding: 6
-                leftPadding: 8
-                rightPadding: 8
-                text: modelData.text
+                topPadding: Theme.cosy
+                bottomPadding: Theme.cosy
+                leftPadding: Theme.gap
+                rightPadding: Theme.gap
+                text: model.icon + "  " + model.label
                 background: Rectangle {
-                    radius: 8
-                    color: AppState.page === modelData.page ? Qt.rgba(0, 1, 1, 0.18) : "transparent"
+                    radius: Theme.radius
+                    color: AppState.page === model.page ? Theme.selection : Theme.clear
                 }
-                onClicked: AppState.page = modelData.page
+                onClicked: AppState.page = model.page
             }
         }
         Button {
             objectName: "vip"
-            Layout.topMargin: 14
+            Layout.topMargin: Theme.loose
             visible: !AppState.vip
             text: "👑 Passer VIP"
-            palette.button: "gold"
-            palette.buttonText: "black"
-            onClicked: AppState.openWeb("/abonnement/", "Devenir VIP", false)
+            palette.button: Theme.vip
+            palette.buttonText: Theme.onVip
+            onClicked: AppState.openWeb(WebPages.subscribe, "Devenir VIP", false)
         }
         Item {
             Layout.fillHeight: true

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "Endpoints.h"
 #include "LiveModel.h"
 #include "Site.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr int pollMs = 50;
 constexpr int patienceMs = 30'000;
 constexpr int settleMs = 300;
-const QString me = QStringLiteral("/api/v1/me.php");
+const QString me = Endpoints::me;
 
 QObject *webView(QQuickWindow *window)
 {
@@ -34,7 +35,7 @@ QCoro::Task<bool> SnapTour::prepare()
         co_return false;
     }
     // Late, then no answer at all (three times: the client sends a dropped request again).
-    co_return co_await control(QStringLiteral("/_dev/script"),
+    co_return co_await control(Endpoints::devScript,
                                "{\"path\":\"" + me.toUtf8()
                                    + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true,\"count\":3}]}");
 }
@@ -50,17 +51,17 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
     if (!reached)
         co_return 1;
 
-    co_await control(QStringLiteral("/_dev/script"), "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
+    co_await control(Endpoints::devScript, "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
     app->refresh();
     reached = co_await reach(QStringLiteral("signed-out"),
                              [app] { return app->hasMe() && !app->logged() && !app->offline(); });
     if (!reached)
         co_return 1;
 
-    app->openWeb(QStringLiteral("/login.php?redirect=%2Faccount%2F"), QStringLiteral("Connexion"), true);
+    app->openWeb(Endpoints::signIn, QStringLiteral("Connexion"), true);
     reached = co_await reach(QStringLiteral("login-sheet"), [this] {
         QObject *view = webView(m_window);
-        return view && !view->property("loading").toBool() && view->property("url").toUrl().path() == u"/login.php";
+        return view && !view->property("loading").toBool() && view->property("url").toUrl().path() == Endpoints::signInPage;
     });
     if (reached)
         reached = co_await signInThroughSheet();
@@ -92,7 +93,7 @@ QCoro::Task<bool> SnapTour::liveStates()
     };
     AppState *app = AppState::instance();
     for (const Stage &stage : stages) {
-        co_await control(QStringLiteral("/_dev/live"), stage.state);
+        co_await control(Endpoints::devLive, stage.state);
         app->setPage(Page::Replays);
         app->setPage(Page::Live);
         const bool reached = co_await reach(QString::fromLatin1(stage.name), [this, &stage] {
@@ -103,7 +104,7 @@ QCoro::Task<bool> SnapTour::liveStates()
         if (!reached)
             co_return false;
     }
-    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
+    co_await control(Endpoints::devLive, R"({"reset":true})");
     co_return true;
 }
 

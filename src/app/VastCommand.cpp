@@ -1,56 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VastCommand.h"
 
 #include "AdSession.h"
 #include "CommandLoop.h"
 #include "Vast.h"
 
-#include <QCommandLineParser>
 #include <QJsonDocument>
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-
-const QCommandLineOption preferShortOpt(QStringLiteral("prefer-short"),
-                                        QStringLiteral("Of several ads in a document, take the shortest."));
-
-int usageError(const QString &message)
-{
-    printLine(stderr, ("velmora vast: " + message).toUtf8());
-    return 2;
-}
-
+const QCommandLineOption preferShortOpt(u"prefer-short"_s, u"Of several ads in a document, take the shortest."_s);
 } // namespace
 
-int VastCommand::main(int argc, char **argv)
+void VastCommand::addOptions(QCommandLineParser &parser)
 {
-    QCoreApplication app(argc, argv);
-    VastCommand command;
-    if (const std::optional<int> exit = command.parse(app.arguments()))
-        return *exit;
-    return runCommand(app, [&command] { return command.run(); });
+    parser.addOption(preferShortOpt);
+    parser.addPositionalArgument(u"TAG_URL"_s, u"The ad tag, an http or https URL."_s);
 }
 
-std::optional<int> VastCommand::parse(const QStringList &arguments)
+QString VastCommand::read(const QCommandLineParser &parser, const QStringList &positional)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Reads an ad tag and prints the ad an ad break would play."));
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addHelpOption();
-    parser.addOption(preferShortOpt);
-    parser.addPositionalArgument(QStringLiteral("TAG_URL"), QStringLiteral("The ad tag, an http or https URL."));
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help"))) {
-        printLine(stdout, parser.helpText().toUtf8());
-        return 0;
-    }
-    const QStringList positional = parser.positionalArguments().mid(1); // after "vast"
     if (positional.size() != 1)
-        return usageError(QStringLiteral("give exactly one TAG_URL"));
+        return u"give exactly one TAG_URL"_s;
     m_tag = positional.front();
     m_preferShort = parser.isSet(preferShortOpt);
-    return std::nullopt;
+    return {};
 }
 
 QCoro::Task<int> VastCommand::run()

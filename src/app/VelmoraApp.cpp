@@ -1,42 +1,41 @@
 #include "VelmoraApp.h"
 
+#include "AppLog.h"
 #include "AppState.h"
+#include "CommandLine.h"
 #include "CommandLoop.h"
-#include "CommonOptions.h"
+#include "CommandModes.h"
 #include "QmlPlugins.h"
 #include "SnapTour.h"
 #include "WebProfile.h"
 
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
-#include <cstdio>
 
-// Off unless asked for (QT_LOGGING_RULES="velmora.startup.info=true"): the start-up benchmark reads it.
-Q_LOGGING_CATEGORY(lcStartup, "velmora.startup", QtWarningMsg)
+using namespace Qt::StringLiterals;
 
 namespace {
 QElapsedTimer sinceStart;
 
-// Says once when a frame showing the first answered state (signed out or in) was drawn.
+// Says once when a frame showing the first answered state (signed out or in) was drawn. A debug
+// line, off unless asked for (QT_LOGGING_RULES="velmora.app.debug=true"): the start-up benchmark reads it.
 void reportFirstAnsweredFrame(QQuickWindow *window)
 {
-    if (!lcStartup().isInfoEnabled())
+    if (!lcApp().isDebugEnabled())
         return;
     auto *once = new QObject(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, once, [once] {
         const AppState *app = AppState::instance();
         if (!app->hasMe() || app->offline())
             return;
-        qCInfo(lcStartup, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
+        qCDebug(lcApp, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
                sinceStart.elapsed());
         once->deleteLater();
     }, Qt::QueuedConnection);
@@ -55,20 +54,18 @@ int VelmoraApp::main(int argc, char **argv)
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Velmora: le live, les replays, les chats."));
-    parser.addHelpOption();
-    CommonOptions::add(parser);
-    const QCommandLineOption snapOpt(QStringLiteral("snap"),
-                                     QStringLiteral("Save a picture of every state into DIR (development service only)."),
-                                     QStringLiteral("DIR"));
+    CommandLine line(QString(), u"Velmora: le live, les replays, les chats."_s);
+    QCommandLineParser &parser = line.parser();
+    const QCommandLineOption snapOpt(u"snap"_s, u"Save a picture of every state into DIR (development service only)."_s,
+                                     u"DIR"_s);
     parser.addOption(snapOpt);
-    parser.process(app);
-    if (const QString error = CommonOptions::apply(parser); !error.isEmpty()) {
-        std::fprintf(stderr, "velmora: %s\n", qPrintable(error));
-        return 1;
-    }
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    parser.addPositionalArgument(u"MODE"_s, u"Instead of the window, one of the modes: "_s + CommandModes::names()
+                                                + u" (velmora MODE --help)."_s, u"[MODE ...]"_s);
+    if (const std::optional<int> exit = line.parse(app.arguments()))
+        return *exit;
+    if (const QStringList positional = line.positional(); !positional.isEmpty())
+        return line.usageError(CommandModes::unknown(positional.front()));
+    QQuickStyle::setStyle(u"Fusion"_s);
 
     VelmoraApp program;
     if (parser.isSet(snapOpt))
@@ -84,8 +81,8 @@ bool VelmoraApp::show()
     m_app = std::make_unique<AppState>(nullptr);
     m_web = std::make_unique<WebProfile>(nullptr);
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/")); // where the static modules keep their QML files
-    m_engine->load(QUrl(QStringLiteral("qrc:/Velmora/App/Main.qml")));
+    m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
+    m_engine->load(QUrl(u"qrc:/Velmora/App/Main.qml"_s));
     if (!window())
         return false;
     reportFirstAnsweredFrame(window());

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "CookieJar.h"
+#include "Endpoints.h"
 #include "Site.h"
 #include "WebAddress.h"
 #include "WebProfile.h"
@@ -64,7 +65,7 @@ void WebBox::close()
 bool WebBox::isEnd(const QUrl &url)
 {
     const QString path = url.path();
-    return path.startsWith(u"/account") || path == u"/" || path == u"/index.php";
+    return path.startsWith(Endpoints::accountArea) || path == Endpoints::home || path == Endpoints::homeIndex;
 }
 
 QList<QNetworkCookie> WebBox::presetCookies()

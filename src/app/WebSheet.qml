@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Ui
 import Velmora.App
 import QtWebEngine
 
@@ -12,8 +13,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 960
-    height: 720
+    width: Theme.sheetWidth
+    height: Theme.sheetHeight
     padding: 0
     modal: true
     closePolicy: Popup.NoAutoClose
@@ -24,7 +25,7 @@ Popup {
         spacing: 0
 
         RowLayout {
-            Layout.margins: 10
+            Layout.margins: Theme.margin
             Label {
                 text: sheet.page.title
                 font.bold: true

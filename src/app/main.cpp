@@ -1,29 +1,21 @@
-#include "ApiCommand.h"
-#include "PlayCommand.h"
-#include "VastCommand.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CommandLine.h"
+#include "CommandModes.h"
 #include "VelmoraApp.h"
 
 #include <QCoreApplication>
 
-#include <utility>
+using namespace Qt::StringLiterals;
 
-namespace {
-
-// velmora NAME ...: the command-line modes, each with its own options (velmora NAME --help).
-const std::pair<const char *, int (*)(int, char **)> commands[] = {
-    {"api", &ApiCommand::main},
-    {"play", &PlayCommand::main},
-    {"vast", &VastCommand::main},
-};
-
-} // namespace
-
+// velmora [options]: the window. velmora MODE ...: a command-line mode (see CommandModes.cpp).
 int main(int argc, char **argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("velmora"));
-    for (const auto &[name, run] : commands) {
-        if (argc > 1 && qstrcmp(argv[1], name) == 0)
-            return run(argc, argv);
+    QCoreApplication::setApplicationName(u"velmora"_s);
+    if (argc > 1 && argv[1][0] != '-') {
+        if (const std::optional<int> exit = CommandModes::run(argv[1], argc, argv))
+            return *exit;
+        // Decided before any window or display is needed.
+        return CommandLine(QString(), QString()).usageError(CommandModes::unknown(QString::fromLocal8Bit(argv[1])));
     }
     return VelmoraApp::main(argc, argv);
 }

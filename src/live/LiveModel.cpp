@@ -4,6 +4,7 @@
 
 #include "Clock.h"
 #include "Endpoints.h"
+#include "LiveLog.h"
 #include "PercentEncode.h"
 #include "Site.h"
 
@@ -21,7 +22,7 @@ LiveModel::LiveModel(QObject *parent)
 
 QString LiveModel::referer()
 {
-    return Site::origin() + u"/live.php";
+    return Site::origin() + Endpoints::livePage;
 }
 
 void LiveModel::start()
@@ -71,6 +72,7 @@ QCoro::Task<> LiveModel::load()
     if (!token.live())
         co_return;
     if (!answer.ok()) {
+        qCInfo(lcLive) << "live state not loaded:" << answer;
         const bool devices = answer.error && answer.error->code == u"too_many_devices";
         const QString message = devices ? answer.error->data[u"message"].s() : QString();
         setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_qs : message)

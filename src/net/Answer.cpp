@@ -1,8 +1,22 @@
 #include "Answer.h"
 
+#include <QDebug>
+
 QString Answer::text() const
 {
     if (error)
         return error->text();
     return QStringLiteral("Vérifie ta connexion, puis réessaie.");
+}
+
+QDebug operator<<(QDebug debug, const Answer &answer)
+{
+    const QDebugStateSaver saver(debug);
+    if (answer.error)
+        debug.nospace().noquote() << "refused " << answer.error->code << " (HTTP " << answer.error->status << ')';
+    else if (!answer.failure.isEmpty())
+        debug.nospace().noquote() << "no answer: " << answer.failure;
+    else
+        debug << "ok";
+    return debug;
 }

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QDebug;
+
 // How a service call ended: with a value, with a refusal of the service, or without an answer
 // (no connection, time-out, cancelled, unreadable photo, invalid address).
 struct Answer
@@ -20,3 +22,6 @@ struct Answer
     // The French line a screen shows for a failed call.
     QString text() const;
 };
+
+// For developer logs: "refused CODE (HTTP STATUS)", "no answer: WHY" or "ok"; never the answer's data.
+QDebug operator<<(QDebug debug, const Answer &answer);

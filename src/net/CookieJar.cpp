@@ -1,12 +1,11 @@
 #include "CookieJar.h"
 
+#include "NetLog.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QSaveFile>
-
-Q_LOGGING_CATEGORY(lcCookies, "velmora.cookies")
 
 namespace {
 constexpr QByteArrayView header = "# Velmora cookies 1\n";
@@ -33,12 +32,12 @@ void CookieJar::load()
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly)) {
-        qCWarning(lcCookies) << "cookie file unreadable, starting empty:" << f.errorString();
+        qCWarning(lcNet) << "cookie file unreadable, starting empty:" << f.errorString();
         return;
     }
     const QByteArray bytes = f.readAll();
     if (!bytes.startsWith(header)) {
-        qCWarning(lcCookies) << "cookie file not recognised, starting empty";
+        qCWarning(lcNet) << "cookie file not recognised, starting empty";
         return;
     }
     QList<QNetworkCookie> cookies;
@@ -48,7 +47,7 @@ void CookieJar::load()
             continue;
         const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
         if (parsed.size() != 1 || parsed.front().isSessionCookie()) {
-            qCWarning(lcCookies) << "cookie file damaged, starting empty";
+            qCWarning(lcNet) << "cookie file damaged, starting empty";
             return;
         }
         if (parsed.front().expirationDate() > now)
@@ -90,7 +89,7 @@ void CookieJar::flush()
         return;
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly)) {
-        qCWarning(lcCookies) << "cannot write the cookie file:" << f.errorString();
+        qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
         return;
     }
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -98,7 +97,7 @@ void CookieJar::flush()
     if (f.commit())
         m_onDisk = bytes;
     else
-        qCWarning(lcCookies) << "cannot write the cookie file:" << f.errorString();
+        qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
 }
 
 bool CookieJar::insertCookie(const QNetworkCookie &cookie)

@@ -1,6 +1,7 @@
 #include "Site.h"
 
 #include "CookieJar.h"
+#include "NetLog.h"
 #include "PercentEncode.h"
 #include "Profile.h"
 #include "ReplyEnd.h"
@@ -10,13 +11,10 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
-
-Q_LOGGING_CATEGORY(lcHttp, "velmora.http", QtInfoMsg)
 
 namespace {
 
@@ -103,11 +101,11 @@ Answer answerOf(QNetworkReply *reply, const Tasks::Token &token)
     if (status == 0 || noAnswer(error)) {
         const QString why = error == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out")
                                                                            : reply->errorString();
-        qCDebug(lcHttp) << "no answer for" << reply->url().path() << why;
+        qCDebug(lcNet) << "no answer for" << reply->url().path() << why;
         return Answer::failed(why);
     }
     const J json = J::parse(reply->readAll());
-    qCDebug(lcHttp) << reply->url().path() << status;
+    qCDebug(lcNet) << reply->url().path() << status;
     const J ok = json[u"ok"];
     if (status <= 399 && (ok.absent() || ok.b()))
         return Answer::of(json);

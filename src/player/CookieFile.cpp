@@ -1,10 +1,9 @@
 #include "CookieFile.h"
 
-#include <QDateTime>
-#include <QLoggingCategory>
-#include <QTemporaryFile>
+#include "PlayerLog.h"
 
-Q_DECLARE_LOGGING_CATEGORY(lcVideo)
+#include <QDateTime>
+#include <QTemporaryFile>
 
 namespace {
 
@@ -35,7 +34,7 @@ QByteArray line(const QNetworkCookie &cookie, const QByteArray &domain)
         cookie.isSessionCookie() ? "0" : QByteArray::number(cookie.expirationDate().toSecsSinceEpoch());
     if (cookie.name().isEmpty() || cookie.name().contains('=') || !readable(cookie.name()) || !readable(cookie.value())
         || !readable(domain) || !readable(path)) {
-        qCWarning(lcVideo) << "cookie left out of the player's requests, FFmpeg cannot carry it:" << cookie.name();
+        qCWarning(lcPlayer) << "cookie left out of the player's requests, FFmpeg cannot carry it:" << cookie.name();
         return {};
     }
     const char *subdomains = cookie.domain().startsWith(u'.') ? "TRUE" : "FALSE";
@@ -65,7 +64,7 @@ CookieFile::CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, co
         return;
     auto file = std::make_unique<QTemporaryFile>(nameTemplate); // created owner-only
     if (!file->open() || file->write(text) != text.size() || !file->flush()) {
-        qCWarning(lcVideo) << "cannot write the player's cookies:" << file->errorString();
+        qCWarning(lcPlayer) << "cannot write the player's cookies:" << file->errorString();
         return;
     }
     file->close();

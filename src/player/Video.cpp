@@ -1,11 +1,11 @@
 #include "Video.h"
 
 #include "CookieFile.h"
+#include "PlayerLog.h"
 #include "Profile.h"
 #include "Site.h"
 #include "WebAddress.h"
 
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QThreadPool>
 #include <QUrl>
@@ -14,8 +14,6 @@
 
 #include <clocale>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcVideo, "velmora.video", QtInfoMsg)
 
 namespace {
 
@@ -181,7 +179,7 @@ Video::Output Video::outputFromEnvironment()
     if (chosen == "quiet")
         return Output::Quiet;
     if (!chosen.isEmpty())
-        qCWarning(lcVideo) << "VELMORA_VIDEO takes \"null\" or \"quiet\", not" << chosen << "- showing video";
+        qCWarning(lcPlayer) << "VELMORA_VIDEO takes \"null\" or \"quiet\", not" << chosen << "- showing video";
     return Output::Screen;
 }
 
@@ -193,7 +191,7 @@ void Video::adopt()
         std::swap(mpv, m_handoff->made);
     }
     if (!mpv) {
-        qCWarning(lcVideo) << "libmpv did not start: nothing can play";
+        qCWarning(lcPlayer) << "libmpv did not start: nothing can play";
         m_noPlayer = true;
         return send();
     }
@@ -229,13 +227,13 @@ void Video::play(const QString &url, const QString &referer, double startAt)
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
     m_pending = Load{parsed.toString(QUrl::FullyEncoded).toUtf8(), options};
-    qCDebug(lcVideo) << "play asked"; // no address: it may carry a token
+    qCDebug(lcPlayer) << "play asked"; // no address: it may carry a token
     send();
 }
 
 void Video::fail(const char *why, const QString &url)
 {
-    qCWarning(lcVideo) << "not played:" << why << url;
+    qCWarning(lcPlayer) << "not played:" << why << url;
     report(onFail, &Video::failed);
 }
 
@@ -346,7 +344,7 @@ void Video::onReply(const mpv_event &event)
     if (event.reply_userdata == 0 || event.reply_userdata != m_generation)
         return;
     if (event.error < 0) {
-        qCWarning(lcVideo) << "libmpv refused the item:" << mpv_error_string(event.error);
+        qCWarning(lcPlayer) << "libmpv refused the item:" << mpv_error_string(event.error);
         return report(onFail, &Video::failed);
     }
     const mpv_node *result = &static_cast<const mpv_event_command *>(event.data)->result;
@@ -372,7 +370,7 @@ void Video::onEndFile(const mpv_event &event)
     const bool cut = m_mediaDuration > 0 && m_position < m_mediaDuration - endSlack;
     if (end->reason == MPV_END_FILE_REASON_EOF && !cut)
         return report(onEnd, &Video::ended);
-    qCInfo(lcVideo) << "item failed:" << (cut ? "ended early at" : mpv_error_string(end->error)) << m_position;
+    qCInfo(lcPlayer) << "item failed:" << (cut ? "ended early at" : mpv_error_string(end->error)) << m_position;
     report(onFail, &Video::failed);
 }
 
@@ -415,7 +413,7 @@ void Video::onTime(double seconds)
     if (half == m_lastHalf)
         return;
     if (m_lastHalf < 0)
-        qCDebug(lcVideo) << "first picture of the item at" << seconds;
+        qCDebug(lcPlayer) << "first picture of the item at" << seconds;
     m_lastHalf = half;
     report(onTick, &Video::tick, seconds);
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Velmora.Ui
 
 // The floating controls over a VideoSurface. With the surface's `controls`: play and pause, a seek
 // bar when the media has a duration, volume, picture in picture; without: only the full-screen
@@ -56,16 +57,16 @@ Item {
         visible: root.surface.controls
         opacity: hover.hovered ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
-        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
-        height: 44
-        radius: 8
-        color: "#d0141418"
-        palette.buttonText: "white"
-        palette.windowText: "white"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: Theme.margin }
+        height: Theme.controlBarHeight
+        radius: Theme.radius
+        color: Theme.overlay
+        palette.buttonText: Theme.onStage
+        palette.windowText: Theme.onStage
 
         RowLayout {
-            anchors { fill: parent; leftMargin: 6; rightMargin: 6 }
-            spacing: 4
+            anchors { fill: parent; leftMargin: Theme.cosy; rightMargin: Theme.cosy }
+            spacing: Theme.small
 
             ToolButton {
                 objectName: "playPause"
@@ -87,7 +88,7 @@ Item {
             }
             Slider {
                 objectName: "volume"
-                Layout.preferredWidth: 90
+                Layout.preferredWidth: Theme.volumeWidth
                 from: 0
                 to: 100
                 value: root.video ? root.video.volume : 100
@@ -110,10 +111,10 @@ Item {
         objectName: "fullScreenToggle"
         visible: !root.surface.controls
         opacity: hover.hovered ? 1 : 0
-        anchors { right: parent.right; bottom: parent.bottom; margins: 10 }
-        palette.buttonText: "white"
+        anchors { right: parent.right; bottom: parent.bottom; margins: Theme.margin }
+        palette.buttonText: Theme.onStage
         text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
-        background: Rectangle { radius: 6; color: "#d0141418" }
+        background: Rectangle { radius: Theme.smallRadius; color: Theme.overlay }
         onClicked: root.move(root.place === "full" ? "inline" : "full")
     }
 
@@ -121,9 +122,9 @@ Item {
         id: outside
         objectName: "outsideWindow"
         title: root.place === "pip" ? qsTr("Incrustation") : qsTr("Plein écran")
-        color: "black"
-        width: 480
-        height: 270
+        color: Theme.stage
+        width: Theme.pipWidth
+        height: Theme.pipHeight
         flags: root.place === "pip" ? Qt.Window | Qt.WindowStaysOnTopHint : Qt.Window
         // Shown until the surface has left it: it frees the picture by drawing a frame without it.
         visibility: root.place === "full" ? Window.FullScreen

@@ -1,13 +1,11 @@
 #include "VideoSurface.h"
 
+#include "PlayerLog.h"
 #include "Video.h"
 #include "VideoRenderer.h"
 
-#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
-
-Q_DECLARE_LOGGING_CATEGORY(lcVideo)
 
 VideoSurface::VideoSurface(QQuickItem *parent)
     : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>(this))
@@ -91,7 +89,7 @@ void VideoSurface::componentComplete()
                                                           qmlContext(this));
     auto *controls = qobject_cast<QQuickItem *>(made);
     if (!controls) {
-        qCWarning(lcVideo) << "no video controls:" << component.errorString();
+        qCWarning(lcPlayer) << "no video controls:" << component.errorString();
         delete made;
         return;
     }

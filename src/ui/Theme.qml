@@ -28,6 +28,11 @@ QtObject {
     readonly property color avatarFallback: Qt.rgba(0.5, 0.5, 0.5, 0.3)
     readonly property color danger: "#e0534a"
     readonly property color success: "#3fb950"
+    readonly property color brand: "cyan"
+    readonly property color vip: "gold"
+    readonly property color onVip: "black"
+    readonly property color clear: "transparent"
+    readonly property real dimmed: 0.7 // the opacity of a notice's explanation
 
     // Type sizes, in pixels.
     readonly property int captionSize: 11
@@ -44,6 +49,28 @@ QtObject {
     readonly property int wide: 12
     readonly property int radius: 8
     readonly property int smallRadius: 6
+    readonly property int cosy: 6
+    readonly property int loose: 14
+    readonly property int hairline: 1
+
+    // The window, its sidebar, the centred notice and the web sheet.
+    readonly property int windowWidth: 1200
+    readonly property int windowHeight: 760
+    readonly property int minWindowWidth: 900
+    readonly property int minWindowHeight: 560
+    readonly property int sidebarWidth: 200
+    readonly property int messageWidth: 560
+    readonly property int messagePadding: 30
+    readonly property int sheetWidth: 960
+    readonly property int sheetHeight: 720
+
+    // The player's controls, its picture-in-picture window, and the ad label's pill.
+    readonly property int controlBarHeight: 44
+    readonly property int volumeWidth: 90
+    readonly property int pipWidth: 480
+    readonly property int pipHeight: 270
+    readonly property int pillPaddingX: 10
+    readonly property int pillPaddingY: 5
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340

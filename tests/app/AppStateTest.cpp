@@ -3,8 +3,11 @@
 #include "TestService.h"
 #include "WebBox.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTask>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const QString me = u"/api/v1/me.php"_qs;
@@ -126,6 +129,47 @@ private Q_SLOTS:
         AppState app(nullptr);
         QTRY_VERIFY(app.hasMe());
         QCOMPARE(app.vip(), vip);
+    }
+
+    void userReadsAsAMember_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<Member>("member");
+        QTest::newRow("no user") << QByteArray("null") << Member();
+        QTest::newRow("free member") << QByteArray(R"({"pseudo":"Léa","avatar":"/a.png","staff":"1","vip":{"active":false}})")
+                                     << Member{.pseudo = u"Léa"_s, .avatar = u"/a.png"_s, .staff = true};
+        QTest::newRow("VIP+ until a date")
+            << QByteArray(R"({"pseudo":"v","vip":{"active":1,"label":"Or","until":1767225600},"vip_plus":true})")
+            << Member{.pseudo = u"v"_s, .vip = true, .vipPlus = true, .vipLabel = u"Or"_s,
+                      .vipUntil = QDateTime::fromSecsSinceEpoch(1767225600)};
+        QTest::newRow("permanent, no date")
+            << QByteArray(R"({"vip":{"active":true,"permanent":true,"until":0}})")
+            << Member{.vip = true, .vipPermanent = true};
+    }
+    void userReadsAsAMember()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(Member, member);
+        service().script(me, {Scripted::with(Reply::bytes("{\"logged\":true,\"user\":" + user + "}", "application/json"))});
+        AppState app(nullptr);
+        QTRY_VERIFY(app.hasMe());
+        QCOMPARE(app.property("user").value<Member>(), member);
+    }
+
+    void sidebarPagesAreAListModel()
+    {
+        AppState app(nullptr);
+        QAbstractItemModel *pages = app.pages();
+        QAbstractItemModelTester tester(pages, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(pages->rowCount(), 7);
+        const QHash<int, QByteArray> roles = pages->roleNames();
+        const auto at = [&](int row, const QByteArray &role) { return pages->index(row, 0).data(roles.key(role)); };
+        QCOMPARE(at(0, "page").toInt(), int(Page::Live));
+        QCOMPARE(at(0, "icon").toString(), u"📺"_s);
+        QCOMPARE(at(0, "label").toString(), u"Direct"_s);
+        QCOMPARE(at(3, "icon").toString(), u"✉️"_s);
+        QCOMPARE(at(6, "page").toInt(), int(Page::Account));
+        QCOMPARE(at(6, "label").toString(), u"Mon compte"_s);
     }
 
     void announcesOnlyNewerVersions_data()

@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+Q_IMPORT_QML_PLUGIN(Velmora_NetPlugin)
+Q_IMPORT_QML_PLUGIN(Velmora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_PlayerPlugin)
 
 namespace {

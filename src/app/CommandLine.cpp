@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CommandLine.h"
+
+#include "CommandLoop.h"
+#include "CommonOptions.h"
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+CommandLine::CommandLine(const QString &mode, const QString &description, int usageExit)
+    : m_mode(mode), m_usageExit(usageExit)
+{
+    m_parser.setApplicationDescription(description);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.addHelpOption();
+    CommonOptions::add(m_parser);
+}
+
+std::optional<int> CommandLine::parse(const QStringList &arguments)
+{
+    if (!m_parser.parse(arguments))
+        return usageError(m_parser.errorText());
+    if (m_parser.isSet(u"help"_s)) {
+        printLine(stdout, m_parser.helpText().toUtf8());
+        return 0;
+    }
+    if (const QString error = CommonOptions::apply(m_parser); !error.isEmpty())
+        return usageError(error);
+    return std::nullopt;
+}
+
+QStringList CommandLine::positional() const
+{
+    return m_mode.isEmpty() ? m_parser.positionalArguments() : m_parser.positionalArguments().mid(1);
+}
+
+int CommandLine::usageError(const QString &message) const
+{
+    const QString who = m_mode.isEmpty() ? u"velmora"_s : u"velmora "_s + m_mode;
+    printLine(stderr, (who + u": "_s + message).toUtf8());
+    return m_usageExit;
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What every mode of the program shares: --help with the common options, and the way a wrong mode ends.
+
+#include "TestService.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class CommandModesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void everyModeHelpsWithTheCommonOptions_data()
+    {
+        QTest::addColumn<QString>("mode");
+        for (const QString &mode : {u"api"_s, u"play"_s, u"vast"_s})
+            QTest::newRow(qPrintable(mode)) << mode;
+    }
+    void everyModeHelpsWithTheCommonOptions()
+    {
+        QFETCH(QString, mode);
+        const ProgramRun r = TestService::runProgram({mode, u"--help"_s});
+        QCOMPARE(r.exit, 0);
+        QVERIFY(r.out.contains("--origin <URL>"));
+        QVERIFY(r.out.contains("--profile <DIR>"));
+        QVERIFY(r.err.isEmpty());
+    }
+
+    void unknownModeIsAUsageError_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("misspelt") << QStringList{u"chta"_s};
+        QTest::newRow("empty") << QStringList{u""_s};
+        QTest::newRow("after the window's options") << QStringList{u"--profile"_s, u"/nonexistent/x"_s, u"chta"_s};
+    }
+    void unknownModeIsAUsageError()
+    {
+        QFETCH(QStringList, args);
+        const ProgramRun r = TestService::runProgram(args);
+        QCOMPARE(r.exit, 1);
+        QVERIFY(r.out.isEmpty());
+        const QByteArray expected = "velmora: no mode \"" + args.last().toUtf8() + "\"; the modes are api, ";
+        QVERIFY2(r.err.contains(expected), r.err);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandModesTest)
+#include "CommandModesTest.moc"
