@@ -3,6 +3,7 @@
 
 #include "CommandLoop.h"
 #include "CommonOptions.h"
+#include "Site.h"
 
 #include <cstdio>
 
@@ -14,6 +15,7 @@ CommandLine::CommandLine(const QString &mode, const QString &description, int us
     m_parser.setApplicationDescription(description);
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addHelpOption();
+    m_parser.addOption(QCommandLineOption(u"version"_s, u"Prints the program's version and exits."_s));
     CommonOptions::add(m_parser);
 }
 
@@ -23,6 +25,10 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
         return usageError(m_parser.errorText());
     if (m_parser.isSet(u"help"_s)) {
         printLine(stdout, m_parser.helpText().toUtf8());
+        return 0;
+    }
+    if (m_parser.isSet(u"version"_s)) {
+        printLine(stdout, Site::version().toUtf8());
         return 0;
     }
     if (const QString error = CommonOptions::apply(m_parser); !error.isEmpty())

@@ -6,6 +6,8 @@
 #include "CommandLoop.h"
 #include "CommandModes.h"
 #include "QmlPlugins.h"
+#include "Profile.h"
+#include "SingleInstance.h"
 #include "SnapTour.h"
 #include "WebProfile.h"
 
@@ -67,7 +69,19 @@ int VelmoraApp::main(int argc, char **argv)
         return line.usageError(CommandModes::unknown(positional.front()));
     QQuickStyle::setStyle(u"Fusion"_s);
 
+    SingleInstance instance(Profile::file(u"velmora.lock"_s));
+    bool handedOver = false;
+    if (!instance.claim(app.arguments().mid(1), &handedOver)) {
+        if (handedOver)
+            return 0;
+        printLine(stderr, "velmora: another window uses this profile and does not answer");
+        return 1;
+    }
     VelmoraApp program;
+    QObject::connect(&instance, &SingleInstance::started, &app, [&program](const QStringList &arguments) {
+        qCInfo(lcApp) << "a later start on this profile:" << arguments;
+        program.raise();
+    });
     if (parser.isSet(snapOpt))
         return runCommand(app, [&program, dir = parser.value(snapOpt)] { return program.snap(dir); });
     return program.show() ? app.exec() : 1;
@@ -87,6 +101,15 @@ bool VelmoraApp::show()
         return false;
     reportFirstAnsweredFrame(window());
     return true;
+}
+
+void VelmoraApp::raise()
+{
+    if (QQuickWindow *w = window()) {
+        w->showNormal();
+        w->raise();
+        w->requestActivate();
+    }
 }
 
 QQuickWindow *VelmoraApp::window() const

@@ -20,6 +20,8 @@ public:
 
 private:
     bool show();
+    // Brings the window to the front, for a later start on the same profile.
+    void raise();
     QQuickWindow *window() const;
     QCoro::Task<int> snap(QString dir);
 

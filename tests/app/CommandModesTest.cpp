@@ -28,6 +28,22 @@ private Q_SLOTS:
         QVERIFY(r.err.isEmpty());
     }
 
+    // The version the update check compares, from the window's command line as from a mode's.
+    void versionIsPrinted_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("window") << QStringList{u"--version"_s};
+        QTest::newRow("mode") << QStringList{u"api"_s, u"--version"_s};
+    }
+    void versionIsPrinted()
+    {
+        QFETCH(QStringList, args);
+        const ProgramRun r = TestService::runProgram(args);
+        QCOMPARE(r.exit, 0);
+        QCOMPARE(r.out.trimmed(), QByteArray(VELMORA_VERSION));
+        QVERIFY(r.err.isEmpty());
+    }
+
     void unknownModeIsAUsageError_data()
     {
         QTest::addColumn<QStringList>("args");
