@@ -8,7 +8,6 @@ ApplicationWindow {
     height: Theme.windowHeight
     minimumWidth: Theme.minWindowWidth
     minimumHeight: Theme.minWindowHeight
-    visible: true
     title: "Velmora"
     color: Theme.window
 

@@ -9,6 +9,7 @@
 #include "Profile.h"
 #include "SingleInstance.h"
 #include "SnapTour.h"
+#include "WindowMemory.h"
 #include "WebProfile.h"
 
 #include <QElapsedTimer>
@@ -97,16 +98,23 @@ bool VelmoraApp::show()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
     m_engine->load(QUrl(u"qrc:/Velmora/App/Main.qml"_s));
-    if (!window())
+    QQuickWindow *w = window();
+    if (!w)
         return false;
-    reportFirstAnsweredFrame(window());
+    const WindowMemory memory(Profile::file(u"window.ini"_s));
+    memory.restore(w);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });
+    reportFirstAnsweredFrame(w);
+    w->show();
     return true;
 }
 
 void VelmoraApp::raise()
 {
     if (QQuickWindow *w = window()) {
-        w->showNormal();
+        // Out of the task bar, but as large as it was.
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+        w->show();
         w->raise();
         w->requestActivate();
     }

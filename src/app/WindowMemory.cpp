@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WindowMemory.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// How much of the window must show on a screen for its place to be kept as it is.
+constexpr int minVisible = 120;
+} // namespace
+
+WindowMemory::WindowMemory(QString file) : m_file(std::move(file)) {}
+
+void WindowMemory::restore(QWindow *window) const
+{
+    const QSettings settings(m_file, QSettings::IniFormat);
+    const QRect saved = settings.value(u"window/geometry"_s).toRect();
+    if (saved.isValid()) {
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append(screen->availableGeometry());
+        window->setGeometry(onScreen(saved, screens));
+    }
+    if (settings.value(u"window/maximized"_s).toBool())
+        window->setWindowStates(Qt::WindowMaximized);
+}
+
+void WindowMemory::save(const QWindow *window) const
+{
+    QSettings settings(m_file, QSettings::IniFormat);
+    const bool maximized = window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    settings.setValue(u"window/maximized"_s, maximized);
+    // A maximised window keeps the place it had before, to come back to.
+    if (!maximized)
+        settings.setValue(u"window/geometry"_s, window->geometry());
+}
+
+QRect WindowMemory::onScreen(const QRect &saved, const QList<QRect> &screens)
+{
+    for (const QRect &screen : screens) {
+        const QRect shown = screen.intersected(saved);
+        if (shown.width() >= minVisible && shown.height() >= minVisible)
+            return saved;
+    }
+    if (screens.isEmpty())
+        return saved;
+    const QRect primary = screens.front();
+    QRect placed(QPoint(), saved.size().boundedTo(primary.size()));
+    placed.moveCenter(primary.center());
+    return placed;
+}
