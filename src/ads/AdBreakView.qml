@@ -76,7 +76,7 @@ Rectangle {
         Button {
             text: "👑 " + (view.pitch !== "" ? view.pitch : "Marre des pubs ? Passe VIP")
             palette.button: Theme.vip
-            palette.buttonText: Theme.onVip
+            palette.buttonText: Theme.vipText
             onClicked: view.vip()
         }
     }

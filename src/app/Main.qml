@@ -21,7 +21,7 @@ ApplicationWindow {
         button: Theme.button
         buttonText: Theme.text
         highlight: Theme.accent
-        highlightedText: Theme.onAccent
+        highlightedText: Theme.accentText
         placeholderText: Theme.placeholder
         mid: Theme.mid
         light: Theme.light

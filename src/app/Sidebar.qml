@@ -56,7 +56,7 @@ Rectangle {
             visible: !AppState.vip
             text: "👑 Passer VIP"
             palette.button: Theme.vip
-            palette.buttonText: Theme.onVip
+            palette.buttonText: Theme.vipText
             onClicked: AppState.openWeb(WebPages.subscribe, "Devenir VIP", false)
         }
         Item {

@@ -61,8 +61,8 @@ Item {
         height: Theme.controlBarHeight
         radius: Theme.radius
         color: Theme.overlay
-        palette.buttonText: Theme.onStage
-        palette.windowText: Theme.onStage
+        palette.buttonText: Theme.stageText
+        palette.windowText: Theme.stageText
 
         RowLayout {
             anchors { fill: parent; leftMargin: Theme.cosy; rightMargin: Theme.cosy }
@@ -112,7 +112,7 @@ Item {
         visible: !root.surface.controls
         opacity: hover.hovered ? 1 : 0
         anchors { right: parent.right; bottom: parent.bottom; margins: Theme.margin }
-        palette.buttonText: Theme.onStage
+        palette.buttonText: Theme.stageText
         text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
         background: Rectangle { radius: Theme.smallRadius; color: Theme.overlay }
         onClicked: root.move(root.place === "full" ? "inline" : "full")
