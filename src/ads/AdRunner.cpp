@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 stallMs = 10'000; // an ad that has not started by then is given up
 
@@ -20,7 +22,7 @@ qint64 ceilSeconds(double seconds, double least)
 {
     return qint64(std::clamp(std::ceil(seconds), least, 1e9));
 }
-const QString startEvent = QStringLiteral("start");
+const QString startEvent = u"start"_s;
 } // namespace
 
 AdRunner::AdRunner(QObject *parent)
@@ -29,13 +31,13 @@ AdRunner::AdRunner(QObject *parent)
     // The callbacks hold the runner through the Video it owns: they die with it.
     m_video->onTick = [this](double t) { progress(t); };
     m_video->onEnd = [this] {
-        fire(QStringLiteral("complete"));
+        fire(u"complete"_s);
         next();
     };
     m_video->onFail = [this] {
         qCInfo(lcAds) << "ad" << m_idx + 1 << "of" << m_count << "given up: the player failed";
         if (m_ad)
-            Vast::ping(m_ad->errors, QStringLiteral("405"));
+            Vast::ping(m_ad->errors, u"405"_s);
         next();
     };
 }
@@ -79,7 +81,7 @@ void AdRunner::stop()
 QCoro::Task<> AdRunner::load()
 {
     const Tasks::Token token = m_loading.token();
-    setLabels(QStringLiteral("Publicité…"), m_skipLabel, m_canSkip, m_hasLink);
+    setLabels(u"Publicité…"_s, m_skipLabel, m_canSkip, m_hasLink);
     std::optional<VastAd> found;
     for (const QString &tag : std::as_const(m_tags)) {
         found = co_await Vast::load(tag, m_preferShort, token);
@@ -106,7 +108,7 @@ QCoro::Task<> AdRunner::watch(Tasks::Token token)
     const bool slept = co_await Clock::instance().sleep(stallMs, token);
     if (slept && m_ad && !m_fired.contains(startEvent)) {
         qCInfo(lcAds) << "ad" << m_idx + 1 << "of" << m_count << "given up: not started after" << stallMs << "ms";
-        Vast::ping(m_ad->errors, QStringLiteral("402"));
+        Vast::ping(m_ad->errors, u"402"_s);
         next();
     }
 }
@@ -121,7 +123,7 @@ void AdRunner::progress(double t)
         m_fired.insert(startEvent);
         m_stall.stop();
         Vast::ping(ad.impressions);
-        ping(QStringLiteral("creativeView"));
+        ping(u"creativeView"_s);
         ping(startEvent);
         hasLink = !ad.clickThrough.isEmpty();
     }
@@ -131,9 +133,9 @@ void AdRunner::progress(double t)
         if (t >= share * ad.duration)
             fire(QString::fromLatin1(event));
     }
-    const QString position = m_count < 2 ? QString() : u"%1/%2 "_qs.arg(m_idx + 1).arg(m_count);
+    const QString position = m_count < 2 ? QString() : u"%1/%2 "_s.arg(m_idx + 1).arg(m_count);
     const qint64 remaining = ceilSeconds(ad.duration - t, 0);
-    const QString label = u"Publicité "_qs + position + u"· " + QString::number(remaining) + u" s";
+    const QString label = u"Publicité "_s + position + u"· " + QString::number(remaining) + u" s";
 
     const std::optional<double> skipAt = m_skipSec > 0 ? std::optional<double>(m_skipSec) : ad.skipOffset;
     if (!skipAt) {
@@ -142,14 +144,14 @@ void AdRunner::progress(double t)
     }
     const bool canSkip = t >= *skipAt;
     const QString skipLabel = canSkip
-        ? u"Passer ⏭"_qs
-        : u"Passer dans "_qs + QString::number(ceilSeconds(*skipAt - t, 1)) + u" s";
+        ? u"Passer ⏭"_s
+        : u"Passer dans "_s + QString::number(ceilSeconds(*skipAt - t, 1)) + u" s";
     setLabels(label, skipLabel, canSkip, hasLink);
 }
 
 void AdRunner::skip()
 {
-    fire(QStringLiteral("skip"));
+    fire(u"skip"_s);
     next();
 }
 

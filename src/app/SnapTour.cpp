@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int pollMs = 50;
 constexpr int patienceMs = 30'000;
@@ -19,7 +21,7 @@ const QString me = Endpoints::me;
 
 QObject *webView(QQuickWindow *window)
 {
-    return window ? window->findChild<QObject *>(QStringLiteral("view")) : nullptr;
+    return window ? window->findChild<QObject *>(u"view"_s) : nullptr;
 }
 } // namespace
 
@@ -30,7 +32,7 @@ SnapTour::SnapTour(const QString &dir, QObject *parent)
 
 QCoro::Task<bool> SnapTour::prepare()
 {
-    if (!m_dir.mkpath(QStringLiteral("."))) {
+    if (!m_dir.mkpath(u"."_s)) {
         std::fprintf(stderr, "snap: cannot make %s\n", qPrintable(m_dir.path()));
         co_return false;
     }
@@ -45,21 +47,21 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
 {
     m_window = window;
     AppState *app = AppState::instance();
-    bool reached = co_await reach(QStringLiteral("loading"), [app] { return !app->hasMe() && !app->offline(); });
+    bool reached = co_await reach(u"loading"_s, [app] { return !app->hasMe() && !app->offline(); });
     if (reached)
-        reached = co_await reach(QStringLiteral("offline"), [app] { return app->offline(); });
+        reached = co_await reach(u"offline"_s, [app] { return app->offline(); });
     if (!reached)
         co_return 1;
 
     co_await control(Endpoints::devScript, "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
     app->refresh();
-    reached = co_await reach(QStringLiteral("signed-out"),
+    reached = co_await reach(u"signed-out"_s,
                              [app] { return app->hasMe() && !app->logged() && !app->offline(); });
     if (!reached)
         co_return 1;
 
-    app->openWeb(Endpoints::signIn, QStringLiteral("Connexion"), true);
-    reached = co_await reach(QStringLiteral("login-sheet"), [this] {
+    app->openWeb(Endpoints::signIn, u"Connexion"_s, true);
+    reached = co_await reach(u"login-sheet"_s, [this] {
         QObject *view = webView(m_window);
         return view && !view->property("loading").toBool() && view->property("url").toUrl().path() == Endpoints::signInPage;
     });
@@ -112,9 +114,9 @@ QCoro::Task<bool> SnapTour::signInThroughSheet()
 {
     // The login form comes filled in with the demo member.
     QMetaObject::invokeMethod(webView(m_window), "runJavaScript",
-                              Q_ARG(QString, QStringLiteral("document.getElementById('go').click()")));
+                              Q_ARG(QString, u"document.getElementById('go').click()"_s));
     AppState *app = AppState::instance();
-    co_return co_await reach(QStringLiteral("signed-in"), [app] { return app->logged() && !app->web(); });
+    co_return co_await reach(u"signed-in"_s, [app] { return app->logged() && !app->web(); });
 }
 
 QCoro::Task<bool> SnapTour::reach(const QString &name, std::function<bool()> reached)
@@ -146,7 +148,7 @@ QCoro::Task<bool> SnapTour::snap(const QString &name)
 
 QCoro::Task<bool> SnapTour::control(const QString &path, const QByteArray &json)
 {
-    const Answer answer = co_await Site::api(path, json, QStringLiteral("application/json"));
+    const Answer answer = co_await Site::api(path, json, u"application/json"_s);
     if (!answer.ok())
         std::fprintf(stderr, "snap: the development service did not take %s\n", qPrintable(path));
     co_return answer.ok();

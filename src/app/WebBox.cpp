@@ -9,6 +9,8 @@
 
 #include <QDesktopServices>
 
+using namespace Qt::StringLiterals;
+
 WebBox::WebBox(QObject *parent)
     : QObject(parent)
 {
@@ -74,7 +76,7 @@ QList<QNetworkCookie> WebBox::presetCookies()
     for (const auto &[name, value] : {std::pair{"vl_consent", "essential"}, std::pair{"vl_app", "1"}}) {
         QNetworkCookie c(name, value);
         c.setDomain(Site::host());
-        c.setPath(QStringLiteral("/"));
+        c.setPath(u"/"_s);
         c.setSecure(true);
         out.append(c);
     }

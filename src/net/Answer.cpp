@@ -2,11 +2,13 @@
 
 #include <QDebug>
 
+using namespace Qt::StringLiterals;
+
 QString Answer::text() const
 {
     if (error)
         return error->text();
-    return QStringLiteral("Vérifie ta connexion, puis réessaie.");
+    return u"Vérifie ta connexion, puis réessaie."_s;
 }
 
 QDebug operator<<(QDebug debug, const Answer &answer)

@@ -10,8 +10,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString me = u"/api/v1/me.php"_qs;
-const QString manifest = u"/app/mac/latest.json"_qs;
+const QString me = u"/api/v1/me.php"_s;
+const QString manifest = u"/app/mac/latest.json"_s;
 
 QNetworkCookie cookie(const char *name, const QString &domain)
 {
@@ -49,7 +49,7 @@ private Q_SLOTS:
         QVERIFY(!app.hasMe());
         QVERIFY(!app.offline());
         QTRY_VERIFY(app.logged());
-        QCOMPARE(app.user()[u"pseudo"].s(), u"demo"_qs);
+        QCOMPARE(app.user()[u"pseudo"].s(), u"demo"_s);
         startedUp(app, service());
         const QList<RecordedRequest> all = service().requests();
         QCOMPARE(all.first().path, me);
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QTest::newRow("\"0\"") << with("\"0\"") << false;
         QTest::newRow("\"false\"") << with("\"false\"") << false;
         QTest::newRow("missing") << Reply::bytes("{\"ok\":true}", "application/json") << false;
-        QTest::newRow("html page") << Reply::html(u"<p>Accueil</p>"_qs) << false;
+        QTest::newRow("html page") << Reply::html(u"<p>Accueil</p>"_s) << false;
     }
     void loggedReading()
     {
@@ -136,15 +136,23 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<Member>("member");
         QTest::newRow("no user") << QByteArray("null") << Member();
+        Member free;
+        free.pseudo = u"Léa"_s;
+        free.avatar = u"/a.png"_s;
+        free.staff = true;
         QTest::newRow("free member") << QByteArray(R"({"pseudo":"Léa","avatar":"/a.png","staff":"1","vip":{"active":false}})")
-                                     << Member{.pseudo = u"Léa"_s, .avatar = u"/a.png"_s, .staff = true};
+                                     << free;
+        Member until;
+        until.pseudo = u"v"_s;
+        until.vip = until.vipPlus = true;
+        until.vipLabel = u"Or"_s;
+        until.vipUntil = QDateTime::fromSecsSinceEpoch(1767225600);
         QTest::newRow("VIP+ until a date")
-            << QByteArray(R"({"pseudo":"v","vip":{"active":1,"label":"Or","until":1767225600},"vip_plus":true})")
-            << Member{.pseudo = u"v"_s, .vip = true, .vipPlus = true, .vipLabel = u"Or"_s,
-                      .vipUntil = QDateTime::fromSecsSinceEpoch(1767225600)};
-        QTest::newRow("permanent, no date")
-            << QByteArray(R"({"vip":{"active":true,"permanent":true,"until":0}})")
-            << Member{.vip = true, .vipPermanent = true};
+            << QByteArray(R"({"pseudo":"v","vip":{"active":1,"label":"Or","until":1767225600},"vip_plus":true})") << until;
+        Member permanent;
+        permanent.vip = permanent.vipPermanent = true;
+        QTest::newRow("permanent, no date") << QByteArray(R"({"vip":{"active":true,"permanent":true,"until":0}})")
+                                            << permanent;
     }
     void userReadsAsAMember()
     {
@@ -185,7 +193,7 @@ private Q_SLOTS:
         QTest::newRow("older") << version("0.9.9") << false;
         QTest::newRow("empty") << version("") << false;
         QTest::newRow("missing") << Reply::bytes("{}", "application/json") << false;
-        QTest::newRow("not json") << Reply::html(u"<p>404</p>"_qs) << false;
+        QTest::newRow("not json") << Reply::html(u"<p>404</p>"_s) << false;
         QTest::newRow("refused, newer") << Reply::bytes("{\"version\":\"9\"}", "application/json", 500) << true;
     }
     void announcesOnlyNewerVersions()
@@ -205,15 +213,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("1.0.10 vs 1.0.9") << u"1.0.10"_qs << u"1.0.9"_qs << 1;
-        QTest::newRow("1.10.0 vs 1.9.3") << u"1.10.0"_qs << u"1.9.3"_qs << 1;
-        QTest::newRow("2.0 vs 1.99") << u"2.0"_qs << u"1.99"_qs << 1;
-        QTest::newRow("equal") << u"1.0.0"_qs << u"1.0.0"_qs << 0;
-        QTest::newRow("prefix first") << u"1.0"_qs << u"1.0.0"_qs << -1;
-        QTest::newRow("empty first") << QString() << u"1"_qs << -1;
-        QTest::newRow("letters by code") << u"1.0b"_qs << u"1.0a"_qs << 1;
-        QTest::newRow("huge numbers") << u"1.123456789012345678901234567890"_qs << u"1.99"_qs << 1;
-        QTest::newRow("leading zeros") << u"1.02"_qs << u"1.2"_qs << 0;
+        QTest::newRow("1.0.10 vs 1.0.9") << u"1.0.10"_s << u"1.0.9"_s << 1;
+        QTest::newRow("1.10.0 vs 1.9.3") << u"1.10.0"_s << u"1.9.3"_s << 1;
+        QTest::newRow("2.0 vs 1.99") << u"2.0"_s << u"1.99"_s << 1;
+        QTest::newRow("equal") << u"1.0.0"_s << u"1.0.0"_s << 0;
+        QTest::newRow("prefix first") << u"1.0"_s << u"1.0.0"_s << -1;
+        QTest::newRow("empty first") << QString() << u"1"_s << -1;
+        QTest::newRow("letters by code") << u"1.0b"_s << u"1.0a"_s << 1;
+        QTest::newRow("huge numbers") << u"1.123456789012345678901234567890"_s << u"1.99"_s << 1;
+        QTest::newRow("leading zeros") << u"1.02"_s << u"1.2"_s << 0;
     }
     void comparesVersionsByNumbers()
     {
@@ -227,11 +235,11 @@ private Q_SLOTS:
     void webPagesAreNewEachTime()
     {
         AppState app(nullptr);
-        app.openWeb(u"/abonnement/"_qs, u"Devenir VIP"_qs, false);
+        app.openWeb(u"/abonnement/"_s, u"Devenir VIP"_s, false);
         QPointer<WebPage> first = app.web();
-        QCOMPARE(first->path(), u"/abonnement/"_qs);
+        QCOMPARE(first->path(), u"/abonnement/"_s);
         QVERIFY(!first->closeOnAccount());
-        app.openWeb(u"/abonnement/"_qs, u"Devenir VIP"_qs, false);
+        app.openWeb(u"/abonnement/"_s, u"Devenir VIP"_s, false);
         QVERIFY(app.web()->id() != first->id());
         app.closeWeb();
         QVERIFY(!app.web());
@@ -242,15 +250,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("end");
-        QTest::newRow("account") << u"https://x.fr/account/"_qs << true;
-        QTest::newRow("account page") << u"https://x.fr/account/devices.php?x=1"_qs << true;
-        QTest::newRow("accounting") << u"https://x.fr/accounting"_qs << true;
-        QTest::newRow("home") << u"https://x.fr/"_qs << true;
-        QTest::newRow("index") << u"https://x.fr/index.php?from=login"_qs << true;
-        QTest::newRow("no path") << u"https://x.fr"_qs << false;
-        QTest::newRow("login") << u"https://x.fr/login.php?redirect=%2Faccount%2F"_qs << false;
-        QTest::newRow("nested account") << u"https://x.fr/fr/account/"_qs << false;
-        QTest::newRow("index elsewhere") << u"https://x.fr/blog/index.php"_qs << false;
+        QTest::newRow("account") << u"https://x.fr/account/"_s << true;
+        QTest::newRow("account page") << u"https://x.fr/account/devices.php?x=1"_s << true;
+        QTest::newRow("accounting") << u"https://x.fr/accounting"_s << true;
+        QTest::newRow("home") << u"https://x.fr/"_s << true;
+        QTest::newRow("index") << u"https://x.fr/index.php?from=login"_s << true;
+        QTest::newRow("no path") << u"https://x.fr"_s << false;
+        QTest::newRow("login") << u"https://x.fr/login.php?redirect=%2Faccount%2F"_s << false;
+        QTest::newRow("nested account") << u"https://x.fr/fr/account/"_s << false;
+        QTest::newRow("index elsewhere") << u"https://x.fr/blog/index.php"_s << false;
     }
     void signingInEndsAtTheAccountAreaOrHome()
     {
@@ -261,14 +269,14 @@ private Q_SLOTS:
 
     void onlyTheServiceCookiesComeBack()
     {
-        Site::setOrigin(u"https://www.velmora.fr"_qs);
-        const QList<QNetworkCookie> web = {cookie("a", u"www.velmora.fr"_qs), cookie("b", u".velmora.fr"_qs),
-                                           cookie("c", u"tracker.example"_qs), cookie("d", u"cdn.www.velmora.fr"_qs),
-                                           cookie("e", u"velmora.fr"_qs)};
+        Site::setOrigin(u"https://www.velmora.fr"_s);
+        const QList<QNetworkCookie> web = {cookie("a", u"www.velmora.fr"_s), cookie("b", u".velmora.fr"_s),
+                                           cookie("c", u"tracker.example"_s), cookie("d", u"cdn.www.velmora.fr"_s),
+                                           cookie("e", u"velmora.fr"_s)};
         QStringList names;
         for (const QNetworkCookie &c : WebBox::serviceCookies(web))
             names.append(QString::fromLatin1(c.name()));
-        QCOMPARE(names, (QStringList{u"a"_qs, u"d"_qs})); // the word is "www.velmora"
+        QCOMPARE(names, (QStringList{u"a"_s, u"d"_s})); // the word is "www.velmora"
         Site::setOrigin(t->origin());
     }
 
@@ -282,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(preset[1].value(), "1");
         for (const QNetworkCookie &c : preset) {
             QCOMPARE(c.domain(), Site::host());
-            QCOMPARE(c.path(), u"/"_qs);
+            QCOMPARE(c.path(), u"/"_s);
             QVERIFY(c.isSecure());
             QVERIFY(c.isSessionCookie());
         }
