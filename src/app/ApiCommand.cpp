@@ -88,6 +88,9 @@ std::optional<int> ApiCommand::parse(const QStringList &arguments)
     if ((form || upload) && (parser.isSet(typeOpt) || parser.isSet(refererOpt)))
         return usageError(QStringLiteral("--type and --referer go with --body or a plain GET"));
 
+    if (hasControlCharacters(parser.value(typeOpt)) || hasControlCharacters(parser.value(refererOpt)))
+        return usageError(QStringLiteral("--type and --referer may not hold control characters"));
+
     m_mode = form ? (parser.isSet(socialOpt) ? Mode::Social : Mode::Form)
                   : upload ? Mode::Upload : body ? Mode::Body : Mode::Get;
     m_body = parser.value(bodyOpt).toUtf8();
