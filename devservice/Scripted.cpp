@@ -179,6 +179,6 @@ QByteArray Scripted::hugeJson(qint64 size)
 Reply Scripted::deflateBomb()
 {
     // qCompress writes a zlib stream after four bytes of length, which is what "deflate" means in HTTP.
-    static const QByteArray bomb = qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
+    static const QByteArray bomb = qCompress(QByteArray(32 << 20, '\0'), 1).mid(4); // quick to make, still 1:250
     return Reply::bytes(bomb, "application/json").withHeader("Content-Encoding", "deflate");
 }

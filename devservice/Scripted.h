@@ -26,7 +26,7 @@ struct Scripted
 
     // A body of `size` bytes of JSON padding (an object), for answers too big to take.
     static QByteArray hugeJson(qint64 size);
-    // A body that inflates to 64 MiB of zeros, sent with "Content-Encoding: deflate".
+    // A body that inflates to 32 MiB of zeros, sent with "Content-Encoding: deflate".
     static Reply deflateBomb();
 
     // The "answers" of POST /_dev/script, each entry repeated by its "count". Empty, with

@@ -238,7 +238,7 @@ private Q_SLOTS:
         QNetworkReply *bomb = m_net->get(raw);
         answer = seen(bomb);
         QCOMPARE(bomb->rawHeader("Content-Encoding"), "deflate");
-        QCOMPARE(qUncompress(QByteArray::fromHex("04000000") + answer.body).size(), 64 << 20);
+        QCOMPARE(qUncompress(QByteArray::fromHex("02000000") + answer.body).size(), 32 << 20);
     }
 
     // Sign-in variants: a session cookie, and one for the parent domain of the host asked for.
