@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
 bool isControl(const QString &path)
 {
@@ -22,6 +24,27 @@ void send(QTcpSocket *socket, const Reply &reply)
 {
     if (socket->state() == QAbstractSocket::ConnectedState)
         socket->write(reply.toHttp());
+}
+
+// The answer's headers at once, then its body one byte every `everyMs`.
+void drip(QTcpSocket *socket, const QByteArray &wire, int everyMs)
+{
+    auto sent = std::make_shared<qsizetype>(wire.indexOf("\r\n\r\n") + 4);
+    socket->write(wire.left(*sent));
+    auto *timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, wire, sent] {
+        socket->write(wire.mid((*sent)++, 1));
+        if (*sent >= wire.size())
+            timer->deleteLater();
+    });
+    timer->start(everyMs);
+}
+
+// The answer's headers and the first `bytes` of its body, then the connection closes.
+void cut(QTcpSocket *socket, const QByteArray &wire, qint64 bytes)
+{
+    socket->write(wire.left(wire.indexOf("\r\n\r\n") + 4 + bytes));
+    socket->disconnectFromHost();
 }
 
 Reply done()
@@ -97,9 +120,7 @@ void DevService::addControlRoutes()
         reset();
         return done();
     });
-    route(u"/_dev/signin"_qs, [this](const RecordedRequest &) {
-        return done().withHeader("Set-Cookie", Sessions::setCookie(signIn()));
-    });
+    route(u"/_dev/signin"_qs, [this](const RecordedRequest &r) { return signInAnswer(r); });
     route(u"/_dev/signout"_qs, [this](const RecordedRequest &) {
         m_sessions.clear();
         return done();
@@ -180,16 +201,26 @@ void DevService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 void DevService::play(const Scripted &scripted, const RecordedRequest &request, QTcpSocket *socket)
 {
     if (scripted.delayMs > 0) {
-        const Scripted now{scripted.reply, 0, scripted.dropped};
+        Scripted now = scripted;
+        now.delayMs = 0;
         // The socket as context: a connection closed meanwhile cancels the answer.
         QTimer::singleShot(scripted.delayMs, socket,
                            [this, now, request, socket] { play(now, request, socket); });
         return;
     }
-    if (scripted.dropped)
+    if (scripted.dropped) {
         socket->disconnectFromHost();
+        return;
+    }
+    const Reply reply = scripted.reply ? *scripted.reply : normalAnswer(request);
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (scripted.dripMs > 0)
+        drip(socket, reply.toHttp(), scripted.dripMs);
+    else if (scripted.cutAt >= 0)
+        cut(socket, reply.toHttp(), scripted.cutAt);
     else
-        send(socket, scripted.reply ? *scripted.reply : normalAnswer(request));
+        send(socket, reply);
 }
 
 Reply DevService::normalAnswer(const RecordedRequest &request) const
@@ -224,6 +255,18 @@ Reply DevService::scriptFromJson(const RecordedRequest &request)
     const QString path = document[u"path"].toString();
     script(path, answers);
     return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"queued"_qs, answers.size()}});
+}
+
+// ?expiry=session gives a cookie for the run only; ?domain=parent scopes it to the parent domain
+// of the host the request named (for 127.0.0.1, the IP suffix "0.0.1", which clients must refuse).
+Reply DevService::signInAnswer(const RecordedRequest &request)
+{
+    const QUrlQuery query(request.query);
+    const QByteArray host = request.header("Host").split(':').front();
+    const QByteArray parent = query.queryItemValue(u"domain"_qs) == u"parent" ? host.mid(host.indexOf('.') + 1)
+                                                                               : QByteArray();
+    const bool forRun = query.queryItemValue(u"expiry"_qs) == u"session";
+    return done().withHeader("Set-Cookie", Sessions::setCookie(signIn(), forRun, parent));
 }
 
 Reply DevService::me(const RecordedRequest &request) const

@@ -63,6 +63,7 @@ private:
 
     Reply recorded(const RecordedRequest &request) const;
     Reply scriptFromJson(const RecordedRequest &request);
+    Reply signInAnswer(const RecordedRequest &request);
     Reply me(const RecordedRequest &request) const;
 
     quint16 m_port = 0;

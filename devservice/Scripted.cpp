@@ -22,6 +22,10 @@ const QList<Key> &keys()
         {u"count"_qs, Kind::Integer, 1, 1000},
         {u"delay_ms"_qs, Kind::Integer, 0, 600'000},
         {u"drop"_qs, Kind::Boolean},
+        {u"drip_ms"_qs, Kind::Integer, 1, 60'000},
+        {u"cut_at"_qs, Kind::Integer, 0, 1 << 30},
+        {u"size"_qs, Kind::Integer, 0, 1 << 30},
+        {u"bomb"_qs, Kind::Boolean},
         {u"html"_qs, Kind::Text},
         {u"body"_qs, Kind::Text},
         {u"type"_qs, Kind::Text},
@@ -83,9 +87,12 @@ bool wellTyped(const QJsonObject &entry, QString *error)
 
 QString consistencyFault(const QJsonObject &entry, bool hasReply)
 {
-    const int bodies = entry.contains(u"html") + entry.contains(u"json") + entry.contains(u"body");
+    const int bodies = entry.contains(u"html") + entry.contains(u"json") + entry.contains(u"body")
+        + entry.contains(u"size") + entry.value(u"bomb").toBool();
     if (bodies > 1)
-        return u"give only one of \"html\", \"json\" and \"body\""_qs;
+        return u"give only one of \"html\", \"json\", \"body\", \"size\" and \"bomb\""_qs;
+    if ((entry.contains(u"drip_ms") || entry.contains(u"cut_at")) && !hasReply)
+        return u"\"drip_ms\" and \"cut_at\" shape an answer: give its status or body"_qs;
     if (entry.contains(u"type") && !entry.contains(u"body"))
         return u"\"type\" goes with \"body\""_qs;
     if (entry.value(u"drop").toBool() && hasReply)
@@ -97,6 +104,13 @@ QString consistencyFault(const QJsonObject &entry, bool hasReply)
 
 Reply withBody(const QJsonObject &entry, int status)
 {
+    if (entry.value(u"bomb").toBool()) {
+        Reply bomb = Scripted::deflateBomb();
+        bomb.status = status;
+        return bomb;
+    }
+    if (entry.contains(u"size"))
+        return Reply::bytes(Scripted::hugeJson(entry.value(u"size").toInteger()), "application/json", status);
     if (entry.contains(u"json"))
         return Reply::json(entry.value(u"json"), status);
     if (entry.contains(u"body")) {
@@ -110,7 +124,7 @@ Reply withBody(const QJsonObject &entry, int status)
 std::optional<Reply> replyOf(const QJsonObject &entry)
 {
     static const QStringList replyKeys{u"status"_qs, u"html"_qs, u"json"_qs, u"body"_qs,
-                                       u"location"_qs};
+                                       u"location"_qs, u"size"_qs, u"bomb"_qs};
     if (std::none_of(replyKeys.begin(), replyKeys.end(),
                      [&](const QString &k) { return entry.contains(k); }))
         return std::nullopt;
@@ -129,8 +143,8 @@ std::optional<Scripted> scriptedOf(const QJsonValue &value, QString *error)
     }
     if (!wellTyped(entry, error))
         return std::nullopt;
-    Scripted scripted{replyOf(entry), entry.value(u"delay_ms").toInt(),
-                      entry.value(u"drop").toBool()};
+    Scripted scripted{replyOf(entry), entry.value(u"delay_ms").toInt(), entry.value(u"drop").toBool(),
+                      entry.value(u"drip_ms").toInt(), entry.value(u"cut_at").toInteger(-1)};
     *error = consistencyFault(entry, scripted.reply.has_value());
     if (!error->isEmpty())
         return std::nullopt;
@@ -150,4 +164,21 @@ QList<Scripted> Scripted::listFromJson(const QJsonArray &answers, QString *error
         all.append(QList<Scripted>(answers.at(i)[u"count"].toInt(1), *scripted));
     }
     return all;
+}
+
+QByteArray Scripted::hugeJson(qint64 size)
+{
+    if (size < 2)
+        return QByteArray(size, ' ');
+    QByteArray body(size, ' ');
+    body[0] = '{';
+    body[size - 1] = '}';
+    return body;
+}
+
+Reply Scripted::deflateBomb()
+{
+    // qCompress writes a zlib stream after four bytes of length, which is what "deflate" means in HTTP.
+    static const QByteArray bomb = qCompress(QByteArray(32 << 20, '\0'), 1).mid(4); // quick to make, still 1:250
+    return Reply::bytes(bomb, "application/json").withHeader("Content-Encoding", "deflate");
 }

@@ -14,11 +14,20 @@ struct Scripted
     std::optional<Reply> reply; // absent: the path's normal answer
     int delayMs = 0;            // wait this long (never blocking) before answering or dropping
     bool dropped = false;       // close the connection without any answer
+    int dripMs = 0;             // send the answer's body one byte every dripMs
+    qint64 cutAt = -1;          // close the connection after this many bytes of the body
 
-    static Scripted with(const Reply &reply, int delayMs = 0) { return {reply, delayMs, false}; }
+    static Scripted with(const Reply &reply, int delayMs = 0) { return {reply, delayMs}; }
     // The path's normal answer, late.
-    static Scripted delay(int ms) { return {std::nullopt, ms, false}; }
+    static Scripted delay(int ms) { return {std::nullopt, ms}; }
     static Scripted drop(int delayMs = 0) { return {std::nullopt, delayMs, true}; }
+    static Scripted drip(const Reply &reply, int everyMs) { return {reply, 0, false, everyMs}; }
+    static Scripted cut(const Reply &reply, qint64 afterBytes) { return {reply, 0, false, 0, afterBytes}; }
+
+    // A body of `size` bytes of JSON padding (an object), for answers too big to take.
+    static QByteArray hugeJson(qint64 size);
+    // A body that inflates to 32 MiB of zeros, sent with "Content-Encoding: deflate".
+    static Reply deflateBomb();
 
     // The "answers" of POST /_dev/script, each entry repeated by its "count". Empty, with
     // *error set, when any entry is bad: a script is taken whole or not at all.

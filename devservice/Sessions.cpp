@@ -20,9 +20,14 @@ QByteArray Sessions::open()
     return session;
 }
 
-QByteArray Sessions::setCookie(const QByteArray &session)
+QByteArray Sessions::setCookie(const QByteArray &session, bool forRun, const QByteArray &domain)
 {
-    return cookieName.toByteArray() + '=' + session + "; Path=/; HttpOnly; Max-Age=2592000";
+    QByteArray cookie = cookieName.toByteArray() + '=' + session + "; Path=/; HttpOnly";
+    if (!forRun)
+        cookie += "; Max-Age=2592000";
+    if (!domain.isEmpty())
+        cookie += "; Domain=" + domain;
+    return cookie;
 }
 
 QByteArray Sessions::of(const RecordedRequest &request) const

@@ -15,8 +15,10 @@ public:
 
     // A new session; returns its cookie value.
     QByteArray open();
-    // The Set-Cookie value that hands a session to the browser, persistent for 30 days.
-    static QByteArray setCookie(const QByteArray &session);
+    // The Set-Cookie value that hands a session to the browser, persistent for 30 days; with
+    // `forRun`, a session cookie without expiry; with a `domain`, a cookie for that domain and its
+    // subdomains instead of the request's host only.
+    static QByteArray setCookie(const QByteArray &session, bool forRun = false, const QByteArray &domain = {});
 
     // The request's session when its cookie names a live one, else empty.
     QByteArray of(const RecordedRequest &request) const;

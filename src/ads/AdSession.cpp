@@ -1,5 +1,6 @@
 #include "AdSession.h"
 
+#include "ReplyLimits.h"
 #include "Site.h"
 #include "WebAddress.h"
 
@@ -32,22 +33,19 @@ QNetworkReply *AdSession::get(const QString &url)
     // Plain-http servers may choke on the h2c upgrade.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, address.scheme() == u"https");
     QNetworkReply *reply = m_net.get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxBody)
-            reply->abort();
-    });
+    ReplyLimits::apply(reply, timeoutMs, maxBody);
     return reply;
 }
 
 bool AdSession::answered(const QNetworkReply *reply)
 {
     // Codes up to the proxy range, and a broken transfer, mean no whole answer; the others only
-    // restate an HTTP status. A body that came whole before the abort could act is still too big.
+    // restate an HTTP status.
     const auto e = reply->error();
     const bool broken = (e > QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError)
         || e == QNetworkReply::ProtocolFailure;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !broken
-        && reply->bytesAvailable() <= maxBody;
+        && ReplyLimits::breach(reply).isEmpty();
 }
 
 void AdSession::ping(const QString &url)

@@ -8,8 +8,8 @@ class QNetworkReply;
 
 // The HTTP client of the ad servers (VAST documents and tracking pings), kept apart from Site:
 // no cookies are sent or kept, the only identity header is the user agent, a transfer gives up
-// after 6 s without data and a body may not exceed 2 MiB (nothing in a VAST document needs more,
-// and an endless body would fill memory). Only http and https addresses are fetched: a document
+// after 6 s, however its server drips it, and a body may not exceed 2 MiB while it arrives
+// (nothing in a VAST document needs more, and an endless body would fill memory). Only http and https addresses are fetched: a document
 // must not make the program read local files. Pings are fire-and-forget, but owned here so that
 // they can finish after their sender is gone.
 class AdSession : public QObject
@@ -22,7 +22,7 @@ public:
     static AdSession &instance();
 
     // Starts a GET; nullptr, with nothing sent, when the address is not an http or https URL.
-    // The caller owns the reply. A body over maxBody aborts the transfer.
+    // The caller owns the reply. A body over maxBody, or the deadline, aborts the transfer.
     QNetworkReply *get(const QString &url);
     // True when the server answered in full, whatever the HTTP status, within maxBody.
     static bool answered(const QNetworkReply *reply);

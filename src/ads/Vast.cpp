@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "PercentEncode.h"
 #include "ReplyEnd.h"
+#include "WebAddress.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -291,6 +292,8 @@ QCoro::Task<std::optional<VastAd>> Vast::load(QString tag, bool preferShort, Tas
         next = follow(body, ad, preferShort);
     }
     // Past the last wrapper allowed, `next` is still there and the ad has no media.
+    if (next)
+        ping(ad.errors, u"302"_qs);
     co_return ad.mediaUrl.isEmpty() ? std::nullopt : std::optional(ad);
 }
 
@@ -347,7 +350,7 @@ QString Vast::bestMedia(const QString &ad)
         if (!playable(file))
             continue;
         const QString url = mediaUrl(file);
-        if (!url.toLower().startsWith(u"http"))
+        if (!isWebAddress(QUrl(url)))
             continue;
         const double score = -std::abs(width(file) - 1280);
         if (score > bestScore) {

@@ -31,7 +31,8 @@ public:
     Vast() = delete;
 
     // The whole chain; absent when no playable ad comes out of it. Error addresses are pinged
-    // with 301, 303 or 403 as the chain fails. A stopped token ends it at once, without pings.
+    // with 301, 302 (more than five wrappers), 303 or 403 as the chain fails. A stopped token ends
+    // it at once, without pings.
     static QCoro::Task<std::optional<VastAd>> load(QString tag, bool preferShort, Tasks::Token token = {});
     // One GET through the ad servers' client: the body whatever the HTTP status; absent when the
     // address is not http(s) or the transfer fails.
@@ -41,7 +42,8 @@ public:
     static Step parse(const QString &text, VastAd &ad, bool preferShort);
     // The text of the chosen Ad element: the first usable one, or with preferShort the shortest.
     static std::optional<QString> pick(const QString &text, bool preferShort);
-    // The MP4 file of the ad whose width is closest to 1280; empty when none has an http(s) URL.
+    // The MP4 file of the ad whose width is closest to 1280; empty when none has an http or https
+    // URL naming a host.
     static QString bestMedia(const QString &ad);
     // Every MediaFile element, whole.
     static QStringList files(const QString &text);

@@ -55,6 +55,9 @@ QString ApiCommand::read(const QCommandLineParser &parser, const QStringList &po
     if ((form || upload) && (parser.isSet(typeOpt) || parser.isSet(refererOpt)))
         return u"--type and --referer go with --body or a plain GET"_s;
 
+    if (hasControlCharacters(parser.value(typeOpt)) || hasControlCharacters(parser.value(refererOpt)))
+        return usageError(QStringLiteral("--type and --referer may not hold control characters"));
+
     m_mode = form ? (parser.isSet(socialOpt) ? Mode::Social : Mode::Form)
                   : upload ? Mode::Upload : body ? Mode::Body : Mode::Get;
     m_body = parser.value(bodyOpt).toUtf8();

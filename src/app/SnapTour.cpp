@@ -36,10 +36,9 @@ QCoro::Task<bool> SnapTour::prepare()
         std::fprintf(stderr, "snap: cannot make %s\n", qPrintable(m_dir.path()));
         co_return false;
     }
-    // Late, then no answer at all (three times: the client sends a dropped request again).
+    // Late, then no answer at all.
     co_return co_await control(Endpoints::devScript,
-                               "{\"path\":\"" + me.toUtf8()
-                                   + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true,\"count\":3}]}");
+                               "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true}]}");
 }
 
 // (co_await stays out of conditions throughout: GCC 12 miscompiles it there.)

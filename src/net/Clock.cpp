@@ -11,8 +11,10 @@ Clock &Clock::instance()
 }
 
 Clock::Clock()
+    : m_wall(&QDateTime::currentMSecsSinceEpoch)
 {
-    m_wallStart = QDateTime::currentMSecsSinceEpoch();
+    // Monotonic time starts at the date only so that both read alike in logs.
+    m_wallStart = m_wallAnchor = m_monotonicStart = m_wall();
     m_elapsed.start();
     bool ok = false;
     const double scale = qEnvironmentVariable("VELMORA_TIME_SCALE").toDouble(&ok);
@@ -27,18 +29,34 @@ qint64 Clock::nowMs() const
 {
     if (m_manual)
         return m_manualNow;
-    return m_wallStart + qint64(double(m_elapsed.elapsed()) * m_scale);
+    return m_wallStart + qint64(double(m_wall() - m_wallAnchor) * m_scale);
+}
+
+qint64 Clock::monotonicMs() const
+{
+    if (m_manual)
+        return m_manualNow;
+    return m_monotonicStart + qint64(double(m_elapsed.elapsed()) * m_scale);
 }
 
 void Clock::setScale(double scale)
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return;
-    // Keep "now" continuous across the change.
+    // Keep both times continuous across the change.
     m_wallStart = nowMs();
+    m_wallAnchor = m_wall();
+    m_monotonicStart = monotonicMs();
     m_elapsed.restart();
     m_scale = scale;
     schedule();
+}
+
+void Clock::setWallSource(std::function<qint64()> msSinceEpoch)
+{
+    m_wallStart = nowMs();
+    m_wall = std::move(msSinceEpoch);
+    m_wallAnchor = m_wall();
 }
 
 void Clock::setManual(qint64 startMs)
@@ -65,13 +83,13 @@ void Clock::schedule()
         m_timer.stop();
         return;
     }
-    const qint64 wait = m_sleeps.begin()->first - nowMs();
+    const qint64 wait = m_sleeps.begin()->first - monotonicMs();
     m_timer.start(int(std::clamp<double>(std::ceil(double(wait) / m_scale), 0, 24 * 3600 * 1000)));
 }
 
 void Clock::fireDue()
 {
-    while (!m_sleeps.empty() && m_sleeps.begin()->first <= nowMs())
+    while (!m_sleeps.empty() && m_sleeps.begin()->first <= monotonicMs())
         m_sleeps.begin()->second->wake();
     schedule();
 }
@@ -111,7 +129,7 @@ void Clock::Wait::suspend(std::coroutine_handle<> handle)
 {
     m_handle = handle;
     m_waiting = true;
-    m_entry = m_clock.m_sleeps.emplace(m_clock.nowMs() + m_ms, this);
+    m_entry = m_clock.m_sleeps.emplace(m_clock.monotonicMs() + m_ms, this);
     if (Tasks *tasks = m_token.tasks())
         m_cancel = QObject::connect(tasks, &Tasks::stopped, [this] { wake(); });
     if (m_entry == m_clock.m_sleeps.begin())

@@ -11,21 +11,29 @@
 #include <coroutine>
 #include <map>
 
+#include <functional>
+
 // The program's one source of "now" and of sleeps, so that tests and demos can run time faster
 // (VELMORA_TIME_SCALE, or setScale) or step it by hand (setManual, advance) without touching the
-// periods in the code. Media playback is not on this clock.
+// periods in the code. "Now" follows the wall clock, which goes on while the machine sleeps and
+// follows its corrections; sleeps and deadlines run on monotonic time, which never jumps. Media
+// playback is not on this clock.
 class Clock : public QObject
 {
     Q_OBJECT
 public:
     static Clock &instance();
 
-    qint64 nowMs() const;
+    qint64 nowMs() const; // the wall clock's time, ms since 1970
     qint64 now() const { return nowMs() / 1000; } // whole seconds since 1970
+    // Time for measuring periods (a call's deadline): steady, scaled, unrelated to the date.
+    qint64 monotonicMs() const;
 
     void setScale(double scale);
     void setManual(qint64 startMs);
     void advance(qint64 ms); // manual clock only: runs every sleep that falls due, in order
+    // Where the wall clock's time comes from (tests stand in for a machine that slept).
+    void setWallSource(std::function<qint64()> msSinceEpoch);
 
     // co_await Clock::instance().sleep(ms, token): true when the time passed, false when the
     // token's owner stopped first (then the sleep ends at once).
@@ -71,7 +79,10 @@ private:
     double m_scale = 1.0;
     bool m_manual = false;
     qint64 m_manualNow = 0;
-    qint64 m_wallStart = 0;
+    std::function<qint64()> m_wall;
+    qint64 m_wallStart = 0;     // "now" at the last change of scale
+    qint64 m_wallAnchor = 0;    // the wall clock's own time then
+    qint64 m_monotonicStart = 0;
     QElapsedTimer m_elapsed;
     QTimer m_timer;
     std::multimap<qint64, Wait *> m_sleeps;

@@ -4,12 +4,67 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHostAddress>
+#include <QLockFile>
+#include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QSaveFile>
+#include <QUrl>
 
 namespace {
-constexpr QByteArrayView header = "# Velmora cookies 1\n";
-constexpr int saveDelayMs = 200; // gathers the cookies of one answer into one write
+constexpr QByteArrayView header = "# Velmora cookies 2\n";
+constexpr QByteArrayView oldHeader = "# Velmora cookies 1\n"; // lines without their time
+constexpr int saveDelayMs = 200;    // gathers the cookies of one answer into one write
+constexpr int lockWaitMs = 5000;    // another process writes in milliseconds
+constexpr qsizetype maxCookie = 4096; // name and value, as browsers count
+
+QByteArray keyOf(const QNetworkCookie &c)
+{
+    return c.name() + '\n' + c.domain().toUtf8() + '\n' + c.path().toUtf8();
+}
+
+// Strictly increasing within the process, so that of two changes the later is the newer.
+qint64 stamp()
+{
+    static qint64 last = 0;
+    last = std::max(last + 1, QDateTime::currentMSecsSinceEpoch());
+    return last;
+}
+
+bool hasControl(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7F; });
+}
+
+// What browsers refuse whatever its origin: too big, or with control characters.
+bool wellFormed(const QNetworkCookie &c)
+{
+    return !c.name().isEmpty() && c.name().size() + c.value().size() <= maxCookie && !hasControl(c.name())
+        && !hasControl(c.value()) && !hasControl(c.domain().toUtf8()) && !hasControl(c.path().toUtf8());
+}
+
+bool persistent(const QNetworkCookie &c)
+{
+    return !c.isSessionCookie() && c.expirationDate() > QDateTime::currentDateTimeUtc();
+}
+
+std::optional<CookieJar::Stamped> parseLine(QByteArrayView line, bool timed)
+{
+    qint64 at = 0;
+    if (timed) {
+        const qsizetype space = line.indexOf(' ');
+        bool ok = false;
+        at = space > 0 ? line.first(space).toLongLong(&ok) : 0;
+        if (!ok)
+            return std::nullopt;
+        line = line.sliced(space + 1);
+    }
+    const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line.toByteArray());
+    if (parsed.size() != 1 || parsed.front().isSessionCookie() || !wellFormed(parsed.front()))
+        return std::nullopt;
+    return CookieJar::Stamped{parsed.front(), at};
+}
+
 } // namespace
 
 CookieJar::CookieJar(const QString &file, QObject *parent)
@@ -18,7 +73,9 @@ CookieJar::CookieJar(const QString &file, QObject *parent)
     m_save.setSingleShot(true);
     m_save.setInterval(saveDelayMs);
     connect(&m_save, &QTimer::timeout, this, &CookieJar::flush);
-    load();
+    if (QFile::exists(m_file))
+        QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
+    adopt(read());
 }
 
 CookieJar::~CookieJar()
@@ -26,92 +83,130 @@ CookieJar::~CookieJar()
     flush();
 }
 
-void CookieJar::load()
+QHash<QByteArray, CookieJar::Stamped> CookieJar::read() const
 {
+    QHash<QByteArray, Stamped> out;
     QFile f(m_file);
     if (!f.exists())
-        return;
+        return out;
     if (!f.open(QIODevice::ReadOnly)) {
         qCWarning(lcNet) << "cookie file unreadable, starting empty:" << f.errorString();
-        return;
+        return out;
     }
     const QByteArray bytes = f.readAll();
-    if (!bytes.startsWith(header)) {
+    const bool timed = bytes.startsWith(header);
+    if (!timed && !bytes.startsWith(oldHeader)) {
         qCWarning(lcNet) << "cookie file not recognised, starting empty";
-        return;
+        return out;
     }
-    QList<QNetworkCookie> cookies;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QByteArray &line : bytes.sliced(header.size()).split('\n')) {
         if (line.isEmpty())
             continue;
-        const QList<QNetworkCookie> parsed = QNetworkCookie::parseCookies(line);
-        if (parsed.size() != 1 || parsed.front().isSessionCookie()) {
-            qCWarning(lcNet) << "cookie file damaged, starting empty";
-            return;
-        }
-        if (parsed.front().expirationDate() > now)
-            cookies.append(parsed.front());
-    }
-    setAllCookies(cookies);
-    m_onDisk = bytes;
-}
-
-QByteArray CookieJar::serialized() const
-{
-    QByteArray out(header.data(), header.size());
-    for (const QNetworkCookie &c : allCookies()) {
-        if (c.isSessionCookie())
-            continue;
-        const QByteArray line = c.toRawForm(QNetworkCookie::Full);
-        if (line.contains('\n') || line.contains('\r'))
-            continue; // cannot be read back line by line
-        out += line;
-        out += '\n';
+        const std::optional<Stamped> stamped = parseLine(line, timed);
+        if (!stamped)
+            qCWarning(lcNet) << "damaged line in the cookie file, skipped";
+        else if (persistent(stamped->cookie))
+            out.insert(keyOf(stamped->cookie), *stamped);
     }
     return out;
 }
 
-void CookieJar::changed()
+// This store's changes laid over what the file holds, where they are newer.
+void CookieJar::merge(QHash<QByteArray, Stamped> &disk) const
 {
-    m_dirty = true;
+    const QList<QNetworkCookie> mine = allCookies();
+    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it) {
+        const auto there = disk.constFind(it.key());
+        if (there != disk.cend() && there->at > it->at)
+            continue;
+        const auto cookie = std::find_if(mine.cbegin(), mine.cend(),
+                                         [&](const QNetworkCookie &c) { return keyOf(c) == it.key(); });
+        if (it->gone || cookie == mine.cend() || !persistent(*cookie))
+            disk.remove(it.key());
+        else
+            disk.insert(it.key(), {*cookie, it->at});
+    }
+}
+
+// The store becomes what the file holds, with the cookies of the run that no newer one replaced.
+void CookieJar::adopt(const QHash<QByteArray, Stamped> &disk)
+{
+    QList<QNetworkCookie> cookies;
+    for (const Stamped &s : disk)
+        cookies.append(s.cookie);
+    for (const QNetworkCookie &c : allCookies()) {
+        if (c.isSessionCookie() && !disk.contains(keyOf(c)))
+            cookies.append(c);
+    }
+    setAllCookies(cookies);
+}
+
+void CookieJar::changed(const QNetworkCookie &cookie, bool gone)
+{
+    m_changes.insert(keyOf(cookie), {stamp(), gone || cookie.isSessionCookie()});
     m_save.start();
 }
 
 void CookieJar::flush()
 {
     m_save.stop();
-    if (!m_dirty)
+    if (m_changes.isEmpty())
         return;
-    m_dirty = false;
-    const QByteArray bytes = serialized();
-    if (bytes == m_onDisk)
+    QLockFile lock(m_file + u".lock"_qs);
+    if (!lock.tryLock(lockWaitMs)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            qCWarning(lcNet) << "cannot lock the cookie file, not written";
+            return;
+        }
+        qCWarning(lcNet) << "cookie file locked by another process, write postponed";
+        m_save.start();
         return;
+    }
+    QHash<QByteArray, Stamped> disk = read();
+    merge(disk);
+    QByteArray out(header.data(), header.size());
+    for (const Stamped &s : disk)
+        out += QByteArray::number(s.at) + ' ' + s.cookie.toRawForm(QNetworkCookie::Full) + '\n';
     QSaveFile f(m_file);
     if (!f.open(QIODevice::WriteOnly)) {
         qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
         return;
     }
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(bytes);
-    if (f.commit())
-        m_onDisk = bytes;
-    else
+    f.write(out);
+    if (!f.commit()) {
         qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
+        return;
+    }
+    m_changes.clear();
+    adopt(disk);
+}
+
+bool CookieJar::validateCookie(const QNetworkCookie &cookie, const QUrl &url) const
+{
+    if (!wellFormed(cookie) || !QNetworkCookieJar::validateCookie(cookie, url))
+        return false;
+    // An address has no parent domain: "0.0.1" would reach every host ending so.
+    const QString domain = cookie.domain().startsWith(u'.') ? cookie.domain().mid(1) : cookie.domain();
+    return domain.isEmpty() || QHostAddress(url.host()).isNull() || domain == url.host();
 }
 
 bool CookieJar::insertCookie(const QNetworkCookie &cookie)
 {
+    if (!wellFormed(cookie))
+        return false;
     const bool done = QNetworkCookieJar::insertCookie(cookie);
-    changed();
+    changed(cookie, !done);
     return done;
 }
 
 bool CookieJar::updateCookie(const QNetworkCookie &cookie)
 {
+    if (!wellFormed(cookie))
+        return false;
     const bool done = QNetworkCookieJar::updateCookie(cookie);
     if (done)
-        changed();
+        changed(cookie, false);
     return done;
 }
 
@@ -119,6 +214,6 @@ bool CookieJar::deleteCookie(const QNetworkCookie &cookie)
 {
     const bool done = QNetworkCookieJar::deleteCookie(cookie);
     if (done)
-        changed();
+        changed(cookie, true);
     return done;
 }

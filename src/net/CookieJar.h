@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QTimer>
 
 // The one cookie store of the program, kept in a file so that members stay signed in across runs.
-// Only cookies with an expiry are written; session cookies live for the run. The file is replaced
-// atomically and readable by its owner only. A file that cannot be read or is not ours starts an
-// empty store and is left as it is until a cookie changes.
+// Only cookies with an expiry are written; session cookies live for the run. Several processes may
+// share one profile: each write takes a lock beside the file, reads what the file holds now and
+// merges this store's own changes into it, the newest cookie winning for the same name, domain and
+// path, so no process writes an older store over a fresher cookie. The file is replaced atomically
+// and readable by its owner only; a damaged line is skipped, a file that is not ours starts an
+// empty store. Cookies that browsers refuse are refused here too.
 class CookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
@@ -25,13 +29,29 @@ public:
     // Writes pending changes now (they are otherwise written shortly after they happen).
     void flush();
 
+    // What one line of the file holds: a cookie and when it was set, in ms since 1970.
+    struct Stamped
+    {
+        QNetworkCookie cookie;
+        qint64 at = 0;
+    };
+
+protected:
+    bool validateCookie(const QNetworkCookie &cookie, const QUrl &url) const override;
+
 private:
-    void load();
-    void changed();
-    QByteArray serialized() const;
+    struct Change
+    {
+        qint64 at = 0;
+        bool gone = false; // deleted, or now a cookie of the run only
+    };
+
+    QHash<QByteArray, Stamped> read() const;
+    void merge(QHash<QByteArray, Stamped> &disk) const;
+    void adopt(const QHash<QByteArray, Stamped> &disk);
+    void changed(const QNetworkCookie &cookie, bool gone);
 
     QString m_file;
-    QByteArray m_onDisk; // what the file holds, as far as this jar knows
-    bool m_dirty = false;
+    QHash<QByteArray, Change> m_changes; // what this store changed since it last wrote
     QTimer m_save;
 };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QStandardPaths>
 
 namespace {
@@ -27,9 +28,27 @@ void Profile::setFolder(const QString &dir)
 QString Profile::file(const QString &name)
 {
     const QString dir = folder();
-    if (!QDir(dir).exists()) {
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    QDir().mkpath(dir);
+    // An existing folder too: it holds the member's session.
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir + u'/' + name;
+}
+
+std::unique_ptr<QLockFile> Profile::hold(const QString &path)
+{
+    auto lock = std::make_unique<QLockFile>(path + u".lock");
+    lock->setStaleLockTime(0); // stale only once its process has ended, however long it plays
+    return lock->tryLock(0) ? std::move(lock) : nullptr;
+}
+
+void Profile::removeStale(QLatin1StringView pattern)
+{
+    const QDir dir(folder());
+    for (const QString &name : dir.entryList({QString(pattern)}, QDir::Files | QDir::Hidden)) {
+        const QString path = dir.filePath(name);
+        if (std::unique_ptr<QLockFile> lock = hold(path)) {
+            QFile::remove(path);
+            lock->unlock();
+        }
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QLockFile;
+
 // The folder that holds everything the program keeps between runs (cookies, resume positions,
 // web data), so that tests and demos never touch a member's real profile.
 class Profile
@@ -12,4 +16,14 @@ public:
     static void setFolder(const QString &dir);
     // A file inside the folder; the folder is created (owner-only) on first use.
     static QString file(const QString &name);
+
+    // Copies of the member's cookies that the player reads ("play-cookies-XXXXXX.txt").
+    static constexpr QLatin1StringView cookieCopies{"play-cookies-*.txt"};
+
+    // A lock beside a file of the folder, held while this process uses the file, so that other
+    // processes know it is not stale; empty when it cannot be taken.
+    static std::unique_ptr<QLockFile> hold(const QString &path);
+    // Removes the folder's files matching `pattern` that no running process holds: those left by
+    // a process that was killed before it could remove them.
+    static void removeStale(QLatin1StringView pattern);
 };

@@ -1,10 +1,13 @@
 #include "Site.h"
 
+#include "Clock.h"
 #include "CookieJar.h"
 #include "NetLog.h"
+#include "OnceBody.h"
 #include "PercentEncode.h"
 #include "Profile.h"
 #include "ReplyEnd.h"
+#include "ReplyLimits.h"
 #include "WebAddress.h"
 
 #include <QCoreApplication>
@@ -18,7 +21,10 @@
 
 namespace {
 
-constexpr int timeoutMs = 25'000;
+constexpr int timeoutMs = 25'000;      // without a byte
+constexpr qint64 deadlineMs = 60'000;  // for the whole call, redirects included
+constexpr qint64 maxAnswer = 16 << 20; // no answer of the service comes near it
+constexpr int maxRedirects = 20;
 const QString cancelled = QStringLiteral("cancelled");
 
 struct Origin
@@ -58,18 +64,28 @@ struct Photos
     QString error;
 };
 
+// Only regular files: a pipe would never end and a device never stop. Reading stops one byte
+// past the limit, whatever the file claims its size to be.
 Photos readPhotos(const QStringList &paths)
 {
     Photos out;
     for (const QString &path : paths) {
         QFile f(path);
+        if (!QFileInfo(path).isFile()) {
+            out.error = path + u": not a regular file";
+            return out;
+        }
         if (!f.open(QIODevice::ReadOnly)) {
             out.error = path + u": " + f.errorString();
             return out;
         }
-        QByteArray bytes = f.readAll();
+        QByteArray bytes = f.read(Site::maxPhotoBytes + 1);
         if (f.error() != QFileDevice::NoError) {
             out.error = path + u": " + f.errorString();
+            return out;
+        }
+        if (bytes.size() > Site::maxPhotoBytes) {
+            out.error = path + u": over " + QString::number(Site::maxPhotoBytes) + u" bytes";
             return out;
         }
         out.files.append({QFileInfo(path).fileName(), std::move(bytes)});
@@ -85,26 +101,91 @@ QByteArray headerSafe(const QString &text)
     return bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
 }
 
-bool noAnswer(QNetworkReply::NetworkError e)
+// One request of a call: the first, or one reached through a redirect.
+struct Hop
 {
-    // Network-layer errors and broken transfers; the other codes only restate the HTTP status.
-    return (e > QNetworkReply::NoError && e <= QNetworkReply::UnknownNetworkError)
-        || e == QNetworkReply::ProtocolFailure;
+    QUrl url;
+    std::optional<QByteArray> body; // absent: a GET
+    QString type;
+};
+
+// Sent once: no automatic redirect, which would carry the first hop's Cookie header to the next
+// host, and no automatic resend, which would post twice (see OnceBody). The cookie jar adds each
+// hop's own cookies.
+QNetworkReply *send(const Hop &hop, const QString &referer)
+{
+    QNetworkRequest request(hop.url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    // Plain-http servers may choke on the h2c upgrade.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, hop.url.scheme() == u"https");
+    request.setRawHeader("X-VL-App", Site::appId().toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
+    request.setRawHeader("Referer", (referer.isNull() ? Site::origin() + u'/' : referer).toUtf8());
+    if (!hop.type.isNull())
+        request.setRawHeader("Content-Type", hop.type.toUtf8());
+    const QByteArray bytes = hop.body.value_or(QByteArray());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+    auto *body = new OnceBody(bytes);
+    QNetworkReply *reply = Site::session().sendCustomRequest(request, hop.body ? "POST" : "GET", body);
+    body->setParent(reply);
+    return reply;
 }
 
-Answer answerOf(QNetworkReply *reply, const Tasks::Token &token)
+bool isRedirect(int status)
 {
-    if (!token.live())
-        return Answer::failed(cancelled);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto error = reply->error();
-    if (status == 0 || noAnswer(error)) {
-        const QString why = error == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out")
-                                                                           : reply->errorString();
-        qCDebug(lcNet) << "no answer for" << reply->url().path() << why;
-        return Answer::failed(why);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The next hop of a redirect, as browsers take it: 307 and 308 repeat the request, the others
+// fetch the new address. Absent with *why set when it may not be followed.
+std::optional<Hop> redirected(const Hop &hop, const QNetworkReply *reply, int status, QString *why)
+{
+    const QUrl target = hop.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
+    if (!isWebAddress(target) || (hop.url.scheme() == u"https" && target.scheme() != u"https")) {
+        *why = QStringLiteral("redirect refused: ") + target.scheme();
+        return std::nullopt;
     }
-    const J json = J::parse(reply->readAll());
+    if (status == 307 || status == 308)
+        return Hop{target, hop.body, hop.type};
+    return Hop{target, std::nullopt, {}};
+}
+
+// True when Qt's error only restates an HTTP status of 400 or more (a 404 is ContentNotFound, a
+// 400 ProtocolInvalidOperation); network-layer and proxy errors and a broken transfer do not.
+bool restatesStatus(QNetworkReply::NetworkError e, int status)
+{
+    return status >= 400 && e >= QNetworkReply::ContentAccessDenied && e != QNetworkReply::ProtocolFailure;
+}
+
+// A body shorter than its Content-Length was cut short, whatever the reply says (a compressed
+// one is counted before Qt inflates it: it is left to Qt).
+bool cutShort(const QNetworkReply *reply, const QByteArray &body)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && !reply->hasRawHeader("Content-Encoding") && body.size() < length.toLongLong();
+}
+
+// Why the reply brought no whole answer; empty when it did.
+QString failureOf(QNetworkReply *reply, int status, const QByteArray &body)
+{
+    if (QString why = ReplyLimits::breach(reply); !why.isEmpty())
+        return why;
+    const auto error = reply->error();
+    // Qt readies a 307 or 308's body for sending again even when it follows no redirect.
+    const bool bodyKept = error == QNetworkReply::ContentReSendError && (status == 307 || status == 308);
+    if (status == 0 || (error != QNetworkReply::NoError && !bodyKept && !restatesStatus(error, status)))
+        return error == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out") : reply->errorString();
+    if (cutShort(reply, body))
+        return QStringLiteral("answer cut short");
+    return {};
+}
+
+Answer answerOf(QNetworkReply *reply, int status, const QByteArray &body)
+{
+    const J json = J::parse(body);
     qCDebug(lcNet) << reply->url().path() << status;
     const J ok = json[u"ok"];
     if (status <= 399 && (ok.absent() || ok.b()))
@@ -114,6 +195,11 @@ Answer answerOf(QNetworkReply *reply, const Tasks::Token &token)
 }
 
 } // namespace
+
+bool hasControlCharacters(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
 
 QString Site::origin()
 {
@@ -165,6 +251,7 @@ QNetworkAccessManager &Site::session()
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
         m->setCookieJar(new CookieJar(Profile::file(QStringLiteral("cookies.txt"))));
         m->setTransferTimeout(timeoutMs);
+        Profile::removeStale(Profile::cookieCopies);
         return m;
     }();
     return *nam;
@@ -182,23 +269,37 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
     // A path that does not begin with "/" could move the request to another host.
     if (!path.startsWith(u'/') || !url.isValid() || url.host() != host())
         co_return Answer::failed(QStringLiteral("invalid address"));
-    if (!token.live())
-        co_return Answer::failed(cancelled);
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // Plain-http servers may choke on the h2c upgrade.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https");
-    request.setRawHeader("X-VL-App", appId().toUtf8());
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("User-Agent", userAgent().toUtf8());
-    request.setRawHeader("Referer", (referer.isNull() ? origin() + u'/' : referer).toUtf8());
-    if (!type.isNull())
-        request.setRawHeader("Content-Type", type.toUtf8());
-
-    QNetworkReply *reply = body ? session().post(request, *body) : session().get(request);
-    co_await replyEnd(reply, token);
-    co_return answerOf(reply, token);
+    // A line break would end the header and begin another.
+    if (hasControlCharacters(type) || hasControlCharacters(referer))
+        co_return Answer::failed(QStringLiteral("header value with control characters"));
+    // Every variable of the loop lives outside it: GCC 12 destroys a coroutine loop's locals twice.
+    std::optional<Hop> hop = Hop{url, std::move(body), std::move(type)};
+    const qint64 until = Clock::instance().monotonicMs() + deadlineMs;
+    QNetworkReply *reply = nullptr;
+    int status = 0;
+    QByteArray answer;
+    QString failure;
+    for (int hops = 0; hops <= maxRedirects; ++hops) {
+        if (!token.live())
+            co_return Answer::failed(cancelled);
+        reply = send(*hop, referer);
+        ReplyLimits::apply(reply, until - Clock::instance().monotonicMs(), maxAnswer);
+        co_await replyEnd(reply, token);
+        if (!token.live())
+            co_return Answer::failed(cancelled);
+        status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer = reply->isOpen() ? reply->readAll() : QByteArray(); // closed when aborted
+        failure = failureOf(reply, status, answer);
+        if (failure.isEmpty() && isRedirect(status) && reply->hasRawHeader("Location"))
+            hop = redirected(*hop, reply, status, &failure);
+        else if (failure.isEmpty())
+            co_return answerOf(reply, status, answer);
+        if (!failure.isEmpty()) {
+            qCDebug(lcNet) << "no answer for" << reply->url().path() << failure;
+            co_return Answer::failed(failure);
+        }
+    }
+    co_return Answer::failed(QStringLiteral("too many redirects"));
 }
 
 QCoro::Task<Answer> Site::form(QString path, Fields fields, Tasks::Token token)
@@ -262,4 +363,5 @@ void Site::clearCookies()
         if (c.domain().contains(word))
             jar().deleteCookie(c);
     }
+    Profile::removeStale(Profile::cookieCopies);
 }

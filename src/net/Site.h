@@ -15,6 +15,9 @@
 class CookieJar;
 class QNetworkAccessManager;
 
+// True when the text holds a C0 control character or DEL, which no header value may carry.
+bool hasControlCharacters(QStringView text);
+
 // The only door to the web service: its address, the identity the program shows it, the three
 // ways of calling it, and the member's cookies. Every call runs on the main thread without
 // blocking it; a token from the caller's Tasks aborts the call when the caller stops.
@@ -41,8 +44,10 @@ public:
     static QCoro::Task<Answer> api(QString path, std::optional<QByteArray> body = std::nullopt,
                                    QString type = {}, QString referer = {}, Tasks::Token token = {});
     static QCoro::Task<Answer> form(QString path, Fields fields, Tasks::Token token = {});
+    // Regular files only, each of at most maxPhotoBytes: the screens allow no more.
     static QCoro::Task<Answer> upload(QString path, QStringList photos, Fields fields,
                                       Tasks::Token token = {});
+    static constexpr qint64 maxPhotoBytes = 5 * 1024 * 1024;
 
     static QString abs(const QString &link);
     static QList<QNetworkCookie> cookies();

@@ -1,6 +1,11 @@
 #include "CookieFile.h"
 
-#include "PlayerLog.h"
+#include "Profile.h"
+
+#include <QDateTime>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
 
 #include <QDateTime>
 #include <QTemporaryFile>
@@ -63,15 +68,20 @@ CookieFile::CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, co
     if (!text.contains('\t'))
         return;
     auto file = std::make_unique<QTemporaryFile>(nameTemplate); // created owner-only
-    if (!file->open() || file->write(text) != text.size() || !file->flush()) {
+    if (!file->open() || !(m_hold = Profile::hold(file->fileName())) || file->write(text) != text.size()
+        || !file->flush()) {
         qCWarning(lcPlayer) << "cannot write the player's cookies:" << file->errorString();
+        m_hold.reset();
         return;
     }
     file->close();
     m_file = std::move(file);
 }
 
-CookieFile::~CookieFile() = default;
+CookieFile::~CookieFile()
+{
+    m_file.reset(); // the file goes before its lock
+}
 
 QString CookieFile::path() const
 {

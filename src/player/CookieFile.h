@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QLockFile;
 class QTemporaryFile;
 
 // The member's cookies for one played item, in the Netscape cookies file that libmpv hands to
@@ -18,7 +19,8 @@ class QTemporaryFile;
 // ".domain" (with the port) for a domain cookie reached through a subdomain. FFmpeg checks the
 // cookie's path itself, request by request. No "Cookie" header is ever made: it would reach every
 // host the item's playlists name. The file is readable by its owner only and removed with this
-// object.
+// object; a lock beside it tells other processes it is in use (Profile::removeStale removes those
+// of a process that was killed).
 class CookieFile
 {
 public:
@@ -35,4 +37,5 @@ public:
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
+    std::unique_ptr<QLockFile> m_hold;
 };

@@ -2,11 +2,15 @@
 // what ad-server requests carry.
 
 #include "AdSession.h"
+#include "Clock.h"
 #include "Site.h"
 #include "TestService.h"
 #include "Vast.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QUrlQuery>
@@ -108,14 +112,17 @@ private Q_SLOTS:
         QCOMPARE(errorPings(), QStringList()); // reporting an ad that plays is the ad break's work
     }
 
-    void sixWrappersEndSilently()
+    // Past five wrappers the chain ends, and the wrappers hear why (302: wrapper limit reached).
+    void sixWrappersReport302()
     {
         QVERIFY(!load(at(u"/vast/wrapper?depth=6"_qs)));
         const QStringList fetched = documentsFetched();
         QCOMPARE(fetched.size(), 6);
         QVERIFY(fetched.first().startsWith(u"/vast/wrapper?depth=6"));
         QVERIFY(fetched.last().startsWith(u"/vast/wrapper?depth=1&"));
-        QCOMPARE(errorPings(), QStringList());
+        QStringList seen = errorPings();
+        seen.sort();
+        QCOMPARE(seen, (QStringList{u"w1:302"_qs, u"w2:302"_qs, u"w3:302"_qs, u"w4:302"_qs, u"w5:302"_qs, u"w6:302"_qs}));
     }
 
     void theShortestAdWhenWanted()
@@ -177,6 +184,32 @@ private Q_SLOTS:
         service().script(u"/vast/inline"_qs, answers);
         QVERIFY(!load(at(u"/vast/wrapper?depth=1"_qs)));
         QCOMPARE(errorPings(), QStringList{u"w1:301"_qs});
+    }
+
+    // The deadline holds however slowly the server drips (on a clock a hundred times faster: 60 ms).
+    void aDrippingDocumentMeetsTheDeadline()
+    {
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
+        Clock::instance().setScale(100);
+        const auto restore = qScopeGuard([] { Clock::instance().setScale(1); });
+        service().script(u"/vast/inline"_qs, {Scripted::drip(Reply::bytes(inLine, "text/xml"), 20)});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!load(at(u"/vast/inline"_qs)));
+        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    // The cap holds while the body arrives, not once it is all in memory.
+    void aHugeBodyIsCutWhileItArrives()
+    {
+        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(Scripted::hugeJson(64 << 20), "text/xml"))});
+        QNetworkReply *reply = AdSession::instance().get(at(u"/vast/inline"_qs));
+        qint64 most = 0;
+        connect(reply, &QNetworkReply::readyRead, reply, [reply, &most] { most = std::max(most, reply->bytesAvailable()); });
+        QTRY_VERIFY(reply->isFinished());
+        QVERIFY(!AdSession::answered(reply));
+        QVERIFY2(most <= AdSession::maxBody + 1, qPrintable(QString::number(most)));
+        delete reply;
     }
 
     void anyStatusGivesItsBody()

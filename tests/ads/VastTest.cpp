@@ -262,6 +262,9 @@ private Q_SLOTS:
         QTest::newRow("CDATA, spaces, entity") << mp4(1280, u"\n  <![CDATA[  http://cdn.example/a.mp4?x=1&amp;y=2 ]]>\n"_qs)
                                                << u"http://cdn.example/a.mp4?x=1&y=2"_qs;
         QTest::newRow("upper-case scheme") << mp4(1280, u"HTTPS://CDN.example/A.mp4"_qs) << u"HTTPS://CDN.example/A.mp4"_qs;
+        QTest::newRow("scheme that only begins with http") << mp4(1280, u"httpfoo://cdn.example/a.mp4"_qs) + mp4(300, at(300))
+                                                           << at(300);
+        QTest::newRow("http without a host") << mp4(1280, u"http:/a.mp4"_qs) << QString();
         QTest::newRow("relative URL passed over") << mp4(1280, u"/ads/a.mp4"_qs) + mp4(300, at(300)) << at(300);
         QTest::newRow("lower-case tag keeps its URL unread")
             << u"<mediafile type=\"video/mp4\" width=\"1280\">http://cdn.example/a.mp4</mediafile>"_qs << QString();

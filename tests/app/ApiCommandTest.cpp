@@ -43,11 +43,12 @@ private Q_SLOTS:
 
     void transportFailureGoesToStderrWithExit3()
     {
-        service().script(u"/t"_qs, {Scripted::drop(), Scripted::drop()});
+        service().script(u"/t"_qs, {Scripted::drop()});
         const ProgramRun r = api({u"/t"_qs});
         QCOMPARE(r.exit, 3);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
+        QCOMPARE(service().requests(u"/t"_qs).size(), 1);
     }
 
     void nonJsonAnswerPrintsNull()
@@ -102,6 +103,10 @@ private Q_SLOTS:
         QTest::newRow("pair without =") << QStringList{u"/a"_qs, u"--form"_qs, u"a"_qs};
         QTest::newRow("form and body") << QStringList{u"/a"_qs, u"--form"_qs, u"a=1"_qs, u"--body"_qs, u"x"_qs};
         QTest::newRow("bad origin") << QStringList{u"/a"_qs, u"--origin"_qs, u"ftp://x"_qs};
+        QTest::newRow("line break in the referer")
+            << QStringList{u"/a"_qs, u"--referer"_qs, u"https://x/\r\nX-Injected: 1"_qs};
+        QTest::newRow("line break in the type")
+            << QStringList{u"/a"_qs, u"--body"_qs, u"x"_qs, u"--type"_qs, u"text/plain\nX-Injected: 1"_qs};
     }
     void usageErrors()
     {

@@ -29,7 +29,7 @@ class AppStateTest : public QObject
     DevService &service() { return t->service(); }
     void noAnswers(const QString &path)
     {
-        service().script(path, {Scripted::drop(), Scripted::drop(), Scripted::drop()});
+        service().script(path, {Scripted::drop()});
     }
     // The start-up task ends with the manifest check.
     static void startedUp(AppState &app, DevService &service)

@@ -20,7 +20,7 @@ public Q_SLOTS:
         m_control = std::make_unique<ServiceControl>(*m_service);
         qmlRegisterSingletonInstance("Velmora.Test", 1, 0, "Service", m_control.get());
         // The program starts while the service is unreachable, with a newer version out.
-        m_service->service().script(u"/api/v1/me.php"_qs, {Scripted::drop(), Scripted::drop(), Scripted::drop()});
+        m_service->service().script(u"/api/v1/me.php"_qs, {Scripted::drop()});
         m_service->service().script(u"/app/mac/latest.json"_qs,
                                     {Scripted::with(Reply::bytes("{\"version\":\"1.0.10\"}", "application/json"))});
         m_app = std::make_unique<AppState>(nullptr);

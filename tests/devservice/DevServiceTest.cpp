@@ -212,6 +212,55 @@ private Q_SLOTS:
         QCOMPARE(get(me).status, 200);
     }
 
+    // The faults a hostile server shows: a drip, a huge body, a body cut before its length, a
+    // compression bomb.
+    void hostileAnswers()
+    {
+        QCOMPARE(script(me, R"([{"json":{"ok":true},"drip_ms":30}])").status, 200);
+        QElapsedTimer clock;
+        clock.start();
+        Seen answer = get(me);
+        QCOMPARE(answer.body, "{\"ok\":true}");
+        QVERIFY2(clock.elapsed() >= 9 * 30, qPrintable(QString::number(clock.elapsed())));
+
+        QCOMPARE(script(me, R"([{"size":3000000}])").status, 200);
+        answer = get(me);
+        QCOMPARE(answer.body.size(), 3'000'000);
+        QVERIFY(answer.body.startsWith('{') && answer.body.endsWith('}'));
+
+        QCOMPARE(script(me, R"([{"json":{"ok":true,"pad":"xxxxxxxx"},"cut_at":5}])").status, 200);
+        answer = get(me);
+        QCOMPARE(answer.error, QNetworkReply::RemoteHostClosedError);
+
+        QCOMPARE(script(me, R"([{"bomb":true}])").status, 200);
+        QNetworkRequest raw = request(me);
+        raw.setRawHeader("Accept-Encoding", "identity"); // Qt then leaves the body as it came
+        QNetworkReply *bomb = m_net->get(raw);
+        answer = seen(bomb);
+        QCOMPARE(bomb->rawHeader("Content-Encoding"), "deflate");
+        QCOMPARE(qUncompress(QByteArray::fromHex("02000000") + answer.body).size(), 32 << 20);
+    }
+
+    // Sign-in variants: a session cookie, and one for the parent domain of the host asked for.
+    void signInCookies_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QByteArray>("setCookie");
+        QTest::newRow("30 days") << QString() << QByteArray("; Path=/; HttpOnly; Max-Age=2592000");
+        QTest::newRow("session") << u"?expiry=session"_qs << QByteArray("; Path=/; HttpOnly");
+        QTest::newRow("parent domain") << u"?domain=parent"_qs
+                                       << QByteArray("; Path=/; HttpOnly; Max-Age=2592000; Domain=0.0.1");
+    }
+    void signInCookies()
+    {
+        QFETCH(QString, query);
+        QFETCH(QByteArray, setCookie);
+        QNetworkReply *reply = startGet(u"/_dev/signin"_qs + query);
+        QCOMPARE(seen(reply).status, 200);
+        const QByteArray header = reply->rawHeader("Set-Cookie");
+        QVERIFY2(header.startsWith("VLSESS=") && header.endsWith(setCookie), header.constData());
+    }
+
     void delayedAnswerComesLaterWithoutHoldingOthers_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -278,6 +327,8 @@ private Q_SLOTS:
         QTest::newRow("type alone") << entry(R"({"html":"","type":"a/b"})") << badScript << u"\"type\""_qs;
         QTest::newRow("drop with answer")
             << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_qs;
+        QTest::newRow("drip without answer") << entry(R"({"drip_ms":5})") << badScript << u"shape an answer"_qs;
+        QTest::newRow("size and json") << entry(R"({"size":5,"json":{}})") << badScript << u"only one"_qs;
     }
     void badScriptIsRefusedWhole()
     {

@@ -1,6 +1,8 @@
 #include "Clock.h"
 
 #include <QCoroTask>
+#include <QDateTime>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -28,6 +30,30 @@ private Q_SLOTS:
         nap(30'000, {}, &log, u"heartbeat"_qs);
         QTRY_COMPARE(log, QStringList{u"heartbeat"_qs});
         QVERIFY(clock.nowMs() - start >= 30'000);
+    }
+
+    // After a night's sleep of the machine "now" is the next morning, and sleeps are not woken by
+    // the jump: they count running time.
+    void nowFollowsTheWallClockAndSleepsDoNot()
+    {
+        Clock &clock = Clock::instance();
+        clock.setScale(1);
+        qint64 wall = 1'700'000'000'000;
+        clock.setWallSource([&wall] { return wall; });
+        const auto restore = qScopeGuard([&clock] { clock.setWallSource(&QDateTime::currentMSecsSinceEpoch); });
+        const qint64 start = clock.nowMs();
+        QStringList log; // outlives the tasks, which end their naps as they go
+        QObject owner;
+        Tasks tasks(&owner);
+        nap(60'000, tasks.token(), &log, u"heartbeat"_qs);
+        wall += 8 * 3600 * 1000;
+        QCOMPARE(clock.nowMs(), start + 8 * 3600 * 1000);
+        nap(1, tasks.token(), &log, u"tick"_qs);
+        QTRY_COMPARE(log, QStringList{u"tick"_qs});
+        clock.setScale(2);
+        wall += 1000;
+        QCOMPARE(clock.nowMs(), start + 8 * 3600 * 1000 + 2000);
+        clock.setScale(1);
     }
 
     void manualClockWakesSleepsInOrder()

@@ -1,4 +1,5 @@
 #include "CookieJar.h"
+#include "Profile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -82,7 +83,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("not ours") << QByteArray("garbage\x00\xff");
-        QTest::newRow("damaged line") << QByteArray("# Velmora cookies 1\n;;;\n");
+        QTest::newRow("only a damaged line") << QByteArray("# Velmora cookies 1\n;;;\n");
         QTest::newRow("session cookie line") << QByteArray("# Velmora cookies 1\nx=1; domain=www.example.fr; path=/\n");
     }
     void unreadableFileStartsEmptyAndStaysUntilAChange()
@@ -106,6 +107,103 @@ private Q_SLOTS:
             jar.setCookiesFromUrl({cookie("VLSESS", "new", 30)}, site);
         }
         QCOMPARE(names(CookieJar(file).all()), QStringList{u"VLSESS"_qs});
+    }
+
+    // Several processes on one profile: each write merges with what the file holds now, so the
+    // older store of a slow process never replaces a fresher cookie written meanwhile.
+    void storesSharingAFileLoseNothing()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"cookies.txt"_qs);
+        {
+            CookieJar first(file);
+            first.setCookiesFromUrl({cookie("VLSESS", "old", 30)}, site);
+        }
+        CookieJar slow(file), other(file);
+        other.setCookiesFromUrl({cookie("VLSESS", "fresh", 30)}, site);
+        other.flush();
+        slow.setCookiesFromUrl({cookie("theme", "dark", 30)}, site);
+        slow.flush();
+        QCOMPARE(CookieJar(file).cookiesForUrl(site).size(), 2);
+        QCOMPARE(CookieJar(file).all().size(), 2);
+        const auto value = [](const CookieJar &jar, const char *name) {
+            for (const QNetworkCookie &c : jar.all()) {
+                if (c.name() == name)
+                    return c.value();
+            }
+            return QByteArray();
+        };
+        QCOMPARE(value(CookieJar(file), "VLSESS"), "fresh");
+        QCOMPARE(value(slow, "VLSESS"), "fresh"); // the writer took the newer one in too
+
+        // A sign-out newer than the cookie removes it; an older store's write does not bring it back.
+        for (const QNetworkCookie &c : slow.all())
+            slow.deleteCookie(c);
+        slow.flush();
+        other.setCookiesFromUrl({cookie("lang", "fr", 30)}, site);
+        other.flush();
+        QCOMPARE(names(CookieJar(file).all()), QStringList{u"lang"_qs});
+    }
+
+    void aDamagedLineIsSkipped()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"cookies.txt"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# Velmora cookies 1\n" + cookie("a", "1", 1).toRawForm() + "\n;;;\n" + cookie("b", "2", 1).toRawForm()
+                + "\n");
+        f.close();
+        QCOMPARE(names(CookieJar(file).all()), (QStringList{u"a"_qs, u"b"_qs}));
+    }
+
+    // What browsers refuse from an answer is refused here too.
+    void refusesWhatBrowsersRefuse_data()
+    {
+        QTest::addColumn<QByteArray>("setCookie");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("4 KB") << "a=" + QByteArray(4095, 'x') << u"https://www.example.fr/"_qs << true;
+        QTest::newRow("over 4 KB") << "a=" + QByteArray(4096, 'x') << u"https://www.example.fr/"_qs << false;
+        QTest::newRow("control character") << QByteArray("a=x\x01y") << u"https://www.example.fr/"_qs << false;
+        QTest::newRow("parent domain of a name") << QByteArray("a=1; Domain=example.fr") << u"https://www.example.fr/"_qs
+                                                 << true;
+        QTest::newRow("IP address suffix") << QByteArray("a=1; Domain=0.0.1") << u"http://127.0.0.1:8/"_qs << false;
+        QTest::newRow("the IP address itself") << QByteArray("a=1; Domain=127.0.0.1") << u"http://127.0.0.1:8/"_qs
+                                               << true;
+    }
+    void refusesWhatBrowsersRefuse()
+    {
+        QFETCH(QByteArray, setCookie);
+        QFETCH(QString, url);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        CookieJar jar(dir.filePath(u"cookies.txt"_qs));
+        jar.setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), QUrl(url));
+        QCOMPARE(jar.all().size(), int(kept));
+        QNetworkCookie bad("a", "x\ny");
+        QVERIFY(!jar.insertCookie(bad));
+    }
+
+    void anExistingFolderAndFileAreTightened()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadOther | QFile::ExeOther));
+        Profile::setFolder(dir.path());
+        const QString file = Profile::file(u"cookies.txt"_qs);
+        struct stat folder{};
+        QCOMPARE(stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
+        QCOMPARE(folder.st_mode & 0777, 0700u);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# Velmora cookies 1\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+        CookieJar jar(file);
+        struct stat st{};
+        QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
     }
 
     void expiredCookiesAreDroppedOnLoad()

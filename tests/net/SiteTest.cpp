@@ -1,12 +1,17 @@
+#include "Clock.h"
 #include "CookieJar.h"
 #include "Site.h"
 #include "TestService.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -138,23 +143,102 @@ private Q_SLOTS:
         QCOMPARE(last().path, u"/login.php"_qs);
     }
 
+    // A cookie goes only where the jar sends it: a redirect to another host (here "localhost" for
+    // the service at 127.0.0.1) carries none of the service's cookies.
+    void redirectsCarryOnlyTheCookiesOfEachHop_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("302 to another host") << 302 << false << u"localhost"_qs << u"GET"_qs;
+        QTest::newRow("307 post to another host") << 307 << true << u"localhost"_qs << u"POST"_qs;
+        QTest::newRow("302 post becomes a get") << 302 << true << u"127.0.0.1"_qs << u"GET"_qs;
+        QTest::newRow("308 on the service") << 308 << true << u"127.0.0.1"_qs << u"POST"_qs;
+    }
+    void redirectsCarryOnlyTheCookiesOfEachHop()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, post);
+        QFETCH(QString, host);
+        QFETCH(QString, method);
+        t->signIn();
+        QUrl target(t->origin() + u"/api/v1/me.php"_qs);
+        target.setHost(host);
+        service().script(u"/t"_qs, {Scripted::with(Reply::html({}, status).withHeader("Location", target.toEncoded()))});
+        const Answer a = call(Site::api(u"/t"_qs, post ? std::optional(QByteArray("x=1")) : std::nullopt));
+        QVERIFY2(a.ok(), qPrintable(a.failure));
+        const RecordedRequest hop = last();
+        QCOMPARE(hop.path, u"/api/v1/me.php"_qs);
+        QCOMPARE(hop.method, method);
+        QCOMPARE(hop.body, method == u"POST" ? QByteArray("x=1") : QByteArray());
+        QCOMPARE(hop.cookie("VLSESS").isEmpty(), host != u"127.0.0.1");
+        QCOMPARE(a.json[u"logged"].b(), host == u"127.0.0.1");
+        QCOMPARE(service().requests(u"/t"_qs).size(), 1);
+    }
+
+    // Each request goes out once: Qt's client would send it again, posts included, when the
+    // connection closes before the answer.
     void failuresWithoutAnAnswer()
     {
-        // Qt sends a request again once when a kept-alive connection closes before answering.
-        service().script(u"/t"_qs, {Scripted::drop(), Scripted::drop()});
-        Answer a = get(u"/t"_qs);
-        QVERIFY(!a.ok());
-        QVERIFY(!a.error);
-        QVERIFY(!a.failure.isEmpty());
-        QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
+        for (const bool post : {false, true}) {
+            service().script(u"/t"_qs, {Scripted::drop()});
+            const Answer a = call(Site::api(u"/t"_qs, post ? std::optional(QByteArray("tick")) : std::nullopt));
+            QVERIFY(!a.ok());
+            QVERIFY(!a.error);
+            QVERIFY(!a.failure.isEmpty());
+            QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
+            QCOMPARE(service().requests(u"/t"_qs).size(), 1);
+            service().clearRequests();
+        }
 
         // A path that would leave the service is refused before anything is sent.
         for (const QString &path : {u"@evil.example/x"_qs, u"x"_qs, QString()}) {
             service().clearRequests();
-            a = get(path);
+            const Answer a = get(path);
             QVERIFY2(!a.failure.isEmpty(), qPrintable(path));
             QVERIFY(service().requests().isEmpty());
         }
+    }
+
+    // Answers that end without a whole, trusted body are transport failures, never a success.
+    void brokenAnswersFail_data()
+    {
+        QTest::addColumn<Scripted>("answer");
+        QTest::addColumn<QString>("why");
+        const Reply ok = Reply::json(QJsonObject{{u"ok"_qs, true}, {u"pad"_qs, QString(1000, u'x')}});
+        QTest::newRow("over 16 MiB") << Scripted::with(Reply::bytes(Scripted::hugeJson((16 << 20) + 1), "application/json"))
+                                     << u"answer over"_qs;
+        QTest::newRow("deflate bomb") << Scripted::with(Scripted::deflateBomb()) << QString();
+        QTest::newRow("cut before its length") << Scripted::cut(ok, 100) << QString();
+        QTest::newRow("redirect to a file") << Scripted::with(Reply::html({}, 302).withHeader("Location", "file:///etc/passwd"))
+                                            << u"redirect refused"_qs;
+        QTest::newRow("redirect to ftp") << Scripted::with(Reply::html({}, 302).withHeader("Location", "ftp://x/"))
+                                                           << u"redirect refused"_qs;
+    }
+    void brokenAnswersFail()
+    {
+        QFETCH(Scripted, answer);
+        QFETCH(QString, why);
+        service().script(u"/t"_qs, {answer});
+        const Answer a = get(u"/t"_qs);
+        QVERIFY(!a.error);
+        QVERIFY2(a.failure.contains(why) && !a.failure.isEmpty(), qPrintable(a.failure));
+        QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
+    }
+
+    // A server that drips its answer restarts the inactivity time-out with every byte; the call's
+    // deadline still ends it (a minute, here on a clock a thousand times faster).
+    void aDrippingAnswerMeetsTheDeadline()
+    {
+        Clock::instance().setScale(1000);
+        const auto restore = qScopeGuard([] { Clock::instance().setScale(1); });
+        service().script(u"/t"_qs, {Scripted::drip(Reply::json(QJsonObject{{u"pad"_qs, QString(200, u'x')}}), 20)});
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const Answer a = get(u"/t"_qs);
+        QCOMPARE(a.failure, u"timed out"_qs);
+        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     void stoppingTheOwnerAbortsTheCall()
@@ -226,11 +310,39 @@ private Q_SLOTS:
                  "--" + b + "--\r\n");
     }
 
+    // Only regular files within the screens' limit are sent; a pipe or a device is never read to
+    // its (absent) end.
+    void unreadablePhotoSendsNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("missing") << u"missing"_qs << false;
+        QTest::newRow("pipe") << u"pipe"_qs << false;
+        QTest::newRow("endless device") << u"device"_qs << false;
+        QTest::newRow("one byte over 5 MiB") << u"over"_qs << false;
+        QTest::newRow("5 MiB") << u"limit"_qs << true;
+    }
     void unreadablePhotoSendsNothing()
     {
-        const Answer a = call(Site::upload(u"/api/v1/tickets.php"_qs, {u"/nonexistent/photo.jpg"_qs}, {}));
-        QVERIFY(a.failure.contains(u"/nonexistent/photo.jpg"_qs));
-        QVERIFY(service().requests().isEmpty());
+        QFETCH(QString, kind);
+        QFETCH(bool, sent);
+        QTemporaryDir dir;
+        QString path = dir.filePath(kind);
+        if (kind == u"missing")
+            path = u"/nonexistent/photo.jpg"_qs;
+        else if (kind == u"device")
+            path = u"/dev/zero"_qs;
+        else if (kind == u"pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.resize(Site::maxPhotoBytes + (kind == u"over")));
+        }
+        const Answer a = call(Site::upload(u"/api/v1/tickets.php"_qs, {path}, {}));
+        QCOMPARE(service().requests().size(), int(sent));
+        if (!sent)
+            QVERIFY2(a.failure.contains(path), qPrintable(a.failure));
     }
 
     void absoluteLinks_data()

@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void aFailedTokenFetchEndsThePost()
     {
-        service().script(friends, {Scripted::drop(), Scripted::drop()});
+        service().script(friends, {Scripted::drop()});
         const Answer a = add(u"Lou"_qs);
         QVERIFY(!a.failure.isEmpty());
         QCOMPARE(count(u"POST"_qs), 0);

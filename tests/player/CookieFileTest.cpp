@@ -1,4 +1,5 @@
 #include "CookieFile.h"
+#include "Profile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,6 +107,24 @@ private Q_SLOTS:
                                     dir.filePath(u"missing/folder/XXXXXX"_qs));
         QVERIFY(unwritable.path().isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // A process killed while it played leaves its copy behind; the next start (and a sign-out)
+    // removes the copies that no running process holds.
+    void copiesLeftByAKilledProcessAreRemoved()
+    {
+        QTemporaryDir dir;
+        Profile::setFolder(dir.path());
+        const QString left = dir.filePath(u"play-cookies-k1ll3d.txt"_qs);
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(header + "127.0.0.1\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
+        f.close();
+        const CookieFile playing({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1:8321/a.mp4"_qs),
+                                 dir.filePath(u"play-cookies-XXXXXX.txt"_qs));
+        Profile::removeStale(Profile::cookieCopies);
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(QFile::exists(playing.path()));
     }
 };
 

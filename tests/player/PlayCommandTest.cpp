@@ -1,5 +1,7 @@
 #include "TestService.h"
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,6 +53,22 @@ private Q_SLOTS:
         t = std::make_unique<TestService>();
         const Run signIn = velmora(u"api"_qs, {u"/_dev/signin"_qs});
         QVERIFY2(signIn.exit == 0, signIn.err);
+    }
+
+    // A player stopped by a signal leaves its copy of the session behind; the next start on the
+    // profile removes it.
+    void aCopyLeftBySigtermIsRemovedAtTheNextStart()
+    {
+        QProcess play;
+        TestService::startProgram(play, {u"play"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path(),
+                                         t->origin() + replay, u"--seconds"_qs, u"60"_qs});
+        const auto copies = [this] { return QDir(profile.path()).entryList({u"play-cookies-*.txt"_qs}, QDir::Files); };
+        QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 30'000);
+        play.terminate();
+        QVERIFY(play.waitForFinished(30'000));
+        QCOMPARE(copies().size(), 1);
+        QCOMPARE(velmora(u"api"_qs, {u"/api/v1/me.php"_qs}).exit, 0);
+        QCOMPARE(copies(), QStringList());
     }
 
     void ticksForTheGivenSeconds()

@@ -42,7 +42,7 @@ class VideoTest : public QObject
 
     QStringList cookieFiles() const
     {
-        return QDir(t->profile()).entryList({u"play-cookies-*"_qs}, QDir::Files);
+        return QDir(t->profile()).entryList({u"play-cookies-*.txt"_qs}, QDir::Files); // not their locks
     }
 
     // Plays `path` on a fresh player; false when no tick comes.

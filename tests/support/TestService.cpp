@@ -20,13 +20,18 @@ void TestService::reset()
     Site::clearCookies();
 }
 
-ProgramRun TestService::runProgram(const QStringList &arguments, int timeoutMs)
+void TestService::startProgram(QProcess &process, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
-    QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VELMORA_BIN), arguments);
+}
+
+ProgramRun TestService::runProgram(const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    startProgram(process, arguments);
     ProgramRun run;
     if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs))
         return run;

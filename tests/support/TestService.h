@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+class QProcess;
+
 // How a run of the program as a child process ended: exit -1 when it did not end in time.
 struct ProgramRun
 {
@@ -32,6 +34,8 @@ public:
     // still hold part of a request that has ended, more often on a busy machine. The code the
     // commands run is leak-checked in-process by the library tests.
     static ProgramRun runProgram(const QStringList &arguments, int timeoutMs = 30'000);
+    // Starts the program as runProgram does, for a test that stops it itself.
+    static void startProgram(QProcess &process, const QStringList &arguments);
 
 private:
     QTemporaryDir m_profile;

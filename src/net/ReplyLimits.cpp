@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReplyLimits.h"
+
+#include "Clock.h"
+#include "Tasks.h"
+
+#include <QNetworkReply>
+#include <QPointer>
+
+namespace {
+
+constexpr const char *breachKey = "velmora.breach";
+
+void cut(QNetworkReply *reply, const QString &why)
+{
+    if (reply->isFinished())
+        return;
+    reply->setProperty(breachKey, why);
+    reply->abort();
+}
+
+// Ends early, through the token, when the reply ends or is deleted.
+QCoro::Task<> deadline(QPointer<QNetworkReply> reply, qint64 ms, Tasks::Token token)
+{
+    const bool passed = co_await Clock::instance().sleep(ms, token);
+    if (passed && reply)
+        cut(reply, QStringLiteral("timed out"));
+}
+
+} // namespace
+
+void ReplyLimits::apply(QNetworkReply *reply, qint64 deadlineMs, qint64 maxBody)
+{
+    // Qt stops reading the socket once a byte more than allowed waits in the reply.
+    reply->setReadBufferSize(maxBody + 1);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody] {
+        if (reply->bytesAvailable() > maxBody)
+            cut(reply, QStringLiteral("answer over %1 bytes").arg(maxBody));
+    });
+    auto *watch = new Tasks(reply);
+    QObject::connect(reply, &QNetworkReply::finished, watch, &Tasks::stop);
+    deadline(reply, std::max<qint64>(deadlineMs, 0), watch->token());
+}
+
+QString ReplyLimits::breach(const QNetworkReply *reply)
+{
+    return reply->property(breachKey).toString();
+}
