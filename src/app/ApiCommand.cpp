@@ -56,7 +56,7 @@ QString ApiCommand::read(const QCommandLineParser &parser, const QStringList &po
         return u"--type and --referer go with --body or a plain GET"_s;
 
     if (hasControlCharacters(parser.value(typeOpt)) || hasControlCharacters(parser.value(refererOpt)))
-        return usageError(QStringLiteral("--type and --referer may not hold control characters"));
+        return u"--type and --referer may not hold control characters"_s;
 
     m_mode = form ? (parser.isSet(socialOpt) ? Mode::Social : Mode::Form)
                   : upload ? Mode::Upload : body ? Mode::Body : Mode::Get;

@@ -1,13 +1,10 @@
 #include "CookieFile.h"
 
+#include "PlayerLog.h"
 #include "Profile.h"
 
 #include <QDateTime>
 #include <QLockFile>
-#include <QLoggingCategory>
-#include <QTemporaryFile>
-
-#include <QDateTime>
 #include <QTemporaryFile>
 
 namespace {
