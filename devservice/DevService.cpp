@@ -24,6 +24,20 @@ void send(QTcpSocket *socket, const Reply &reply)
         socket->write(reply.toHttp());
 }
 
+// Writes the answer a tenth of the rate every tenth of a second; a closed socket ends it.
+void trickle(QTcpSocket *socket, const QByteArray &bytes, int perSecond)
+{
+    auto *timer = new QTimer(socket);
+    const qsizetype piece = std::max(1, perSecond / 10);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, piece, sent = qsizetype(0)]() mutable {
+        if (socket->state() != QAbstractSocket::ConnectedState || sent >= bytes.size())
+            return timer->deleteLater();
+        socket->write(bytes.mid(sent, piece));
+        sent += piece;
+    });
+    timer->start(100);
+}
+
 Reply done()
 {
     return Reply::json(QJsonObject{{u"ok"_qs, true}});
@@ -140,9 +154,18 @@ void DevService::script(const QString &path, const QList<Scripted> &answers)
         m_scripts.insert(path, answers);
 }
 
+void DevService::standing(const QString &path, const std::optional<Scripted> &answer)
+{
+    if (answer)
+        m_standing.insert(path, *answer);
+    else
+        m_standing.remove(path);
+}
+
 void DevService::reset()
 {
     m_scripts.clear();
+    m_standing.clear();
     m_requests.clear();
     m_sessions.clear();
     m_friends.reset();
@@ -163,6 +186,10 @@ bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
             play(next, received, socket);
             return true;
         }
+        if (m_standing.contains(received.path)) {
+            play(m_standing.value(received.path), received, socket);
+            return true;
+        }
     }
     if (!m_routes.contains(received.path))
         return false;
@@ -180,7 +207,8 @@ void DevService::missingHandler(const QHttpServerRequest &, QTcpSocket *socket)
 void DevService::play(const Scripted &scripted, const RecordedRequest &request, QTcpSocket *socket)
 {
     if (scripted.delayMs > 0) {
-        const Scripted now{scripted.reply, 0, scripted.dropped};
+        Scripted now = scripted;
+        now.delayMs = 0;
         // The socket as context: a connection closed meanwhile cancels the answer.
         QTimer::singleShot(scripted.delayMs, socket,
                            [this, now, request, socket] { play(now, request, socket); });
@@ -188,6 +216,8 @@ void DevService::play(const Scripted &scripted, const RecordedRequest &request, 
     }
     if (scripted.dropped)
         socket->disconnectFromHost();
+    else if (scripted.bytesPerSecond > 0)
+        trickle(socket, (scripted.reply ? *scripted.reply : normalAnswer(request)).toHttp(), scripted.bytesPerSecond);
     else
         send(socket, scripted.reply ? *scripted.reply : normalAnswer(request));
 }
