@@ -46,8 +46,6 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
         {"ytdl", "no"},
         {"cookies", "yes"},
         {"keep-open", "no"},
-        // No sound device, or a sound server that is down: the item plays on without sound.
-        {"audio-fallback-to-null", "yes"},
         // A server that stops answering fails a request in seconds rather than in a minute.
         {"network-timeout", "10"},
         // What is read ahead is bounded in seconds of media, not in hundreds of megabytes.
@@ -59,7 +57,10 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
     };
-    if (output != Video::Output::Screen) {
+    if (output == Video::Output::Screen) {
+        // No sound device, or a sound server that is down: the item plays on without sound.
+        list.append(std::pair{"audio-fallback-to-null", "yes"});
+    } else {
         list.append(std::pair{"ao", "null"});
         list.append(std::pair{"gpu-hwdec-interop", "no"}); // software decoding needs none
     }
