@@ -26,24 +26,32 @@ void send(QTcpSocket *socket, const Reply &reply)
         socket->write(reply.toHttp());
 }
 
-// The answer's headers at once, then its body one byte every `everyMs`.
-void drip(QTcpSocket *socket, const QByteArray &wire, int everyMs)
+// Writes `wire` in pieces of `piece` bytes every `everyMs`, after its first `from` bytes at once; a
+// closed socket ends it.
+void trickle(QTcpSocket *socket, const QByteArray &wire, qsizetype from, qsizetype piece, int everyMs)
 {
-    auto sent = std::make_shared<qsizetype>(wire.indexOf("\r\n\r\n") + 4);
-    socket->write(wire.left(*sent));
+    socket->write(wire.left(from));
     auto *timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, wire, sent] {
-        socket->write(wire.mid((*sent)++, 1));
-        if (*sent >= wire.size())
-            timer->deleteLater();
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, wire, piece, sent = from]() mutable {
+        if (socket->state() != QAbstractSocket::ConnectedState || sent >= wire.size())
+            return timer->deleteLater();
+        socket->write(wire.mid(sent, piece));
+        sent += piece;
     });
     timer->start(everyMs);
+}
+
+qsizetype bodyStart(const QByteArray &wire)
+{
+    return wire.indexOf("
+
+") + 4;
 }
 
 // The answer's headers and the first `bytes` of its body, then the connection closes.
 void cut(QTcpSocket *socket, const QByteArray &wire, qint64 bytes)
 {
-    socket->write(wire.left(wire.indexOf("\r\n\r\n") + 4 + bytes));
+    socket->write(wire.left(bodyStart(wire) + bytes));
     socket->disconnectFromHost();
 }
 
@@ -161,9 +169,18 @@ void DevService::script(const QString &path, const QList<Scripted> &answers)
         m_scripts.insert(path, answers);
 }
 
+void DevService::standing(const QString &path, const std::optional<Scripted> &answer)
+{
+    if (answer)
+        m_standing.insert(path, *answer);
+    else
+        m_standing.remove(path);
+}
+
 void DevService::reset()
 {
     m_scripts.clear();
+    m_standing.clear();
     m_requests.clear();
     m_sessions.clear();
     m_friends.reset();
@@ -182,6 +199,10 @@ bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
             if (queue->isEmpty())
                 m_scripts.erase(queue);
             play(next, received, socket);
+            return true;
+        }
+        if (m_standing.contains(received.path)) {
+            play(m_standing.value(received.path), received, socket);
             return true;
         }
     }
@@ -216,7 +237,9 @@ void DevService::play(const Scripted &scripted, const RecordedRequest &request, 
     if (socket->state() != QAbstractSocket::ConnectedState)
         return;
     if (scripted.dripMs > 0)
-        drip(socket, reply.toHttp(), scripted.dripMs);
+        trickle(socket, reply.toHttp(), bodyStart(reply.toHttp()), 1, scripted.dripMs);
+    else if (scripted.bytesPerSecond > 0)
+        trickle(socket, reply.toHttp(), 0, std::max(1, scripted.bytesPerSecond / 10), 100);
     else if (scripted.cutAt >= 0)
         cut(socket, reply.toHttp(), scripted.cutAt);
     else

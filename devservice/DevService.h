@@ -43,6 +43,9 @@ public:
     // The next requests of the path (without query) take these answers, in order, instead of
     // the normal one; replaces what was still queued for it (an empty list ends the script).
     void script(const QString &path, const QList<Scripted> &answers);
+    // Every request of the path, once its script is spent, takes this answer until it is given
+    // again; std::nullopt goes back to the normal answer.
+    void standing(const QString &path, const std::optional<Scripted> &answer);
 
     // Signs the demo member in; returns the value of the new session's VLSESS cookie.
     QByteArray signIn() { return m_sessions.open(); }
@@ -71,6 +74,7 @@ private:
     QHash<QString, Handler> m_routes;
     QList<RecordedRequest> m_requests;
     QHash<QString, QList<Scripted>> m_scripts; // path -> answers still to give
+    QHash<QString, Scripted> m_standing;       // path -> the answer of all its requests
     Sessions m_sessions;
     Friends m_friends{m_sessions};
     SitePages m_site{m_sessions};

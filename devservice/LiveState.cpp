@@ -37,9 +37,7 @@ void LiveState::addRoutes()
     m_service.route(u"/api/v1/live.php"_qs, [this](const RecordedRequest &r) { return state(r); });
     m_service.route(u"/sys/live_free_tick.php"_qs, [this](const RecordedRequest &r) { return tick(r); });
     m_service.route(u"/sys/grant_wait.php"_qs, [this](const RecordedRequest &) { return grant(); });
-    m_service.route(u"/sys/viewers.php"_qs, [](const RecordedRequest &) {
-        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"viewers"_qs, 1234}});
-    });
+    m_service.route(u"/sys/viewers.php"_qs, [this](const RecordedRequest &r) { return viewers(r); });
     m_service.route(u"/_dev/live"_qs, [this](const RecordedRequest &r) { return steer(r); });
 }
 
@@ -135,6 +133,14 @@ Reply LiveState::tick(const RecordedRequest &request)
         return Reply::error(200, u"live_free_limit"_qs);
     m_freeLeft -= QJsonDocument::fromJson(request.body)[u"add"].toInteger();
     return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"remaining"_qs, m_freeLeft}});
+}
+
+// The service counts a viewer of the live page only, asked as the page asks.
+Reply LiveState::viewers(const RecordedRequest &request) const
+{
+    if (request.query != u"ping=1&on=live" || request.header("Referer") != (m_service.origin() + u"/live.php").toUtf8())
+        return Reply::error(403, u"forbidden"_qs, u"a viewer ping comes from the live page, as ping=1&on=live"_qs);
+    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"viewers"_qs, 1234}});
 }
 
 Reply LiveState::grant()

@@ -8,9 +8,10 @@ class DevService;
 struct RecordedRequest;
 
 // The live page's state as the service tells it (/api/v1/live.php), with what moves it: the gate
-// grant, the viewers ping, the free-second ticks that spend the member's quota, and a queue whose
-// position moves up at each request. Tests and demos steer it with POST /_dev/live: the keys of the
-// JSON object given replace those of the answer ("state", "ads", "stream"…), and three keys act:
+// grant, the viewers ping (refused with 403 unless asked as the live page asks), the free-second
+// ticks that spend the member's quota, and a queue whose position moves up at each request. Tests
+// and demos steer it with POST /_dev/live: the keys of the JSON object given replace those of the
+// answer ("state", "ads", "stream"…), and three keys act:
 // "free_seconds" sets the quota left, "refuse" makes the request fail with that code
 // ("too_many_devices"; "" stops), "reset" (true) goes back to the demo.
 //
@@ -28,6 +29,7 @@ private:
     Reply state(const RecordedRequest &request);
     Reply tick(const RecordedRequest &request);
     Reply grant();
+    Reply viewers(const RecordedRequest &request) const;
     Reply steer(const RecordedRequest &request);
     QJsonObject answer(const QString &chan, const QString &sa);
     QJsonObject demo() const;

@@ -4,6 +4,7 @@
 #include "RecordedRequest.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -81,21 +82,44 @@ void Media::addRoutes(DevService &service)
 {
     auto media = std::make_shared<Media>(service, QStringLiteral(VELMORA_MEDIA_DIR));
     service.route(u"/sys/stream.php"_qs, [media](const RecordedRequest &r) { return media->stream(r); });
-    service.route(u"/sys/hls_master.php"_qs, [media](const RecordedRequest &r) { return media->master(r); });
+    service.route(u"/_dev/media"_qs, [media](const RecordedRequest &r) { return media->fault(r); });
+    media->serve(u"/sys/hls_master.php"_qs, [media](const RecordedRequest &r) { return media->master(r); });
     for (const Quality &q : qualities) {
         const QString dir = u"/live/" + q.folder + u'/';
-        service.route(dir + u"index.m3u8",
-                      [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
-        service.route(dir + u"seg.ts", [media, q](const RecordedRequest &r) { return media->segment(r, q.folder); });
+        media->serve(dir + u"index.m3u8", [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
+        media->serve(dir + u"seg.ts", [media, q](const RecordedRequest &r) { return media->segment(r, q.folder); });
     }
     for (const QString &file : {u"ads/ad5_640.mp4"_qs, u"ads/ad5_1280.mp4"_qs, u"ads/ad5_1920.mp4"_qs,
                                 u"ads/ad15_640.mp4"_qs, u"ads/ad15_1280.mp4"_qs, u"ads/ad15_1920.mp4"_qs,
                                 u"ads/ad30_640.mp4"_qs, u"ads/ad30_1280.mp4"_qs, u"ads/ad30_1920.mp4"_qs})
         service.route(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, true); });
-    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs}) {
-        service.route(u"/media/" + file,
-                      [media, file](const RecordedRequest &r) { return media->mp4(r, file, false); });
-    }
+    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs})
+        media->serve(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, false); });
+}
+
+void Media::serve(const QString &path, std::function<Reply(const RecordedRequest &)> handler)
+{
+    m_service.route(path, std::move(handler));
+    m_paths.append(path);
+}
+
+Reply Media::fault(const RecordedRequest &request)
+{
+    const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+    const QString fault = asked[u"fault"].toString(u"none"_qs);
+    const int rate = asked[u"rate"].toInt();
+    std::optional<Scripted> answer;
+    if (fault == u"dead")
+        answer = Scripted::drop();
+    else if (fault == u"stall")
+        answer = Scripted::delay(600'000);
+    else if (fault != u"none" || rate < 0)
+        return Reply::error(400, u"bad_fault"_qs, u"give \"fault\": \"dead\", \"stall\" or \"none\", and a \"rate\" of 0 or more"_qs);
+    else if (rate > 0)
+        answer = Scripted::capped(rate);
+    for (const QString &path : m_paths)
+        m_service.standing(path, answer);
+    return Reply::json(QJsonObject{{u"ok"_qs, true}});
 }
 
 Media::Media(DevService &service, const QString &folder)

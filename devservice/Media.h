@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class DevService;
 struct RecordedRequest;
@@ -25,6 +28,11 @@ struct RecordedRequest;
 // Referer, a User-Agent containing "VelmoraApp/" and an X-VL-App header, as the service demands of
 // the program's player; stream.php, an API call, answers 401 "login" without a session. The nonce
 // is not checked. MP4 files answer byte ranges (206).
+//
+// POST /_dev/media makes the media host misbehave while the service answers: {"fault":"dead"} drops
+// every connection unanswered, {"fault":"stall"} leaves every request unanswered for 10 minutes,
+// {"rate":N} lets N bytes a second through (0: no cap), {"fault":"none"} heals. The ads, which come
+// from ad servers, are left alone. A reset of the service heals too.
 class Media
 {
 public:
@@ -40,6 +48,9 @@ private:
     Reply segment(const RecordedRequest &request, const QString &quality);
     Reply mp4(const RecordedRequest &request, const QString &file, bool open);
 
+    Reply fault(const RecordedRequest &request);
+    void serve(const QString &path, std::function<Reply(const RecordedRequest &)> handler);
+
     bool admitted(const RecordedRequest &request) const;
     const LiveLoop *loop(const QString &quality, QString *error);
     qint64 liveEdge(const LiveLoop &loop) const;
@@ -49,4 +60,5 @@ private:
     QElapsedTimer m_sinceStart;
     QHash<QString, LiveLoop> m_loops;   // quality -> its segments, read on first use
     QHash<QString, QByteArray> m_files; // MP4 path -> bytes, read on first use
+    QStringList m_paths;                // what the host serves, that faults reach
 };

@@ -16,6 +16,7 @@ struct Scripted
     bool dropped = false;       // close the connection without any answer
     int dripMs = 0;             // send the answer's body one byte every dripMs
     qint64 cutAt = -1;          // close the connection after this many bytes of the body
+    int bytesPerSecond = 0;     // above 0: the answer trickles out at this rate
 
     static Scripted with(const Reply &reply, int delayMs = 0) { return {reply, delayMs}; }
     // The path's normal answer, late.
@@ -28,6 +29,8 @@ struct Scripted
     static QByteArray hugeJson(qint64 size);
     // A body that inflates to 32 MiB of zeros, sent with "Content-Encoding: deflate".
     static Reply deflateBomb();
+    // The path's normal answer, at most this many bytes a second.
+    static Scripted capped(int bytesPerSecond) { return {std::nullopt, 0, false, 0, -1, bytesPerSecond}; }
 
     // The "answers" of POST /_dev/script, each entry repeated by its "count". Empty, with
     // *error set, when any entry is bad: a script is taken whole or not at all.

@@ -13,11 +13,23 @@
 namespace {
 constexpr qint64 queueReloadMs = 10'000;
 constexpr qint64 gateStepMs = 500;
+// While the service cannot be reached the page asks again by itself, less often after a while.
+constexpr qint64 unreachableRetryMs = 10'000;
+constexpr qint64 unreachableSlowRetryMs = 30'000;
+constexpr qint64 unreachableSlowAfterMs = 120'000;
+
+// The walls the screen words itself; any other means the service does not know the member.
+bool signInWall(const J &st)
+{
+    static const QStringList known{u"unverified"_qs, u"phone_required"_qs, u"banned"_qs};
+    return st[u"state"].s() == u"member_wall" && !known.contains(st[u"reason"].s());
+}
 } // namespace
 
 LiveModel::LiveModel(QObject *parent)
     : QObject(parent), m_video(new Video(this))
 {
+    m_video->backBuffer = false; // the live page cannot seek back
 }
 
 QString LiveModel::referer()
@@ -36,6 +48,7 @@ void LiveModel::start()
     m_video->onTick = [this](double t) {
         if (t > 1)
             m_retries = 0;
+        pictureShown();
     };
     load();
 }
@@ -49,6 +62,7 @@ void LiveModel::stop()
 void LiveModel::stopLoops()
 {
     m_loops.stop();
+    m_beating = false;
     m_video->stop();
 }
 
@@ -66,25 +80,55 @@ QCoro::Task<> LiveModel::load()
 {
     stopLoops();
     setError({});
+    // Only the newest request's answer acts: two in flight would each start the playing loops.
     // Not cancelled by stop(): the answer is still kept, though nothing follows from it.
-    const Tasks::Token token = m_life.token();
+    m_request.stop();
+    const Tasks::Token token = m_request.token();
+    m_asking = true;
     const Answer answer = co_await Site::api(statePath(), std::nullopt, {}, referer(), token);
     if (!token.live())
         co_return;
+    m_asking = false;
     if (!answer.ok()) {
-        qCInfo(lcLive) << "live state not loaded:" << answer;
-        const bool devices = answer.error && answer.error->code == u"too_many_devices";
-        const QString message = devices ? answer.error->data[u"message"].s() : QString();
-        setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_qs : message)
-                         : u"Impossible de joindre le direct. Vérifie ta connexion."_qs);
-        setPhase(Info);
+        if (m_alive)
+            failed(answer);
         co_return;
     }
+    m_unreachableSince = -1;
     m_st = answer.json;
     Q_EMIT stChanged();
     Q_EMIT qualityChanged(); // the list depends on the state's stream
-    if (m_alive)
-        decide();
+    if (!m_alive)
+        co_return;
+    if (signInWall(m_st))
+        Q_EMIT signedOut();
+    decide();
+}
+
+void LiveModel::failed(const Answer &answer)
+{
+    qCInfo(lcLive) << "live state not loaded:" << answer;
+    if (answer.error && answer.error->status == 401)
+        Q_EMIT signedOut();
+    const bool devices = answer.error && answer.error->code == u"too_many_devices";
+    const QString message = devices ? answer.error->data[u"message"].s() : QString();
+    setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_qs : message)
+                     : u"Impossible de joindre le direct. Vérifie ta connexion."_qs);
+    setPhase(Info);
+    if (devices)
+        return;
+    const qint64 now = Clock::instance().nowMs();
+    if (m_unreachableSince < 0)
+        m_unreachableSince = now;
+    const bool longAway = now - m_unreachableSince >= unreachableSlowAfterMs;
+    reloadAfter(longAway ? unreachableSlowRetryMs : unreachableRetryMs, m_loops.token());
+}
+
+QCoro::Task<> LiveModel::reloadAfter(qint64 ms, Tasks::Token token)
+{
+    const bool slept = co_await Clock::instance().sleep(ms, token);
+    if (slept)
+        co_await load();
 }
 
 void LiveModel::decide()
@@ -117,6 +161,7 @@ void LiveModel::decide()
 
 void LiveModel::beginGate()
 {
+    m_loops.stop();
     setPhase(Gate);
     gate(m_loops.token());
 }
@@ -171,7 +216,7 @@ void LiveModel::chooseAntenna(const QString &antenna)
 void LiveModel::adsDone()
 {
     m_adsSeen = true;
-    if (!m_alive)
+    if (!m_alive || m_asking) // the answer on its way decides, knowing the break was seen
         return;
     if (m_st[u"state"].s() == u"gate")
         beginGate();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Answer.h"
 #include "J.h"
 #include "Tasks.h"
 #include "Video.h"
@@ -89,10 +90,16 @@ Q_SIGNALS:
     void remainingChanged();
     void choiceChanged();
     void qualityChanged();
+    // The service no longer knows the member (their session ended): the program asks again who is
+    // signed in.
+    void signedOut();
 
 private:
     QString statePath() const;
     void decide();
+    void failed(const Answer &answer);
+    // A load after `ms`, unless the stage's loops are cancelled first.
+    QCoro::Task<> reloadAfter(qint64 ms, Tasks::Token token);
     void setPhase(Phase phase, int adsCount = 0, bool midRoll = false);
     void setError(const QString &error);
     void setLeft(int left);
@@ -100,6 +107,7 @@ private:
     QCoro::Task<> gate(Tasks::Token token);
     // Runs the action every `ms`, first after `ms`, until the loops are cancelled.
     QCoro::Task<> loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), Tasks::Token token);
+    void pictureShown();
     QCoro::Task<> midRollAfter(qint64 ms, int count, Tasks::Token token);
     QString selected() const;
     void playSelected();
@@ -119,9 +127,13 @@ private:
     bool m_adsSeen = false;
     bool m_alive = true;
     int m_retries = 0;
+    bool m_beating = false; // the heartbeat loop of this play runs (since its first picture)
     QString m_hd;
     QString m_eco;
     qint64 m_gateEnd = 0; // on the program's clock, in ms
+    qint64 m_unreachableSince = -1; // when state requests began to fail, on the clock; -1: they do not
     Tasks m_loops{this};  // the repeating and delayed work of the current stage
+    Tasks m_request{this}; // the latest state request: a newer one drops it, stop() lets it land
+    bool m_asking = false; // a state request is under way; its answer decides what comes next
     Tasks m_life{this};   // everything else: ends only with the model
 };

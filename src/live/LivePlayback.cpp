@@ -12,10 +12,15 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
+#include <iterator>
+
 namespace {
 constexpr qint64 beatMs = 30'000;
 constexpr qint64 freeSecondsPerBeat = 30;
 constexpr int retryLimit = 7;
+// Between the reloads that follow the recovery limit, while no picture shows: a dead media host
+// is then asked a few times a minute, not without pause.
+constexpr qint64 reloadBackoffMs[] = {5'000, 10'000, 20'000, 40'000, 60'000};
 constexpr qint64 minuteMs = 60'000;
 
 QString labelOf(const QString &url)
@@ -77,6 +82,8 @@ void LiveModel::pick(const QString &label)
 
 void LiveModel::beginPlay()
 {
+    m_loops.stop(); // one heartbeat loop and one mid-roll timer, whatever came before
+    m_beating = false;
     m_hd = m_st[u"stream"][u"url"].s();
     m_eco = m_st[u"stream"][u"url_eco"].s();
     Q_EMIT qualityChanged();
@@ -89,6 +96,15 @@ void LiveModel::beginPlay()
         const int count = int(std::clamp<qint64>(ads[u"break_ads"].i(), 0, 100));
         midRollAfter((minutes < 4 ? 3 : std::min<qint64>(minutes, 24 * 60)) * minuteMs, count, m_loops.token());
     }
+}
+
+// The heartbeats of a play start with its first picture: a stream that never shows one neither
+// counts the member as a viewer nor spends free seconds.
+void LiveModel::pictureShown()
+{
+    if (m_beating || m_phase != Play || !m_alive)
+        return;
+    m_beating = true;
     beat();
     loop(beatMs, &LiveModel::beat, m_loops.token());
 }
@@ -128,7 +144,11 @@ QCoro::Task<> LiveModel::resign()
 {
     const Tasks::Token token = m_life.token();
     if (++m_retries >= retryLimit) {
-        co_await load();
+        const int late = std::min<int>(m_retries - retryLimit, std::size(reloadBackoffMs));
+        if (late > 0)
+            co_await reloadAfter(reloadBackoffMs[late - 1], m_loops.token());
+        else
+            co_await load();
         co_return;
     }
     const QString nonce = percentEncode(m_st[u"stream"][u"nonce"].s());

@@ -30,6 +30,7 @@ Item {
 
     LiveModel {
         id: live
+        onSignedOut: AppState.refresh()
     }
     Component.onCompleted: live.start()
     Component.onDestruction: live.stop()
@@ -150,6 +151,12 @@ Item {
                 video: live.video
                 controls: true
             }
+            // While the player waits for data: the last picture stays, but the page shows life.
+            BusyIndicator {
+                objectName: "streamWaiting"
+                anchors.centerIn: parent
+                running: live.video.waiting
+            }
             Button {
                 objectName: "qualityMenu"
                 anchors.top: parent.top
@@ -193,13 +200,19 @@ Item {
 
     Component {
         id: adBreak
-        AdBreakView {
-            ads: view.st.ads
-            count: live.adsCount
-            preferShort: live.midRoll
-            pitch: J.s(view.st.ads?.vip_pitch)
-            onDone: live.adsDone()
-            onVip: view.act("vip")
+        // Each break has its own view and runner: another count or kind of break makes them anew.
+        Repeater {
+            model: [live.adsCount * 10 + (live.midRoll ? 1 : 0)]
+            AdBreakView {
+                objectName: "adBreak"
+                anchors.fill: parent
+                ads: view.st.ads
+                count: live.adsCount
+                preferShort: live.midRoll
+                pitch: J.s(view.st.ads?.vip_pitch)
+                onDone: live.adsDone()
+                onVip: view.act("vip")
+            }
         }
     }
 }

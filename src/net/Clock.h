@@ -34,6 +34,8 @@ public:
     void advance(qint64 ms); // manual clock only: runs every sleep that falls due, in order
     // Where the wall clock's time comes from (tests stand in for a machine that slept).
     void setWallSource(std::function<qint64()> msSinceEpoch);
+    // When the earliest sleep ends, on this clock; -1 while nothing sleeps.
+    qint64 nextWakeMs() const { return m_sleeps.empty() ? -1 : m_sleeps.begin()->first; }
 
     // co_await Clock::instance().sleep(ms, token): true when the time passed, false when the
     // token's owner stopped first (then the sleep ends at once).

@@ -44,13 +44,21 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
         {"ytdl", "no"},
         {"cookies", "yes"},
         {"keep-open", "no"},
+        // A server that stops answering fails a request in seconds rather than in a minute.
+        {"network-timeout", "10"},
+        // What is read ahead is bounded in seconds of media, not in hundreds of megabytes.
+        {"cache-secs", "20"},
+        {"demuxer-readahead-secs", "20"},
         // No user scripts inside the program, and no built-in ones to start.
         {"load-scripts", "no"},
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
     };
-    if (output != Video::Output::Screen) {
+    if (output == Video::Output::Screen) {
+        // No sound device, or a sound server that is down: the item plays on without sound.
+        list.append(std::pair{"audio-fallback-to-null", "yes"});
+    } else {
         list.append(std::pair{"ao", "null"});
         list.append(std::pair{"gpu-hwdec-interop", "no"}); // software decoding needs none
     }
@@ -69,6 +77,7 @@ mpv_handle *makePlayer(Video::Output output)
     mpv_observe_property(mpv, 0, "seekable", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, 0, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     if (mpv_initialize(mpv) < 0) {
         mpv_terminate_destroy(mpv);
         return nullptr;
@@ -135,8 +144,10 @@ Video::Video(QObject *parent)
 }
 
 Video::Video(Output output, QObject *parent)
-    : QObject(parent), m_handoff(std::make_shared<Handoff>())
+    : QObject(parent), m_handoff(std::make_shared<Handoff>()), m_stall(new QTimer(this))
 {
+    m_stall->setSingleShot(true);
+    connect(m_stall, &QTimer::timeout, this, &Video::stalled);
     // libmpv refuses to start under a locale that writes numbers with commas.
     std::setlocale(LC_NUMERIC, "C");
     m_handoff->video = this;
@@ -226,6 +237,8 @@ void Video::play(const QString &url, const QString &referer, double startAt)
     options.append({"cookies-file", m_cookies->path().toUtf8()});
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
+    if (!backBuffer)
+        options.append(std::pair<QByteArray, QByteArray>{"demuxer-max-back-bytes", "0"});
     m_pending = Load{parsed.toString(QUrl::FullyEncoded).toUtf8(), options};
     qCDebug(lcPlayer) << "play asked"; // no address: it may carry a token
     send();
@@ -253,8 +266,26 @@ void Video::forget()
     m_pending.reset();
     m_cookies.reset();
     m_lastHalf = -1;
+    m_stall->stop();
+    setWaiting(false, false);
     change(m_position, 0.0, &Video::positionChanged);
     showDuration(0, false);
+}
+
+void Video::setWaiting(bool loading, bool starved)
+{
+    const bool before = waiting();
+    m_loading = loading;
+    m_starved = starved;
+    if (waiting() != before)
+        Q_EMIT waitingChanged();
+}
+
+void Video::stalled()
+{
+    qCInfo(lcVideo) << "item failed: no progress for" << stallMs << "ms at" << m_position;
+    stop();
+    report(onFail, &Video::failed);
 }
 
 void Video::seek(double seconds)
@@ -291,6 +322,9 @@ void Video::send()
     mpv_set_property_async(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG, &no);
     load(m_mpv.get(), m_generation, m_pending->url, m_pending->options);
     m_pending.reset();
+    setWaiting(true, false);
+    if (!m_paused)
+        m_stall->start(stallMs);
 }
 
 void Video::drain()
@@ -366,6 +400,8 @@ void Video::onEndFile(const mpv_event &event)
     if (end->reason != MPV_END_FILE_REASON_EOF && end->reason != MPV_END_FILE_REASON_ERROR)
         return;
     m_item = -1;
+    m_stall->stop();
+    setWaiting(false, false);
     // A connection that drops also reads as the end of the file: only the duration tells.
     const bool cut = m_mediaDuration > 0 && m_position < m_mediaDuration - endSlack;
     if (end->reason == MPV_END_FILE_REASON_EOF && !cut)
@@ -385,7 +421,9 @@ void Video::onProperty(const mpv_event_property &property)
     if (name == "time-pos")
         onTime(number);
     else if (name == "pause")
-        change(m_paused, flag, &Video::pausedChanged);
+        onPause(flag);
+    else if (name == "paused-for-cache")
+        setWaiting(m_loading, flag && m_started);
     else if (name == "volume")
         change(m_volume, number, &Video::volumeChanged);
     else if (m_started && name == "duration")
@@ -395,6 +433,16 @@ void Video::onProperty(const mpv_event_property &property)
 }
 
 // A live stream has a duration too, that of what is buffered: only media that can seek show one.
+// A paused item cannot stall; the wait starts again with playback.
+void Video::onPause(bool paused)
+{
+    change(m_paused, paused, &Video::pausedChanged);
+    if (paused)
+        m_stall->stop();
+    else if (m_item >= 0 || m_loading)
+        m_stall->start(stallMs);
+}
+
 void Video::showDuration(double media, bool seekable)
 {
     m_mediaDuration = media;
@@ -408,6 +456,9 @@ void Video::onTime(double seconds)
 {
     if (!m_started || !std::isfinite(seconds))
         return;
+    if (seconds != m_position && m_stall->isActive())
+        m_stall->start(stallMs);
+    setWaiting(false, m_starved);
     change(m_position, seconds, &Video::positionChanged);
     const auto half = qint64(std::floor(seconds / tickSeconds));
     if (half == m_lastHalf)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
@@ -43,6 +44,8 @@ class Video : public QObject
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    // The item waits for data: loading, or stopped for want of it.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
 
 public:
     enum class Output { Screen, Null, Quiet };
@@ -57,6 +60,11 @@ public:
     std::function<void(double)> onTick; // seconds of media time
     std::function<void()> onEnd;
     std::function<void()> onFail;
+    // An item whose media time stays still this long while it is not paused fails: a server that
+    // stops answering ends in onFail, not in a frozen picture.
+    int stallMs = 15'000;
+    // Keep what was played, for seeking back; an owner that never seeks (the live page) says no.
+    bool backBuffer = true;
 
     // Replaces the current item by the media at `url` (http, https or file) and plays it, from
     // `startAt` seconds when that is above 5, else from where the media starts (the live edge of a
@@ -72,6 +80,7 @@ public:
     double position() const { return m_position; }
     bool paused() const { return m_paused; }
     double volume() const { return m_volume; } // 0 to 100
+    bool waiting() const { return m_loading || m_starved; }
     void setVolume(double volume);
 
 Q_SIGNALS:
@@ -82,6 +91,7 @@ Q_SIGNALS:
     void positionChanged();
     void pausedChanged();
     void volumeChanged();
+    void waitingChanged();
     // The player exists now: a surface may attach its renderer.
     void playerReady();
 
@@ -104,8 +114,11 @@ private:
     void onProperty(const mpv_event_property &property);
     void showDuration(double media, bool seekable);
     void onTime(double seconds);
+    void onPause(bool paused);
     void send();
     void forget();
+    void setWaiting(bool loading, bool starved);
+    void stalled();
     void fail(const char *why, const QString &url);
     template<typename... Args>
     void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
@@ -142,4 +155,7 @@ private:
     bool m_paused = false;
     double m_volume = 100;
     qint64 m_lastHalf = -1; // the half second of the latest tick
+    bool m_loading = false; // handed to the player, no picture yet
+    bool m_starved = false; // paused by the player for want of data
+    QTimer *m_stall;        // runs while the item is under way and not paused; media time restarts it
 };

@@ -130,6 +130,11 @@ Item {
         visibility: root.place === "full" ? Window.FullScreen
                   : root.place === "pip" || root.surface.Window.window === outside ? Window.Windowed
                   : Window.Hidden
-        onClosing: root.move("inline")
+        // The × brings the picture home, as "Revenir" does; the window hides itself once the
+        // picture has left it, as its visibility says.
+        onClosing: close => {
+            close.accepted = false
+            root.move("inline")
+        }
     }
 }

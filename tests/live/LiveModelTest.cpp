@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,13 @@ class LiveModelTest : public QObject
     {
         const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_qs, json, u"application/json"_qs));
         QVERIFY2(a.ok(), a.json.json().constData());
+    }
+    // Returns once the service has answered a request that it got after every earlier one and
+    // delayed by `ms` more than any of them: what they caused in the client has happened.
+    void settle(int ms)
+    {
+        service().script(u"/api/v1/me.php"_qs, {Scripted::delay(ms)});
+        QCoro::waitFor(Site::api(u"/api/v1/me.php"_qs));
     }
     // A started model once its first answer has been handled.
     std::unique_ptr<LiveModel> started()
@@ -192,6 +200,114 @@ private Q_SLOTS:
         QCOMPARE(asked(u"/sys/viewers.php"_qs), 0);
     }
 
+    void aFailedAnswerAfterStopChangesNothing()
+    {
+        service().script(live, {Scripted::with(Reply::error(500, u"oops"_qs), 300)});
+        LiveModel m;
+        QSignalSpy errors(&m, &LiveModel::errorChanged), phases(&m, &LiveModel::phaseChanged);
+        m.start();
+        QTRY_COMPARE(asked(live), 1);
+        m.stop();
+        settle(600);
+        QCOMPARE(m.error(), QString());
+        QCOMPARE(m.phase(), LiveModel::Loading);
+        QCOMPARE(errors.size() + phases.size(), 0);
+    }
+
+    // Two reloads in flight (a second "Réessayer", a channel click during a reload): only the
+    // newest answer acts, so there is one heartbeat loop, whatever order the answers come in.
+    void onlyTheNewestStateAnswerActs()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
+        // The first answer comes last, and says something else.
+        service().script(live, {Scripted::with(Reply::bytes("{\"ok\":true,\"state\":\"off\"}", "application/json"), 400)});
+        LiveModel m;
+        m.start();
+        QTRY_COMPARE(asked(live), 1);
+        m.reload();
+        QTRY_COMPARE(m.phase(), LiveModel::Play);
+        settle(800);
+        QCOMPARE(m.phase(), LiveModel::Play);
+        QCOMPARE(m.st()[u"state"].s(), u"play"_qs);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        advance(30'000);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        settle(300);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        QCOMPARE(asked(u"/sys/live_free_tick.php"_qs), 2);
+        m.stop();
+    }
+
+    void theEndOfABreakDuringAReloadWaitsForItsAnswer()
+    {
+        steer("{\"ads\":{\"preroll\":1,\"tags\":[\"a\"],\"breaks_paused\":true}}");
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Ads);
+        service().script(live, {Scripted::delay(300)});
+        m->chooseChannel(u"jardin"_qs);
+        m->adsDone(); // the pre-roll ends while the channel's state is on its way
+        QTRY_COMPARE(m->phase(), LiveModel::Play);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        advance(30'000);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        settle(300);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 2);
+    }
+
+    void aLostSessionAsksWhoIsSignedIn_data()
+    {
+        QTest::addColumn<QByteArray>("state"); // empty: the service forgot the session
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("session ended") << QByteArray() << true;
+        QTest::newRow("refused with 401") << QByteArray("401") << true;
+        QTest::newRow("unverified wall") << QByteArray("{\"state\":\"member_wall\",\"reason\":\"unverified\"}") << false;
+        QTest::newRow("banned wall") << QByteArray("{\"state\":\"member_wall\",\"reason\":\"banned\"}") << false;
+        QTest::newRow("playing") << QByteArray("{\"ads\":null}") << false;
+    }
+    void aLostSessionAsksWhoIsSignedIn()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, signedOut);
+        if (state.isEmpty())
+            QVERIFY(QCoro::waitFor(Site::api(u"/_dev/signout"_qs)).ok());
+        else if (state == "401")
+            service().script(live, {Scripted::with(Reply::error(401, u"login"_qs))});
+        else
+            steer(state);
+        LiveModel m;
+        QSignalSpy spy(&m, &LiveModel::signedOut);
+        m.start();
+        QTRY_VERIFY(!m.st().absent() || !m.error().isEmpty());
+        QCOMPARE(spy.size(), signedOut ? 1 : 0);
+        m.stop();
+    }
+
+    // "Impossible de joindre le direct": asked again every 10 s, every 30 s after two minutes,
+    // until the service answers; the stream then plays without a touch.
+    void anUnreachableServiceIsAskedAgain()
+    {
+        steer("{\"ads\":null}");
+        service().script(live, QList<Scripted>(100, Scripted::with(Reply::html(u"en panne"_qs, 502))));
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Info);
+        QList<qint64> gaps;
+        qint64 last = Clock::instance().nowMs();
+        for (qsizetype n = 2; n <= 15; ++n) {
+            QTRY_VERIFY(Clock::instance().nextWakeMs() >= 0);
+            advance(Clock::instance().nextWakeMs() - Clock::instance().nowMs());
+            QTRY_COMPARE(asked(live), n);
+            gaps.append(Clock::instance().nowMs() - last);
+            last = Clock::instance().nowMs();
+        }
+        QCOMPARE(gaps, QList<qint64>(12, 10'000) + QList<qint64>({30'000, 30'000}));
+        service().script(live, {});
+        QTRY_VERIFY(Clock::instance().nextWakeMs() >= 0);
+        advance(Clock::instance().nextWakeMs() - Clock::instance().nowMs());
+        QTRY_COMPARE(m->phase(), LiveModel::Play);
+        QCOMPARE(m->error(), QString());
+        m->stop();
+    }
+
     void qualities_data()
     {
         QTest::addColumn<QByteArray>("stream");
@@ -255,7 +371,12 @@ private Q_SLOTS:
     {
         steer("{\"ads\":null,\"free_seconds\":0,\"state\":\"play\"}");
         steer("{\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
-        service().script(live, {Scripted::with(Reply::bytes("{\"ok\":true,\"state\":\"play\",\"free_quota\":{\"applies\":true,\"remaining\":300}}", "application/json"))});
+        const QString stream = t->origin() + u"/live/480/index.m3u8?n=demo";
+        service().script(live, {Scripted::with(Reply::json(QJsonObject{
+                                   {u"ok"_qs, true},
+                                   {u"state"_qs, u"play"_qs},
+                                   {u"free_quota"_qs, QJsonObject{{u"applies"_qs, true}, {u"remaining"_qs, 300}}},
+                                   {u"stream"_qs, QJsonObject{{u"url"_qs, stream}}}}))});
         auto m = started();
         QTRY_COMPARE(asked(live), 2); // the refused tick ("live_free_limit") reloads
     }
@@ -309,6 +430,29 @@ private Q_SLOTS:
         m->resign(); // the seventh reloads instead
         QTRY_COMPARE(asked(live), loads + 1);
         QCOMPARE(asked(u"/sys/stream.php"_qs), 6);
+    }
+
+    // The media host is dead while the service answers: the recoveries give up, the reloads back
+    // off, and no heartbeat goes out for a stream that never showed a picture.
+    void aDeadMediaHostIsAskedLessAndLess()
+    {
+        steer("{\"ads\":null}");
+        const Answer dead = QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"fault\":\"dead\"}", u"application/json"_qs));
+        QVERIFY(dead.ok());
+        auto m = started();
+        Clock &clock = Clock::instance();
+        const qint64 end = clock.nowMs() + 10 * 60'000;
+        while (clock.nowMs() < end) {
+            // Whatever the model waits for on its clock; without any, it asks again at once.
+            QVERIFY(QTest::qWaitFor([&] { return clock.nextWakeMs() >= 0 || asked(live) > 20; }, 10'000));
+            QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_qs.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
+            advance(std::min(clock.nextWakeMs(), end) - clock.nowMs());
+        }
+        QCOMPARE(m->phase(), LiveModel::Play);
+        QCOMPARE(asked(u"/sys/viewers.php"_qs), 0);
+        QCOMPARE(asked(u"/sys/live_free_tick.php"_qs), 0);
+        QCOMPARE(m->remaining(), 300);
+        m->stop();
     }
 
     void refusedRefreshReloads()

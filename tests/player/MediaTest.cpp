@@ -1,6 +1,7 @@
 #include "DevService.h"
 #include "LiveLoop.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -117,6 +118,41 @@ private Q_SLOTS:
         QFETCH(int, member);
         QCOMPARE(get(path, false).status, stranger);
         QCOMPARE(get(path, true).status, member);
+    }
+
+    // The media host misbehaves while the service answers, until told to heal.
+    void mediaFaults()
+    {
+        const auto fault = [this](const QByteArray &json) {
+            QNetworkRequest r(QUrl(service->origin() + u"/_dev/media"));
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            QNetworkReply *reply = net.post(r, json);
+            const bool done = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
+            reply->deleteLater();
+            return done ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
+        };
+        const QString segment = u"/live/480/seg.ts?s=0"_qs;
+        const qsizetype size = get(segment, true).body.size();
+        QVERIFY(size > 10'000);
+
+        QCOMPARE(fault("{\"fault\":\"dead\"}"), 200);
+        QCOMPARE(get(segment, true).status, 0); // no answer at all
+        QCOMPARE(get(u"/sys/stream.php?n=x"_qs, true).status, 200); // the service itself answers
+        QCOMPARE(get(u"/media/ads/ad5_640.mp4"_qs, true).status, 200); // ad servers are elsewhere
+
+        const int rate = int(size); // the segment in about a second
+        QCOMPARE(fault("{\"rate\":" + QByteArray::number(rate) + '}'), 200);
+        QElapsedTimer took;
+        took.start();
+        const Seen capped = get(segment, true);
+        QCOMPARE(capped.status, 200);
+        QCOMPARE(capped.body.size(), size);
+        QVERIFY2(took.elapsed() >= 800, qPrintable(QString::number(took.elapsed())));
+
+        QCOMPARE(fault("{\"fault\":\"sometimes\"}"), 400);
+        QCOMPARE(fault("{\"rate\":-5}"), 400);
+        QCOMPARE(fault("{\"fault\":\"none\"}"), 200);
+        QCOMPARE(get(segment, true).status, 200);
     }
 
     void eachProgramHeaderIsNeeded()

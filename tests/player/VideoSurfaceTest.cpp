@@ -160,6 +160,51 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ends, 1, drawMs);
         QCOMPARE(fails, 0);
     }
+
+    // Closing the floating window with its × does what "Revenir" does.
+    void closingThePictureInPictureWindowBringsThePictureBack()
+    {
+        Video video(Video::Output::Quiet);
+        int fails = 0;
+        video.onFail = [&fails] { ++fails; };
+        std::unique_ptr<QQuickWindow> window = show(video, true);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        video.play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 0);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+
+        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_qs)->parentItem();
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_qs));
+        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_qs);
+        QVERIFY(QTest::qWaitForWindowExposed(pip));
+        QTRY_VERIFY_WITH_TIMEOUT(lit(pip), drawMs);
+
+        pip->close();
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        QTRY_VERIFY(!pip->isVisible());
+        QCOMPARE(controls->property("place").toString(), u"inline"_qs);
+        const double before = video.position();
+        QTRY_VERIFY_WITH_TIMEOUT(video.position() > before + 1, drawMs); // playing, not frozen
+        QCOMPARE(fails, 0);
+    }
+
+    // No sound device and no sound server: the item plays on without sound and its end is an end.
+    void noSoundOutputIsNoFailure()
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse");
+        qputenv("PIPEWIRE_REMOTE", "/nonexistent/pipewire");
+        Video video(Video::Output::Screen);
+        int ends = 0, fails = 0;
+        video.onEnd = [&ends] { ++ends; };
+        video.onFail = [&fails] { ++fails; };
+        std::unique_ptr<QQuickWindow> window = show(video, false);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        video.play(t->origin() + u"/media/ads/ad5_640.mp4", t->origin() + u'/', 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ends + fails > 0, drawMs);
+        QCOMPARE(fails, 0);
+        QCOMPARE(ends, 1);
+    }
 };
 
 QTEST_MAIN(VideoSurfaceTest)

@@ -2,6 +2,7 @@
 #include "TestService.h"
 #include "Video.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -302,6 +303,41 @@ private Q_SLOTS:
         QVERIFY(settle(video, reports));
         QCOMPARE(reports.ends, 0);
         QVERIFY(reports.fails <= 2);
+    }
+
+    // A media server that stops answering: the item fails once its media time has stood still
+    // for the stall limit, and the player says meanwhile that it waits for data.
+    void aStalledDownloadFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("afterFirstPicture");
+        QTest::newRow("file never answered") << replay << false;
+        QTest::newRow("live stream goes silent") << u"/live/480/index.m3u8"_qs << true;
+    }
+    void aStalledDownloadFails()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, afterFirstPicture);
+        const auto stall = [] {
+            return QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"fault\":\"stall\"}", u"application/json"_qs)).ok();
+        };
+        if (!afterFirstPicture)
+            QVERIFY(stall());
+        Video video(Video::Output::Null);
+        video.stallMs = 3'000;
+        Reports reports;
+        QSignalSpy waiting(&video, &Video::waitingChanged);
+        reports.listen(video);
+        video.play(url(path), referer, 0);
+        if (afterFirstPicture) {
+            QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
+            QVERIFY(!video.waiting());
+            QVERIFY(stall());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(video.waiting(), playMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
+        QVERIFY(!video.waiting());
+        QCOMPARE(reports.ends, 0);
     }
 
     void anUnplayableAddressFailsAtOnce_data()

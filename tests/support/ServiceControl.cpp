@@ -30,6 +30,11 @@ bool ServiceControl::steer(const QString &json)
     return QCoro::waitFor(Site::api(u"/_dev/live"_qs, json.toUtf8(), u"application/json"_qs)).ok();
 }
 
+bool ServiceControl::media(const QString &json)
+{
+    return QCoro::waitFor(Site::api(u"/_dev/media"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+}
+
 QStringList ServiceControl::queries(const QString &path) const
 {
     QStringList out;

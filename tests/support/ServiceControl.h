@@ -18,6 +18,8 @@ public:
     Q_INVOKABLE void answerMe(const QString &json);
     // Replaces keys of the live state, as the control path does; true once the service took them.
     Q_INVOKABLE bool steer(const QString &json);
+    // Makes the media host misbehave, as its control path does; true once the service took it.
+    Q_INVOKABLE bool media(const QString &json);
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
 

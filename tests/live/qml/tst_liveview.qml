@@ -159,6 +159,32 @@ Item {
             compare([webSpy.signalArguments[0][0], webSpy.signalArguments[0][1]], ["/abonnement/", "Devenir VIP"])
         }
 
+        // Another break in place of the one shown (here a reload during the pre-roll that asks for
+        // two ads) gets a view and runner of its own.
+        function test_eachBreakItsOwnRunner() {
+            const ads = {preroll: 1, tags: [Service.origin() + "/vast/inline?d=15"], breaks_paused: true}
+            visit({ads: ads})
+            tryVerify(() => findChild(view, "adBreak") !== null)
+            const first = findChild(view, "adBreak")
+            compare(first.count, 1)
+            verify(Service.steer(JSON.stringify({ads: Object.assign({}, ads, {preroll: 2})})))
+            tryVerify(() => settled())
+            mouseClick(shown("🌿 Le Jardin"))
+            tryVerify(() => findChild(view, "adBreak") !== null && findChild(view, "adBreak").count === 2)
+            verify(findChild(view, "adBreak") !== first)
+        }
+
+        // While the stream waits for data the stage shows a spinner over the picture.
+        function test_spinnerWhileTheStreamWaits() {
+            visit({})
+            tryVerify(() => findChild(view, "streamWaiting") !== null)
+            const spinner = findChild(view, "streamWaiting")
+            tryVerify(() => !spinner.running, 20000) // the picture came
+            verify(Service.media(JSON.stringify({fault: "stall"})))
+            tryVerify(() => spinner.running, 30000)
+            verify(Service.media(JSON.stringify({fault: "none"})))
+        }
+
         function test_qualityMenu_data() {
             return [
                 {tag: "three addresses", stream: null, shown: true},
