@@ -43,9 +43,7 @@ void trickle(QTcpSocket *socket, const QByteArray &wire, qsizetype from, qsizety
 
 qsizetype bodyStart(const QByteArray &wire)
 {
-    return wire.indexOf("
-
-") + 4;
+    return wire.indexOf("\r\n\r\n") + 4;
 }
 
 // The answer's headers and the first `bytes` of its body, then the connection closes.

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char *breachKey = "velmora.breach";
+int watched = 0; // replies whose deadline runs; touched on the main thread only
 
 void cut(QNetworkReply *reply, const QString &why)
 {
@@ -38,8 +39,15 @@ void ReplyLimits::apply(QNetworkReply *reply, qint64 deadlineMs, qint64 maxBody)
             cut(reply, QStringLiteral("answer over %1 bytes").arg(maxBody));
     });
     auto *watch = new Tasks(reply);
+    ++watched;
+    QObject::connect(watch, &QObject::destroyed, [] { --watched; });
     QObject::connect(reply, &QNetworkReply::finished, watch, &Tasks::stop);
     deadline(reply, std::max<qint64>(deadlineMs, 0), watch->token());
+}
+
+int ReplyLimits::underWay()
+{
+    return watched;
 }
 
 QString ReplyLimits::breach(const QNetworkReply *reply)

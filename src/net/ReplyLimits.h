@@ -17,4 +17,7 @@ public:
     static void apply(QNetworkReply *reply, qint64 deadlineMs, qint64 maxBody);
     // Why the reply was cut short ("timed out", "answer over N bytes"); empty when it was not.
     static QString breach(const QNetworkReply *reply);
+    // How many replies are under way with a deadline on the clock: a test that steps the clock by
+    // hand waits for none, so that a step meant for a model's own wait ends no call.
+    static int underWay();
 };

@@ -283,7 +283,7 @@ void Video::setWaiting(bool loading, bool starved)
 
 void Video::stalled()
 {
-    qCInfo(lcVideo) << "item failed: no progress for" << stallMs << "ms at" << m_position;
+    qCInfo(lcPlayer) << "item failed: no progress for" << stallMs << "ms at" << m_position;
     stop();
     report(onFail, &Video::failed);
 }

@@ -3,6 +3,7 @@
 
 #include "Clock.h"
 #include "LiveModel.h"
+#include "ReplyLimits.h"
 #include "Site.h"
 #include "TestService.h"
 
@@ -443,8 +444,10 @@ private Q_SLOTS:
         Clock &clock = Clock::instance();
         const qint64 end = clock.nowMs() + 10 * 60'000;
         while (clock.nowMs() < end) {
-            // Whatever the model waits for on its clock; without any, it asks again at once.
-            QVERIFY(QTest::qWaitFor([&] { return clock.nextWakeMs() >= 0 || asked(live) > 20; }, 10'000));
+            // Whatever the model waits for on its clock (no call under way, whose deadline is on the
+            // clock too); without any wait, it asks again at once.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return (clock.nextWakeMs() >= 0 && ReplyLimits::underWay() == 0) || asked(live) > 20; }, 10'000));
             QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_qs.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
             advance(std::min(clock.nextWakeMs(), end) - clock.nowMs());
         }
