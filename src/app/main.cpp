@@ -1,4 +1,5 @@
 #include "ApiCommand.h"
+#include "ChatCommand.h"
 #include "PlayCommand.h"
 #include "VastCommand.h"
 #include "VelmoraApp.h"
@@ -12,6 +13,7 @@ namespace {
 // velmora NAME ...: the command-line modes, each with its own options (velmora NAME --help).
 const std::pair<const char *, int (*)(int, char **)> commands[] = {
     {"api", &ApiCommand::main},
+    {"chat", &ChatCommand::main},
     {"play", &PlayCommand::main},
     {"vast", &VastCommand::main},
 };

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
 import Velmora.Chat
+import "ChatRows.js" as Rows
 
 // The chat column beside the stream: channel tabs and online count, the poll and the game, the
 // messages, the status line, the message being answered, quick commands and the input field.
@@ -295,7 +296,7 @@ Item {
     Component {
         id: systemRow
         Rectangle {
-            readonly property var row: parent.model
+            readonly property var row: parent?.model ?? Rows.noRow
             implicitHeight: systemColumn.implicitHeight + 2 * Theme.gap
             radius: 9
             color: Theme.chatCard
@@ -326,7 +327,7 @@ Item {
     Component {
         id: ordinaryRow
         RowLayout {
-            readonly property var row: parent.model
+            readonly property var row: parent?.model ?? Rows.noRow
             spacing: Theme.gap
             Avatar {
                 Layout.alignment: Qt.AlignTop

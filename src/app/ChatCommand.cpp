@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChatCommand.h"
+
+#include "ChatModel.h"
+#include "CommandLoop.h"
+#include "CommonOptions.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QCommandLineOption roomOpt(u"room"_s, u"Chat room (default: the public room)."_s, u"R"_s);
+const QCommandLineOption secondsOpt(u"seconds"_s, u"Exit after N seconds (default: until interrupted)."_s, u"N"_s);
+const QCommandLineOption sendOpt(u"send"_s, u"Send this message once after start-up."_s, u"TEXT"_s);
+
+int usageError(const QString &message)
+{
+    printLine(stderr, ("velmora chat: " + message).toUtf8());
+    return 1;
+}
+} // namespace
+
+int ChatCommand::main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ChatCommand command;
+    if (const std::optional<int> exit = command.parse(app.arguments()))
+        return *exit;
+    return runCommand(app, [&command] { return command.run(); });
+}
+
+std::optional<int> ChatCommand::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Follows one chat room and prints its state as JSON lines."_s);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    CommonOptions::add(parser);
+    parser.addOptions({roomOpt, secondsOpt, sendOpt});
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(u"help"_s)) {
+        printLine(stdout, parser.helpText().toUtf8());
+        return 0;
+    }
+    if (parser.positionalArguments().size() != 1) // "chat" alone
+        return usageError(u"takes no arguments besides its options"_s);
+    if (const QString error = CommonOptions::apply(parser); !error.isEmpty())
+        return usageError(error);
+    if (parser.isSet(secondsOpt)) {
+        bool number = false;
+        m_seconds = parser.value(secondsOpt).toLongLong(&number);
+        if (!number || m_seconds < 1 || m_seconds > 1'000'000)
+            return usageError(u"--seconds takes a whole number from 1 to 1000000"_s);
+    }
+    m_room = parser.value(roomOpt);
+    if (parser.isSet(sendOpt))
+        m_send = parser.value(sendOpt);
+    return std::nullopt;
+}
+
+QByteArray ChatCommand::stateLine(const ChatModel &m)
+{
+    QJsonArray ids;
+    for (const Msg &msg : const_cast<ChatModel &>(m).msgs()->list())
+        ids.append(msg.id);
+    const QJsonObject line{
+        {u"channel"_s, m.channel()},
+        {u"ids"_s, ids},
+        {u"online"_s, m.online()},
+        {u"status"_s, m.status()},
+        {u"maxLen"_s, m.maxLen()},
+        {u"emojis"_s, QJsonArray::fromStringList(m.emojis())},
+        {u"game"_s, m.game().absent() ? QJsonValue(QJsonValue::Null) : m.game().value()},
+        {u"poll"_s, m.poll_().absent() ? QJsonValue(QJsonValue::Null) : m.poll_().value()},
+        {u"answered"_s, m.answered()},
+    };
+    return QJsonDocument(line).toJson(QJsonDocument::Compact);
+}
+
+// One line per turn of the event loop in which something changed, and only when it differs.
+void ChatCommand::watch(ChatModel &m)
+{
+    auto *pending = new QTimer(&m);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    auto last = std::make_shared<QByteArray>();
+    connect(pending, &QTimer::timeout, &m, [&m, last] {
+        const QByteArray line = stateLine(m);
+        if (line != *last)
+            printLine(stdout, line);
+        *last = line;
+    });
+    const auto changed = [pending] {
+        if (!pending->isActive())
+            pending->start();
+    };
+    for (const auto signal : {&ChatModel::onlineChanged, &ChatModel::statusChanged, &ChatModel::channelChanged,
+                              &ChatModel::bootChanged, &ChatModel::gameChanged, &ChatModel::pollChanged})
+        connect(&m, signal, pending, changed);
+    connect(m.msgs(), &ChatMessages::rowsInserted, pending, changed);
+    connect(m.msgs(), &ChatMessages::rowsRemoved, pending, changed);
+    connect(m.msgs(), &ChatMessages::modelReset, pending, changed);
+    changed();
+}
+
+QCoro::Task<int> ChatCommand::run()
+{
+    ChatModel m;
+    watch(m);
+    if (m_send) {
+        connect(&m, &ChatModel::bootChanged, &m, [&m, text = *m_send] { m.submit(text, 0); },
+                Qt::SingleShotConnection);
+    }
+    m.setRoom(m_room);
+    QTimer end;
+    end.setSingleShot(true);
+    if (m_seconds > 0)
+        end.start(std::chrono::seconds(m_seconds));
+    co_await qCoro(&end, &QTimer::timeout);
+    m.stop();
+    co_return 0;
+}
