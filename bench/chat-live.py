@@ -38,7 +38,7 @@ def measure(command, env, origin, bot_rate):
     with running_until(command, "first picture", env) as (p, _):
         threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
         time.sleep(3)  # the chat's start-up and socket
-        start_id = steer(origin, "/_dev/chat", {"rate": bot_rate})["id"]
+        start_id = steer(origin, "/_dev/chat", {"rate": bot_rate, "say": {"pseudo": "bench", "message": "go"}})["id"]
         cpu = cpu_seconds(p.pid)
         time.sleep(10)
         early = rss_mb(p.pid)
@@ -46,7 +46,7 @@ def measure(command, env, origin, bot_rate):
         if p.poll() is not None:
             raise SystemExit("velmora stopped")
         used, late = cpu_seconds(p.pid) - cpu, rss_mb(p.pid)
-        sent = steer(origin, "/_dev/chat", {"rate": 0, "say": {"pseudo": "bench", "message": "fin"}})["id"] - start_id
+        sent = steer(origin, "/_dev/chat", {"rate": 0, "say": {"pseudo": "bench", "message": "fin"}})["id"] - start_id - 1
         return used, early, late, sent
 
 

@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 #include <QCoroSignal>
@@ -69,20 +68,17 @@ std::optional<int> ChatCommand::parse(const QStringList &arguments)
 QByteArray ChatCommand::stateLine(const ChatModel &m)
 {
     QJsonArray ids;
-    for (const Msg &msg : const_cast<ChatModel &>(m).msgs()->list())
+    for (const Msg &msg : m.messages())
         ids.append(msg.id);
-    const QJsonObject line{
-        {u"channel"_s, m.channel()},
-        {u"ids"_s, ids},
-        {u"online"_s, m.online()},
-        {u"status"_s, m.status()},
-        {u"maxLen"_s, m.maxLen()},
-        {u"emojis"_s, QJsonArray::fromStringList(m.emojis())},
-        {u"game"_s, m.game().absent() ? QJsonValue(QJsonValue::Null) : m.game().value()},
-        {u"poll"_s, m.poll_().absent() ? QJsonValue(QJsonValue::Null) : m.poll_().value()},
-        {u"answered"_s, m.answered()},
+    const auto json = [](const QJsonValue &v) {
+        return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
     };
-    return QJsonDocument(line).toJson(QJsonDocument::Compact);
+    const auto record = [&json](const J &j) { return j.absent() ? QByteArray("null") : json(j.value()); };
+    // In this order, for readers that compare lines.
+    return "{\"channel\":" + json(m.channel()) + ",\"ids\":" + json(ids) + ",\"online\":" + json(m.online())
+        + ",\"status\":" + json(m.status()) + ",\"maxLen\":" + json(m.maxLen()) + ",\"emojis\":"
+        + json(QJsonArray::fromStringList(m.emojis())) + ",\"game\":" + record(m.game()) + ",\"poll\":"
+        + record(m.poll_()) + ",\"answered\":" + json(m.answered()) + "}";
 }
 
 // One line per turn of the event loop in which something changed, and only when it differs.

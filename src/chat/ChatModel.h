@@ -47,6 +47,7 @@ public:
     ~ChatModel() override;
 
     ChatMessages *msgs() { return &m_msgs; }
+    const QList<Msg> &messages() const { return m_msgs.list(); }
     const J &me() const { return m_me; }
     QString online() const { return m_online; }
     QString status() const { return m_status; }
