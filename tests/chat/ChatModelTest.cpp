@@ -15,6 +15,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -399,6 +401,31 @@ private Q_SLOTS:
         QCOMPARE(m.pollOptions(), (QStringList{u"Léa  52 %"_s, u"✔ Hugo  34 %"_s, u"Inès  13 %"_s}));
     }
 
+    // Announcements: no picture from anywhere, raw HTML shown as text; the draw code and its words.
+    void announcements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("image") << u"**Concours VIP** ![pub](http://127.0.0.1:9/x.png) VIP-3F2A9C"_s << u"VIP-3F2A9C"_s;
+        QTest::newRow("escaped image") << u"\\![a](http://127.0.0.1:9/x.png)"_s << QString();
+        QTest::newRow("reference image") << u"![a][r]\n\n[r]: http://127.0.0.1:9/x.png"_s << QString();
+        QTest::newRow("html image") << u"Concours VIP <img src=\"http://127.0.0.1:9/x.png\"> vip-3f2a9c"_s << QString();
+        QTest::newRow("code without the words") << u"Gagne avec VIP-3F2A9C"_s << QString();
+        QTest::newRow("code not hexadecimal") << u"Concours VIP : VIP-3F2A9G"_s << QString();
+    }
+    void announcements()
+    {
+        QFETCH(QString, text);
+        QTEST(ChatMessages::drawCode(text), "code");
+        QTextDocument document;
+        document.setMarkdown(ChatMessages::safeMarkdown(text));
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QVERIFY2(!it.fragment().charFormat().isImageFormat(), qPrintable(document.toPlainText()));
+        }
+        QVERIFY(!document.toPlainText().contains(u"\uFFFC"_s));
+    }
+
     void sendable_data()
     {
         QTest::addColumn<QString>("text");
@@ -442,5 +469,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ChatModelTest)
+QTEST_MAIN(ChatModelTest)
 #include "ChatModelTest.moc"
