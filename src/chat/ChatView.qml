@@ -171,8 +171,6 @@ Item {
             bottomMargin: Theme.margin
             model: m.msgs
             boundsBehavior: Flickable.StopAtBounds
-            // At dozens of messages a second, rows leaving at the top are reused at the bottom.
-            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Loader {
                 required property var model
