@@ -164,6 +164,17 @@ Item {
             tryVerify(() => list.atYEnd)
         }
 
+        function test_avatarClippedToACircle() {
+            const a = createTemporaryObject(avatar, window, {url: "/avatars/red.png", name: "Lou", size: 40})
+            tryVerify(() => findChild(a, "initial").parent.visible === false, 5000)
+            waitForRendering(a)
+            const image = grabImage(a)
+            verify(Qt.colorEqual(image.pixel(20, 20), "red"))
+            verify(!Qt.colorEqual(image.pixel(1, 1), "red")) // outside the disc: the portrait is not drawn
+            verify(!Qt.colorEqual(image.pixel(38, 38), "red"))
+            verify(Qt.colorEqual(image.pixel(20, 2), "red")) // inside it, near its edge
+        }
+
         function test_avatarInitial() {
             const a = createTemporaryObject(avatar, window, {url: "", name: "zoé", size: 28})
             compare(findChild(a, "initial").text, "Z")
