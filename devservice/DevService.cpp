@@ -147,6 +147,7 @@ void DevService::addServiceRoutes()
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
     m_site.addRoutes(*this);
     m_live.addRoutes();
+    m_chat.addRoutes();
     AdTags::addRoutes(*this);
     Media::addRoutes(*this);
 }
@@ -184,6 +185,7 @@ void DevService::reset()
     m_friends.reset();
     m_site.reset();
     m_live.reset();
+    m_chat.reset();
 }
 
 bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Chat.h"
 #include "Friends.h"
 #include "LiveState.h"
 #include "RecordedRequest.h"
@@ -50,6 +51,7 @@ public:
     // Signs the demo member in; returns the value of the new session's VLSESS cookie.
     QByteArray signIn() { return m_sessions.open(); }
     Sessions &sessions() { return m_sessions; }
+    Chat &chat() { return m_chat; }
 
     // Forgets scripts, recordings and sessions, and restores the demo data.
     void reset();
@@ -79,4 +81,5 @@ private:
     Friends m_friends{m_sessions};
     SitePages m_site{m_sessions};
     LiveState m_live{*this};
+    Chat m_chat{*this};
 };

@@ -27,6 +27,7 @@ int main(int argc, char *argv[])
     }
 
     DevService service;
+    service.chat().setDemoRate(0.5); // a lively chat for the demo; tests start it quiet
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "velmora-devservice: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(service.errorString()));

@@ -2,6 +2,7 @@
 #include "CommandModes.h"
 
 #include "ApiCommand.h"
+#include "ChatCommand.h"
 #include "PlayCommand.h"
 #include "VastCommand.h"
 
@@ -28,6 +29,7 @@ int start(const Mode &mode, int argc, char **argv)
 // One line per mode, in the order help lists them.
 const Mode modes[] = {
     {"api", "Calls the service once and prints the answer.", &start<ApiCommand>},
+    {"chat", "Follows one chat room and prints its state as JSON lines.", &start<ChatCommand>},
     {"play", "Plays one address without picture or sound and prints what the player reports.", &start<PlayCommand>},
     {"vast", "Reads an ad tag and prints the ad an ad break would play.", &start<VastCommand>},
 };

@@ -1,6 +1,7 @@
 #include "SnapTour.h"
 
 #include "AppState.h"
+#include "ChatModel.h"
 #include "Clock.h"
 #include "Endpoints.h"
 #include "LiveModel.h"
@@ -74,6 +75,8 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
     }
     if (reached)
         reached = co_await liveStates();
+    if (reached)
+        reached = co_await chatStates();
     co_return reached ? 0 : 1;
 }
 
@@ -106,6 +109,39 @@ QCoro::Task<bool> SnapTour::liveStates()
             co_return false;
     }
     co_await control(Endpoints::devLive, R"({"reset":true})");
+    co_return true;
+}
+
+// The live page playing, its chat showing the poll, then the quiz.
+QCoro::Task<bool> SnapTour::chatStates()
+{
+    struct Stage
+    {
+        const char *name;
+        QByteArray chat;
+        bool game;
+    };
+    const Stage stages[] = {
+        {"chat-poll", R"({"reset":true,"game":null})", false},
+        {"chat-game", R"({"reset":true,"poll":null,"game":"quiz"})", true},
+    };
+    AppState *app = AppState::instance();
+    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true,"ads":null})");
+    for (const Stage &stage : stages) {
+        co_await control(QStringLiteral("/_dev/chat"), stage.chat);
+        app->setPage(Page::Replays);
+        app->setPage(Page::Live);
+        const bool reached = co_await reach(QString::fromLatin1(stage.name), [this, &stage] {
+            const auto *live = m_window ? m_window->findChild<LiveModel *>() : nullptr;
+            auto *chat = m_window ? m_window->findChild<ChatModel *>() : nullptr;
+            return live && live->phase() == LiveModel::Play && live->video()->position() > 1 && chat
+                && chat->msgs()->rowCount() > 0 && chat->gameTitle().isEmpty() != stage.game
+                && chat->pollQuestion().isEmpty() == stage.game;
+        });
+        if (!reached)
+            co_return false;
+    }
+    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
     co_return true;
 }
 

@@ -10,7 +10,7 @@ class QQuickWindow;
 
 // `velmora --snap DIR`: walks the window through its states against the development service and
 // saves one PNG per state: loading, offline, signed out, the sign-in sheet, every page once signed
-// in through the sheet, then the live page playing, in the gate, in the queue and at a wall. It
+// in through the sheet, then the live page playing, in the gate, in the queue and at a wall, and its chat showing a poll, then a quiz. It
 // steers the service through its "/_dev/" control paths, so it works only against the development
 // service. Exits 0 when every state was reached.
 class SnapTour : public QObject
@@ -30,6 +30,7 @@ private:
     QCoro::Task<bool> control(const QString &path, const QByteArray &json = {});
     QCoro::Task<bool> signInThroughSheet();
     QCoro::Task<bool> liveStates();
+    QCoro::Task<bool> chatStates();
 
     QDir m_dir;
     QPointer<QQuickWindow> m_window;

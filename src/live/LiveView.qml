@@ -6,6 +6,8 @@ import Velmora.Player
 import Velmora.Ads
 import Velmora.App
 import Velmora.Live
+import Velmora.Chat
+import Velmora.Ui
 
 // The live page: channel and antenna buttons, the stage (stream, ad break, gate or information
 // screen), the programme's information bar, and the chat column on the right.
@@ -114,11 +116,12 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.12)
         }
 
-        // The programme's chat goes here.
-        Item {
+        ChatView {
             objectName: "chatColumn"
             Layout.fillHeight: true
-            implicitWidth: 340
+            implicitWidth: Theme.chatWidth
+            room: J.s(view.st?.program?.chat)
+            roomLabel: J.s(view.st?.program?.emoji) + " " + J.s(view.st?.program?.title)
         }
     }
 

@@ -11,6 +11,8 @@ Item {
     property real size: 28
 
     readonly property string address: avatar.url === "" ? "" : Site.abs(avatar.url)
+    readonly property string initial: avatar.name.length > 0
+                                      ? String.fromCodePoint(avatar.name.codePointAt(0)).toUpperCase() : ""
 
     width: avatar.size
     height: avatar.size
@@ -22,8 +24,9 @@ Item {
         visible: portrait.status !== Image.Ready
 
         Text {
+            objectName: "initial"
             anchors.centerIn: parent
-            text: avatar.name.length > 0 ? String.fromCodePoint(avatar.name.codePointAt(0)).toUpperCase() : ""
+            text: avatar.initial
             color: Theme.text
             font.bold: true
             font.pixelSize: Math.max(1, 0.42 * avatar.size)
@@ -37,5 +40,12 @@ Item {
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(avatar.size, avatar.size)
+        visible: status === Image.Ready
+        // Drawn through the round clip only once there is a picture.
+        layer.enabled: visible
+        layer.effect: ShaderEffect {
+            readonly property real edge: 1 / Math.max(1, avatar.size)
+            fragmentShader: "qrc:/Velmora/Ui/circle.frag.qsb"
+        }
     }
 }

@@ -74,4 +74,16 @@ QtObject {
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340
+    readonly property int smallCaptionSize: 10
+    readonly property color chatCard: Qt.rgba(1, 1, 1, 0.05)
+    readonly property color gameCard: Qt.rgba(1, 0.84, 0, 0.13)
+    readonly property color chatStatus: "gold"
+    readonly property color tab: "#3a3f58"
+    // Authors' names by their part in the chat.
+    readonly property color authorStaff: "#ff453a"
+    readonly property color authorMod: "#32d74b"
+    readonly property color authorAnim: "#bf5af2"
+    readonly property color authorVip: "#ffd60a"
+    readonly property color authorVipPlus: "#64d2ff"
+    readonly property color authorDonor: "#ff6fae"
 }

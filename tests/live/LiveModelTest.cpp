@@ -20,6 +20,20 @@ void advance(qint64 ms)
 {
     Clock::instance().advance(ms);
 }
+
+// True once the model waits on its clock and no call is under way (a call's deadline sleeps on the
+// same clock, and stepping to it would end the call).
+bool waitsOnItsOwn()
+{
+    return Clock::instance().nextWakeMs() >= 0 && ReplyLimits::underWay() == 0;
+}
+
+// Steps the clock to the end of the model's next wait.
+void toNextWait()
+{
+    QTRY_VERIFY(waitsOnItsOwn());
+    advance(Clock::instance().nextWakeMs() - Clock::instance().nowMs());
+}
 } // namespace
 
 class LiveModelTest : public QObject
@@ -294,16 +308,14 @@ private Q_SLOTS:
         QList<qint64> gaps;
         qint64 last = Clock::instance().nowMs();
         for (qsizetype n = 2; n <= 15; ++n) {
-            QTRY_VERIFY(Clock::instance().nextWakeMs() >= 0);
-            advance(Clock::instance().nextWakeMs() - Clock::instance().nowMs());
+            toNextWait();
             QTRY_COMPARE(asked(live), n);
             gaps.append(Clock::instance().nowMs() - last);
             last = Clock::instance().nowMs();
         }
         QCOMPARE(gaps, QList<qint64>(12, 10'000) + QList<qint64>({30'000, 30'000}));
         service().script(live, {});
-        QTRY_VERIFY(Clock::instance().nextWakeMs() >= 0);
-        advance(Clock::instance().nextWakeMs() - Clock::instance().nowMs());
+        toNextWait();
         QTRY_COMPARE(m->phase(), LiveModel::Play);
         QCOMPARE(m->error(), QString());
         m->stop();
@@ -444,10 +456,9 @@ private Q_SLOTS:
         Clock &clock = Clock::instance();
         const qint64 end = clock.nowMs() + 10 * 60'000;
         while (clock.nowMs() < end) {
-            // Whatever the model waits for on its clock (no call under way, whose deadline is on the
-            // clock too); without any wait, it asks again at once.
+            // Whatever the model waits for on its clock; without any wait, it asks again at once.
             QVERIFY(QTest::qWaitFor(
-                [&] { return (clock.nextWakeMs() >= 0 && ReplyLimits::underWay() == 0) || asked(live) > 20; }, 10'000));
+                [&] { return waitsOnItsOwn() || asked(live) > 20; }, 10'000));
             QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_qs.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
             advance(std::min(clock.nextWakeMs(), end) - clock.nowMs());
         }

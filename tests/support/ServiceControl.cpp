@@ -42,3 +42,16 @@ QStringList ServiceControl::queries(const QString &path) const
         out.append(r.query);
     return out;
 }
+
+QStringList ServiceControl::bodies(const QString &path) const
+{
+    QStringList out;
+    for (const RecordedRequest &r : m_t.service().requests(path))
+        out.append(QString::fromUtf8(r.body));
+    return out;
+}
+
+bool ServiceControl::steerChat(const QString &json)
+{
+    return QCoro::waitFor(Site::api(u"/_dev/chat"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+}

@@ -22,6 +22,10 @@ public:
     Q_INVOKABLE bool media(const QString &json);
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
+    // The bodies of the requests of this path so far, in order.
+    Q_INVOKABLE QStringList bodies(const QString &path) const;
+    // Steers the chat, as its control path does; true once the service took it.
+    Q_INVOKABLE bool steerChat(const QString &json);
 
 private:
     TestService &m_t;

@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The live page with its chat receiving messages, against the same page with the chat idle.
+
+bench/chat-live.py [BUILD_DIR] [SECONDS] [RATE]
+
+The window plays the development service's stream (decoded without drawing, VELMORA_VIDEO=null, so
+that the stream's own cost, the same in both runs, stays out of the way) beside the chat panel. From
+the first picture, the service's chat bot writes RATE messages a second (default 50) for SECONDS
+(default 60), each pushed through the socket; the idle run has no bot. Records the CPU time of the
+process over the run and its resident memory (VmRSS) 10 s in and at the end. Runs under xvfb-run
+when there is no display.
+"""
+import json, os, re, shutil, sys, tempfile, threading, time, urllib.request
+
+from benchlib import cpu_seconds, ensure_display, running_until, sign_in, start_service
+
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+rate = float(sys.argv[3]) if len(sys.argv) > 3 else 50
+ensure_display()
+
+
+def steer(origin, path, state):
+    request = urllib.request.Request(origin + path, json.dumps(state).encode(),
+                                     {"Content-Type": "application/json"})
+    return json.load(urllib.request.urlopen(request))
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1)) / 1024
+
+
+def measure(command, env, origin, bot_rate):
+    """(CPU seconds over the run, RSS at 10 s, RSS at the end, messages the service sent)."""
+    steer(origin, "/_dev/chat", {"reset": True, "rate": 0})
+    with running_until(command, "first picture", env) as (p, _):
+        threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
+        time.sleep(3)  # the chat's start-up and socket
+        start_id = steer(origin, "/_dev/chat", {"rate": bot_rate, "say": {"pseudo": "bench", "message": "go"}})["id"]
+        cpu = cpu_seconds(p.pid)
+        time.sleep(10)
+        early = rss_mb(p.pid)
+        time.sleep(seconds - 10)
+        if p.poll() is not None:
+            raise SystemExit("velmora stopped")
+        used, late = cpu_seconds(p.pid) - cpu, rss_mb(p.pid)
+        sent = steer(origin, "/_dev/chat", {"rate": 0, "say": {"pseudo": "bench", "message": "fin"}})["id"] - start_id - 1
+        return used, early, late, sent
+
+
+service, origin = start_service(build)
+profile = tempfile.mkdtemp()
+try:
+    velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
+    sign_in(build, origin, profile)
+    steer(origin, "/_dev/live", {"reset": True, "ads": None})
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true", VELMORA_VIDEO="null")
+    results = {
+        "chat idle": measure(velmora, env, origin, 0),
+        f"chat at {rate:g} messages/s": measure(velmora, env, origin, rate),
+    }
+finally:
+    service.kill()
+    shutil.rmtree(profile)
+
+print(f"{seconds:.0f} s of the live page from the first picture\n")
+print("| run | CPU time | RSS at 10 s | RSS at the end | growth | messages sent |")
+print("|---|---|---|---|---|---|")
+for name, (cpu, early, late, sent) in results.items():
+    print(f"| {name} | {cpu:.2f} s ({cpu / seconds * 100:.1f} % of a core) | {early:.1f} MB | {late:.1f} MB "
+          f"| {late - early:+.1f} MB | {sent} |")
+idle, busy = list(results.values())
+print(f"\nextra CPU: {(busy[0] - idle[0]) / seconds * 100:.1f} % of a core")

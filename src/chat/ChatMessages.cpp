@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChatMessages.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+ChatMessages::ChatMessages(const QHash<qint64, J> &reacts, QObject *parent)
+    : QAbstractListModel(parent), m_reacts(reacts)
+{
+}
+
+int ChatMessages::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_msgs.size());
+}
+
+QVariant ChatMessages::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Msg &m = m_msgs[index.row()];
+    switch (role) {
+    case IdRole:
+        return m.id;
+    case SystemRole:
+        return m.j[u"type"].s() == u"system";
+    case MarkdownRole:
+        return safeMarkdown(m.j[u"message"].s());
+    case PseudoRole:
+        return m.j[u"pseudo"].s();
+    case AvatarRole:
+        return m.j[u"avatar"].s();
+    case TextRole:
+    case Qt::DisplayRole:
+        return m.j[u"message"].s();
+    case TimeRole:
+        return m.j[u"time"].s();
+    case AuthorRole:
+        return author(m.j);
+    case QuoteRole:
+        return quote(m.j);
+    case DrawCodeRole:
+        return drawCode(m.j[u"message"].s());
+    case ReactionsRole:
+        return chips(m_reacts.value(m.id));
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ChatMessages::roleNames() const
+{
+    return {{IdRole, "msgId"},       {SystemRole, "system"}, {MarkdownRole, "markdown"}, {PseudoRole, "pseudo"},
+            {AvatarRole, "avatar"},  {TextRole, "text"},     {TimeRole, "time"},
+            {AuthorRole, "author"},  {QuoteRole, "quote"},   {DrawCodeRole, "drawCode"},
+            {ReactionsRole, "reactions"}};
+}
+
+bool ChatMessages::contains(qint64 id) const
+{
+    return std::any_of(m_msgs.cbegin(), m_msgs.cend(), [id](const Msg &m) { return m.id == id; });
+}
+
+template<typename Change>
+void ChatMessages::changing(Change change)
+{
+    const qint64 last = lastId();
+    const bool empty = m_msgs.isEmpty();
+    change();
+    if (last != lastId() || empty != m_msgs.isEmpty())
+        Q_EMIT lastIdChanged();
+}
+
+void ChatMessages::append(const Msg &msg)
+{
+    changing([&] {
+        beginInsertRows({}, int(m_msgs.size()), int(m_msgs.size()));
+        m_msgs.append(msg);
+        endInsertRows();
+    });
+}
+
+void ChatMessages::trim(qsizetype max)
+{
+    if (m_msgs.size() <= max)
+        return;
+    beginRemoveRows({}, 0, int(m_msgs.size() - max - 1));
+    m_msgs.remove(0, m_msgs.size() - max);
+    endRemoveRows();
+}
+
+void ChatMessages::remove(const QSet<qint64> &ids)
+{
+    changing([&] {
+        // From the end, so that the rows still to look at keep their numbers.
+        for (qsizetype row = m_msgs.size() - 1; row >= 0; --row) {
+            if (!ids.contains(m_msgs[row].id))
+                continue;
+            beginRemoveRows({}, int(row), int(row));
+            m_msgs.remove(row);
+            endRemoveRows();
+        }
+    });
+}
+
+void ChatMessages::clear()
+{
+    if (m_msgs.isEmpty())
+        return;
+    changing([&] {
+        beginResetModel();
+        m_msgs.clear();
+        endResetModel();
+    });
+}
+
+void ChatMessages::reactionsChanged(const QSet<qint64> &ids)
+{
+    for (qsizetype row = 0; row < m_msgs.size(); ++row) {
+        if (ids.contains(m_msgs[row].id))
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), {ReactionsRole});
+    }
+}
+
+QString ChatMessages::author(const J &msg)
+{
+    const QString role = msg[u"role"].s();
+    if (role == u"admin" || role == u"superadmin")
+        return u"staff"_s;
+    for (const QString &known : {u"mod"_s, u"anim"_s, u"vip"_s, u"vipplus"_s}) {
+        if (role == known)
+            return known;
+    }
+    return msg[u"donor"].s().isEmpty() ? u"member"_s : u"donor"_s;
+}
+
+// Announcements are the service's Markdown, but nothing in them may load a picture from elsewhere:
+// an image becomes a link to it (followed only on a click) and raw HTML shows as text.
+QString ChatMessages::safeMarkdown(const QString &text)
+{
+    QString out = text;
+    out.replace(u"<"_s, u"&lt;"_s);
+    out.replace(u"!["_s, u"&#33;["_s);
+    return out;
+}
+
+QString ChatMessages::quote(const J &msg)
+{
+    if (msg[u"reply_to"].i() < 1)
+        return {};
+    return u"↪ "_s + msg[u"reply_pseudo"].s() + u" : "_s + msg[u"reply_excerpt"].s();
+}
+
+QString ChatMessages::drawCode(const QString &text)
+{
+    static const QRegularExpression code(u"VIP-[0-9A-F]{6}"_s);
+    if (!text.contains(u"Concours VIP"))
+        return {};
+    return code.match(text).captured();
+}
+
+QVariantList ChatMessages::chips(const J &record)
+{
+    const QJsonObject object = record.value().toObject();
+    QStringList emojis = object.keys();
+    // Code points order: UTF-16 order differs for characters beyond the basic plane.
+    std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) {
+        return a.toUcs4() < b.toUcs4();
+    });
+    QVariantList out;
+    for (const QString &emoji : emojis)
+        out.append(QVariantMap{{u"emoji"_s, emoji}, {u"count"_s, record[emoji][u"n"].i()}});
+    return out;
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "J.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QtQml/qqmlregistration.h>
+
+// One chat message: its id and the whole object the service sent.
+struct Msg
+{
+    qint64 id = 0;
+    J j;
+};
+
+// The messages of the chat's channel, in arrival order, as rows with named roles: rows are
+// inserted at the end and removed where they are, so that a view keeps its other delegates.
+class ChatMessages : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ANONYMOUS
+    // The id of the last row (0 when there is none): the list follows it.
+    Q_PROPERTY(qint64 lastId READ lastId NOTIFY lastIdChanged)
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        SystemRole,   // a service announcement, shown as Markdown
+        MarkdownRole, // its text, with images and raw HTML made plain text
+        PseudoRole,
+        AvatarRole,
+        TextRole,
+        TimeRole,
+        AuthorRole,   // "staff", "mod", "anim", "vip", "vipplus", "donor" or "member": picks the colour
+        QuoteRole,    // "↪ pseudo : excerpt" when the message answers another, else ""
+        DrawCodeRole, // the code of a VIP draw announcement, else ""
+        ReactionsRole // [{emoji, count}] sorted by emoji code points
+    };
+
+    // The reaction records by message id, kept by the chat model.
+    explicit ChatMessages(const QHash<qint64, J> &reacts, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<Msg> &list() const { return m_msgs; }
+    qint64 lastId() const { return m_msgs.isEmpty() ? 0 : m_msgs.back().id; }
+    bool contains(qint64 id) const;
+    void append(const Msg &msg);
+    // Drops the oldest rows until at most `max` remain.
+    void trim(qsizetype max);
+    // Removes every row whose id is in the set.
+    void remove(const QSet<qint64> &ids);
+    void clear();
+    // The reaction records of these ids changed.
+    void reactionsChanged(const QSet<qint64> &ids);
+
+    static QString author(const J &msg);
+    static QString safeMarkdown(const QString &text);
+    static QString quote(const J &msg);
+    static QString drawCode(const QString &text);
+    static QVariantList chips(const J &record);
+
+Q_SIGNALS:
+    void lastIdChanged();
+
+private:
+    // Runs a change of the rows and tells when the last id moved.
+    template<typename Change>
+    void changing(Change change);
+
+    QList<Msg> m_msgs;
+    const QHash<qint64, J> &m_reacts;
+};

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Answer.h"
+#include "ChatMessages.h"
+#include "Tasks.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QWebSocket>
+#include <QtQml/qqmlregistration.h>
+
+
+// The live chat of one chat panel: the channel's messages, the member's chat profile, the online
+// count, a status line, the current game and poll and the reactions, kept current by two loops on
+// the program's clock: start-up then a fetch every 8 to 10.5 s (every 60 s while the socket runs),
+// and the receive-only socket, opened again 15 s after it fails. The panel calls setRoom when it
+// appears and stop when it goes.
+class ChatModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ChatMessages *msgs READ msgs CONSTANT)
+    Q_PROPERTY(QString online READ online NOTIFY onlineChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString channel READ channel NOTIFY channelChanged)
+    Q_PROPERTY(QString room READ room NOTIFY channelChanged)
+    Q_PROPERTY(qint64 maxLen READ maxLen NOTIFY bootChanged)
+    Q_PROPERTY(QStringList emojis READ emojis NOTIFY bootChanged)
+    Q_PROPERTY(bool vipTab READ vipTab NOTIFY bootChanged)
+    Q_PROPERTY(bool vipPlusTab READ vipPlusTab NOTIFY bootChanged)
+    Q_PROPERTY(bool answered READ answered NOTIFY gameChanged)
+    // The game bar: a title when a game runs ("" otherwise), and for a multiple-choice quiz its
+    // choices as [{key, label}] in code-point order of their keys.
+    Q_PROPERTY(QString gameTitle READ gameTitle NOTIFY gameChanged)
+    Q_PROPERTY(QVariantList gameChoices READ gameChoices NOTIFY gameChanged)
+    // The poll bar: its question ("" when there is no poll), its option labels (with the check
+    // mark and, once results show, the percentage) and whether it is closed.
+    Q_PROPERTY(QString pollQuestion READ pollQuestion NOTIFY pollChanged)
+    Q_PROPERTY(QStringList pollOptions READ pollOptions NOTIFY pollChanged)
+    Q_PROPERTY(bool pollClosed READ pollClosed NOTIFY pollChanged)
+public:
+    explicit ChatModel(QObject *parent = nullptr);
+    ~ChatModel() override;
+
+    ChatMessages *msgs() { return &m_msgs; }
+    const QList<Msg> &messages() const { return m_msgs.list(); }
+    const J &me() const { return m_me; }
+    QString online() const { return m_online; }
+    QString status() const { return m_status; }
+    QString channel() const { return m_channel; }
+    QString room() const { return m_room; }
+    qint64 maxLen() const { return m_maxLen; }
+    QStringList emojis() const { return m_emojis; }
+    bool vipTab() const { return m_me[u"is_vip"].b(); }
+    bool vipPlusTab() const { return m_me[u"is_vip_plus"].b(); }
+    bool answered() const { return m_answered; }
+    const J &game() const { return m_game; }
+    const J &poll_() const { return m_poll; }
+    const QHash<qint64, J> &reacts() const { return m_reacts; }
+    qint64 since() const { return m_since; }
+    qint64 gameStarted() const { return m_gameStarted; }
+    // A socket was opened and has not failed or been cancelled.
+    bool socketRunning() const { return !m_ws.isNull(); }
+
+    QString gameTitle() const;
+    QVariantList gameChoices() const;
+    QString pollQuestion() const { return m_poll.absent() ? QString() : u"📊 " + m_poll[u"q"].s(); }
+    QStringList pollOptions() const;
+    bool pollClosed() const { return m_poll[u"closed"].b(); }
+
+    Q_INVOKABLE void setRoom(const QString &room);
+    Q_INVOKABLE void go(const QString &channel);
+    Q_INVOKABLE void stop();
+
+    QCoro::Task<bool> send(QString text, qint64 replyTo);
+    QCoro::Task<> command(QString text);
+    QCoro::Task<> answer(QString choice);
+    QCoro::Task<> vote(qint64 option);
+    QCoro::Task<> react(qint64 id, QString emoji);
+    QCoro::Task<> enterDraw(QString code);
+    QCoro::Task<> report(qint64 id);
+
+    // The panel's calls: each starts its own task. submit() ends with sendDone.
+    Q_INVOKABLE void submit(const QString &text, qint64 replyTo);
+    Q_INVOKABLE void runCommand(const QString &text) { command(text); }
+    Q_INVOKABLE void answerQuiz(const QString &choice) { answer(choice); }
+    Q_INVOKABLE void votePoll(int option) { vote(option); }
+    Q_INVOKABLE void reactTo(qint64 id, const QString &emoji) { react(id, emoji); }
+    Q_INVOKABLE void enterDrawWith(const QString &code) { enterDraw(code); }
+    Q_INVOKABLE void reportMessage(qint64 id) { report(id); }
+
+    // The send rule's text: spaces and tabs trimmed at both ends, cut to `maxLen` grapheme
+    // clusters; "" when nothing is left to send.
+    Q_INVOKABLE static QString sendable(const QString &text, qint64 maxLen);
+
+    // One socket frame, decoded; and a list of message objects, as the loops apply them.
+    void event(const J &frame);
+    void add(const QList<J> &objects);
+
+    // The request envelope: the action's keys with the channel (except for reactions), posted as
+    // JSON to the chat endpoint with the live page as referer.
+    QCoro::Task<Answer> request(QJsonObject keys, Tasks::Token token);
+    QCoro::Task<> poll(Tasks::Token token);
+
+Q_SIGNALS:
+    void onlineChanged();
+    void statusChanged();
+    void channelChanged();
+    void bootChanged();
+    void gameChanged();
+    void pollChanged();
+    void reactsChanged();
+    void sendDone(bool ok);
+
+private:
+    QCoro::Task<> boot(Tasks::Token token);
+    QCoro::Task<> socket(Tasks::Token token);
+    QCoro::Task<> submitTask(QString text, qint64 replyTo);
+    QCoro::Task<> pollOnce(Tasks::Token token) { co_await poll(token); }
+    void applyBoot(const J &answer);
+    void applyFetch(const J &answer);
+    void setStatus(const QString &status);
+    void setOnline(const J &count);
+    void setGame(const J &game);
+    void setPoll(const J &poll);
+    void setAnswered(bool answered);
+    QString failureText(const Answer &answer) const;
+    void frame(const QString &text, const Tasks::Token &token);
+
+    QHash<qint64, J> m_reacts;
+    ChatMessages m_msgs{m_reacts};
+    J m_me;
+    QString m_online;
+    QString m_status;
+    QString m_channel = QStringLiteral("pub");
+    QString m_room = QStringLiteral("pub");
+    qint64 m_maxLen = 200;
+    J m_game;
+    J m_poll;
+    QStringList m_emojis;
+    bool m_answered = false;
+    qint64 m_gameStarted = 0;
+    qint64 m_since = 0;
+    QPointer<QWebSocket> m_ws;
+    bool m_working = false; // the loops of go() run
+    Tasks m_work{this};     // the two loops and the fetches they trigger
+    Tasks m_life{this};     // the member's actions: end only with the model
+};

@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+.pragma library
+
+// What a message row reads while its delegate is being taken down.
+var noRow = {msgId: 0, system: false, markdown: "", pseudo: "", avatar: "", text: "", time: "", author: "", quote: "",
+             drawCode: "", reactions: []}

@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The chat model against the development service's chat and socket, on the program's clock stepped
+// by hand.
+
+#include "ChatModel.h"
+#include "Clock.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString chatPath = u"/chat/api.php"_s;
+
+J json(const char *text)
+{
+    return J::parse(text);
+}
+
+QList<qint64> ids(ChatModel &m)
+{
+    QList<qint64> out;
+    for (const Msg &msg : m.msgs()->list())
+        out.append(msg.id);
+    return out;
+}
+} // namespace
+
+class ChatModelTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    // Steers the service's chat (see the development service's Chat).
+    J steer(const QByteArray &json)
+    {
+        const Answer a = QCoro::waitFor(Site::api(u"/_dev/chat"_s, json, u"application/json"_s));
+        [&] { QVERIFY2(a.ok(), a.json.json().constData()); }();
+        return a.json;
+    }
+    // True once every request of the program's client has had its answer: what the model sent
+    // by then (its requests leave at once when a wait ends) has reached the service.
+    static bool settled()
+    {
+        const auto replies = Site::session().findChildren<QNetworkReply *>();
+        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply *r) { return r->isFinished(); });
+    }
+    // How many chat requests of this action the service received.
+    qsizetype count(const QString &action)
+    {
+        [] { QTRY_VERIFY(settled()); }();
+        const auto all = t->service().requests(chatPath);
+        return std::count_if(all.begin(), all.end(), [&](const RecordedRequest &r) {
+            return QJsonDocument::fromJson(r.body)[u"action"] == action;
+        });
+    }
+    // A model on "pub" once its first fetch has been applied.
+    std::unique_ptr<ChatModel> started(const QString &room = u"pub"_s)
+    {
+        auto m = std::make_unique<ChatModel>();
+        new QAbstractItemModelTester(m->msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest, m.get());
+        m->setRoom(room);
+        // The first fetch applied: it brings the demo poll, or a refusal.
+        if (!QTest::qWaitFor([&m] { return !m->poll_().absent() || !m->status().isEmpty(); }))
+            return nullptr;
+        return m;
+    }
+    static void advance(qint64 ms) { Clock::instance().advance(ms); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+        Clock::instance().setManual(1'000'000'000);
+    }
+    void init()
+    {
+        QTest::qWait(50); // requests of the previous test's models may still be on their way
+        t->reset();
+        t->signIn();
+        steer(R"({"clear":true})"); // no announcements asking for fetches of their own
+    }
+
+    void startUp()
+    {
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(m->socketRunning());
+        QCOMPARE(m->maxLen(), 200);
+        QCOMPARE(m->emojis().size(), 10);
+        QCOMPARE(m->emojis().at(7), u"\u2764\uFE0F"_s);
+        QVERIFY(!m->vipTab());
+        QVERIFY(m->online().startsWith(u"👥 "_s));
+        QVERIFY(!m->game().absent());
+        QVERIFY(!m->poll_().absent());
+        // The request envelope: JSON, the live page as referer, the channel.
+        const RecordedRequest boot = t->service().requests(chatPath).front();
+        QCOMPARE(boot.header("Content-Type"), "application/json");
+        QCOMPARE(boot.header("Referer"), (t->origin() + u"/live.php").toUtf8());
+        QCOMPARE(QJsonDocument::fromJson(boot.body).object(),
+                 (QJsonObject{{u"action"_s, u"boot"_s}, {u"channel"_s, u"pub"_s}}));
+        // The handshake: the token percent-encoded, the channel, the Origin, the agent, the cookie.
+        const auto shakes = t->service().chat().sockets().handshakes();
+        QCOMPARE(shakes.size(), 1);
+        QCOMPARE(shakes[0].header("Origin"), t->origin().toUtf8());
+        QCOMPARE(shakes[0].header("User-Agent"), Site::userAgent().toUtf8());
+        QVERIFY(!shakes[0].cookie("VLSESS").isEmpty());
+        QVERIFY(shakes[0].query.contains(u"&ch=pub"_s));
+        QVERIFY(!shakes[0].query.section(u'&', 0, 0).contains(u'+'));
+    }
+
+    void emptyRoomIsPubAndSetRoomOnce()
+    {
+        ChatModel m;
+        m.setRoom({});
+        QCOMPARE(m.channel(), u"pub"_s);
+        QTRY_COMPARE(count(u"boot"_s), 1);
+        m.setRoom(u"pub"_s);
+        QTRY_COMPARE(count(u"fetch"_s), 1);
+        QCOMPARE(count(u"boot"_s), 1); // the same room while running: nothing
+        m.stop();
+        m.setRoom(u"pub"_s);
+        QTRY_COMPARE(count(u"boot"_s), 2);
+    }
+
+    // One fetch a minute while the socket runs; 8 to 10.5 s without one, and again once it drops.
+    void fetchPace_data()
+    {
+        QTest::addColumn<QByteArray>("tokens");
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("socket") << QByteArray("ok") << true;
+        QTest::newRow("no token") << QByteArray("empty") << false;
+        QTest::newRow("token refused") << QByteArray("refuse") << false;
+    }
+    void fetchPace()
+    {
+        QFETCH(QByteArray, tokens);
+        QFETCH(bool, socket);
+        steer("{\"tokens\":\"" + tokens + "\"}");
+        auto m = started();
+        QVERIFY(m);
+        QTRY_COMPARE(m->socketRunning(), socket);
+        const qsizetype first = count(u"fetch"_s);
+        advance(7999);
+        QCOMPARE(count(u"fetch"_s), first);
+        advance(2501);
+        QCOMPARE(count(u"fetch"_s), socket ? first : first + 1);
+        if (!socket) {
+            QCOMPARE(count(u"wstoken"_s), 1); // ended for good
+            advance(60'000);
+            QCOMPARE(count(u"wstoken"_s), 1);
+            return;
+        }
+        advance(60'000 - 10'500);
+        QCOMPARE(count(u"fetch"_s), first + 1);
+        steer("{\"drop\":true}");
+        QTRY_VERIFY(!m->socketRunning());
+        advance(60'000); // the minute's wait began with the socket up
+        QCOMPARE(count(u"fetch"_s), first + 2);
+        advance(10'500);
+        QCOMPARE(count(u"fetch"_s), first + 3);
+        // 15 s after the drop: a fresh token and a new socket.
+        QCOMPARE(count(u"wstoken"_s), 2);
+        QTRY_VERIFY(m->socketRunning());
+    }
+
+    void fetchKeepsTheLast150()
+    {
+        QJsonArray many;
+        for (int i = 0; i < 200; ++i)
+            many.append(QJsonObject{{u"pseudo"_s, u"Lou"_s}, {u"message"_s, QString::number(i)}});
+        steer(QJsonDocument(QJsonObject{{u"say"_s, many}}).toJson(QJsonDocument::Compact));
+        auto m = started();
+        QVERIFY(m);
+        QTRY_COMPARE(m->msgs()->rowCount(), 150);
+        const qint64 last = m->msgs()->list().back().id;
+        QCOMPARE(m->since(), last);
+        QCOMPARE(m->msgs()->list().front().id, last - 149);
+    }
+
+    // Frames and fetched lists applied in turn: the ids left, `online`, `since`.
+    void frames_data()
+    {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QStringList>("steps"); // a frame, or "add:" and a list of message objects
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<QString>("online");
+        QTest::addColumn<qint64>("since");
+        const QString m5 = uR"({"ev":"msg","msg":{"id":5,"message":"a"}})"_s;
+        QTest::newRow("socket then fetch") << u"pub"_s << QStringList{m5, u"add:[{\"id\":5},{\"id\":6}]"_s}
+                                           << QList<qint64>{5, 6} << QString() << 6LL;
+        QTest::newRow("fetch then socket, lower id") << u"pub"_s
+            << QStringList{u"add:[{\"id\":9}]"_s, m5, m5} << QList<qint64>{9, 5} << QString() << 9LL;
+        QTest::newRow("two without id") << u"pub"_s << QStringList{u"add:[{\"message\":\"a\"},{\"message\":\"b\"}]"_s}
+                                        << QList<qint64>{0} << QString() << 0LL;
+        QTest::newRow("del") << u"pub"_s << QStringList{u"add:[{\"id\":1},{\"id\":2},{\"id\":3}]"_s,
+                                                        uR"({"ev":"del","id":2})"_s, uR"({"ev":"del","id":"3"})"_s,
+                                                        uR"({"ev":"del","id":44})"_s}
+                             << QList<qint64>{1} << QString() << 3LL;
+        QTest::newRow("n on pub") << u"pub"_s << QStringList{uR"({"ev":"n","pub":12,"vip":3})"_s}
+                                  << QList<qint64>{} << u"👥 12"_s << 0LL;
+        QTest::newRow("n on vipplus") << u"vipplus"_s << QStringList{uR"({"ev":"n","pub":12,"vipplus":4.9})"_s}
+                                      << QList<qint64>{} << u"👥 4"_s << 0LL;
+        QTest::newRow("n without the channel") << u"vip"_s << QStringList{uR"({"ev":"n","pub":12})"_s}
+                                               << QList<qint64>{} << QString() << 0LL;
+        QTest::newRow("n on another room") << u"maison"_s << QStringList{uR"({"ev":"n","pub":12,"maison":5})"_s}
+                                           << QList<qint64>{} << QString() << 0LL;
+        QTest::newRow("unknown and malformed") << u"pub"_s
+            << QStringList{uR"({"ev":"zzz","msg":{"id":1}})"_s, uR"({"msg":{"id":2}})"_s, u"null"_s,
+                           uR"({"ev":"msg"})"_s, uR"({"ev":"msg","msg":"x"})"_s, u"[1]"_s}
+            << QList<qint64>{} << QString() << 0LL;
+    }
+    void frames()
+    {
+        QFETCH(QString, channel);
+        QFETCH(QStringList, steps);
+        ChatModel m;
+        QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.go(channel);
+        m.stop(); // the lists alone, no loops
+        for (const QString &step : steps) {
+            if (step.startsWith(u"add:"))
+                m.add(J::parse(step.mid(4).toUtf8()).arr());
+            else
+                m.event(J::parse(step.toUtf8()));
+        }
+        QTEST(ids(m), "ids");
+        QTEST(m.online(), "online");
+        QTEST(m.since(), "since");
+    }
+
+    void reactionsAndDeletions()
+    {
+        ChatModel m;
+        m.add(json(R"([{"id":4,"reactions":{"🔥":{"n":2}}},{"id":5}])").arr());
+        QCOMPARE(m.reacts().value(4)[u"🔥"][u"n"].i(), 2);
+        m.event(json(R"({"ev":"del","id":4})"));
+        QCOMPARE(ids(m), QList<qint64>{5});
+        QVERIFY(m.reacts().contains(4)); // the record stays
+        const QVariantList chips = m.msgs()->data(m.msgs()->index(0), ChatMessages::ReactionsRole).toList();
+        QVERIFY(chips.isEmpty());
+    }
+
+    // A system message asks for a fetch at once, the first one ever included; not one without id.
+    void systemMessageFetch_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("fetches");
+        QTest::newRow("first message") << QByteArray(R"([{"id":7,"type":"system"}])") << 1;
+        QTest::newRow("no id, since 0") << QByteArray(R"([{"type":"system"}])") << 0;
+        QTest::newRow("ordinary") << QByteArray(R"([{"id":7}])") << 0;
+        QTest::newRow("duplicate") << QByteArray(R"([{"id":7,"type":"system"},{"id":7,"type":"system"}])") << 1;
+    }
+    void systemMessageFetch()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, fetches);
+        ChatModel m;
+        m.add(J::parse(list).arr());
+        if (fetches)
+            QTRY_COMPARE(count(u"fetch"_s), fetches);
+        QCOMPARE(count(u"fetch"_s), fetches);
+    }
+
+    void socketFrames()
+    {
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(m->socketRunning());
+        const qint64 said = steer(R"({"say":{"pseudo":"Lou","message":"coucou"}})")[u"id"].i();
+        QTRY_COMPARE(m->msgs()->list().back().id, said); // by the socket, before any fetch
+        QCOMPARE(m->since(), said);
+        steer(R"({"online":{"pub":41}})");
+        QTRY_COMPARE(m->online(), u"👥 42"_s); // the base and this socket
+        steer(QByteArray("{\"delete\":") + QByteArray::number(said) + "}");
+        QTRY_VERIFY(!m->msgs()->contains(said));
+        const auto before = ids(*m);
+        steer(R"({"garbage":true})");
+        const qint64 after = steer(R"({"say":{"pseudo":"Lou","message":"encore"}})")[u"id"].i();
+        QTRY_COMPARE(m->msgs()->list().back().id, after);
+        QCOMPARE(ids(*m), before + QList<qint64>{after}); // the garbage added nothing
+    }
+
+    void gameStampResetsAnswered()
+    {
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(!m->game().absent());
+        QCoro::waitFor(m->answer(u"B"_s));
+        QCOMPARE(m->status(), u"Bonne réponse !"_s);
+        QVERIFY(m->answered());
+        QCoro::waitFor(m->poll(Tasks::Token()));
+        QVERIFY(m->answered()); // the same game
+        steer(R"({"game":"quiz"})");
+        QCoro::waitFor(m->poll(Tasks::Token()));
+        QVERIFY(!m->answered());
+        QCoro::waitFor(m->answer(u"A"_s));
+        QCOMPARE(m->status(), u"Mauvaise réponse…"_s);
+        steer(R"({"game":null})");
+        QCoro::waitFor(m->poll(Tasks::Token()));
+        QVERIFY(m->game().absent());
+        QCOMPARE(m->gameStarted(), 0);
+        QVERIFY(!m->answered());
+    }
+
+    // What refused fetches show, and that a good fetch leaves it.
+    void refusedFetch()
+    {
+        auto m = started(u"vipplus"_s);
+        QVERIFY(m);
+        QTRY_COMPARE(m->status(), u"Salon réservé aux VIP+."_s);
+        QCOMPARE(count(u"wstoken"_s), 1);
+        steer(R"({"vip":true,"vipplus":true})");
+        QCoro::waitFor(m->poll(Tasks::Token()));
+        QCOMPARE(m->status(), u"Salon réservé aux VIP+."_s); // a success does not clear it
+        steer(R"({"refuse":"maintenance"})");
+        QCoro::waitFor(m->poll(Tasks::Token()));
+        QCOMPARE(m->status(), QString());
+        steer(R"({"refuse":"","vip":false,"vipplus":false})");
+        m->go(u"vip"_s);
+        QTRY_COMPARE(m->status(), u"Salon réservé aux VIP."_s);
+    }
+
+    // Every action: its keys as sent, and the status it leaves.
+    void actions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QJsonObject>("keys");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("requests"); // the action's, and the fetch after it
+        QTest::newRow("send") << u"send"_s << QJsonObject{{u"message"_s, u"salut"_s}, {u"reply_to"_s, 3}} << QString() << 2;
+        QTest::newRow("send refused") << u"send"_s << QJsonObject{{u"message"_s, u" "_s}, {u"reply_to"_s, 0}}
+                                      << u"Message non envoyé : Message vide."_s << 1;
+        QTest::newRow("command") << u"command"_s << QJsonObject{{u"message"_s, u"/hype"_s}, {u"reply_to"_s, 0}}
+                                 << u"⚡ Hype envoyée, merci !"_s << 2;
+        QTest::newRow("command refused") << u"command"_s << QJsonObject{{u"message"_s, u"/zz"_s}, {u"reply_to"_s, 0}}
+                                         << u"Commande inconnue."_s << 1;
+        QTest::newRow("answer") << u"quiz_answer"_s << QJsonObject{{u"answer"_s, u"B"_s}} << u"Bonne réponse !"_s << 2;
+        QTest::newRow("vote") << u"poll_vote"_s << QJsonObject{{u"opt"_s, 1}} << QString() << 1;
+        QTest::newRow("vote refused") << u"poll_vote"_s << QJsonObject{{u"opt"_s, 9}} << u"Option inconnue."_s << 1;
+        QTest::newRow("react") << u"react"_s << QJsonObject{{u"msg_id"_s, 2}, {u"emoji"_s, u"🔥"_s}} << QString() << 2;
+        QTest::newRow("draw") << u"vipcode"_s << QJsonObject{{u"code"_s, u"VIP-3F2A9C"_s}} << u"🎁 Tu participes !"_s << 1;
+        QTest::newRow("draw refused") << u"vipcode"_s << QJsonObject{{u"code"_s, u"VIP-000000"_s}}
+                                      << u"Code invalide ou concours terminé."_s << 1;
+        QTest::newRow("report") << u"report"_s
+                                << QJsonObject{{u"msg_id"_s, 2}, {u"reason"_s, u"Signalé depuis l'appli Mac"_s}}
+                                << u"Merci, le message a été signalé à la modération."_s << 1;
+    }
+    void actions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QJsonObject, keys);
+        steer(R"({"say":{"id":2,"pseudo":"Lou","message":"coucou"}})");
+        ChatModel m; // no loops: only the action's own requests
+        const qsizetype before = t->service().requests(chatPath).size();
+        if (action == u"send")
+            QCoro::waitFor(m.send(keys[u"message"].toString(), keys[u"reply_to"].toInteger()));
+        else if (action == u"command")
+            QCoro::waitFor(m.command(keys[u"message"].toString()));
+        else if (action == u"quiz_answer")
+            QCoro::waitFor(m.answer(keys[u"answer"].toString()));
+        else if (action == u"poll_vote")
+            QCoro::waitFor(m.vote(keys[u"opt"].toInteger()));
+        else if (action == u"react")
+            QCoro::waitFor(m.react(keys[u"msg_id"].toInteger(), keys[u"emoji"].toString()));
+        else if (action == u"vipcode")
+            QCoro::waitFor(m.enterDraw(keys[u"code"].toString()));
+        else
+            QCoro::waitFor(m.report(keys[u"msg_id"].toInteger()));
+        QTEST(m.status(), "status");
+        const RecordedRequest r = t->service().requests(chatPath).at(before);
+        QJsonObject expected = keys;
+        expected.insert(u"action"_s, action == u"command" ? u"send"_s : action);
+        if (action != u"react")
+            expected.insert(u"channel"_s, u"pub"_s);
+        QCOMPARE(QJsonDocument::fromJson(r.body).object(), expected);
+        // Accepted sends, commands, answers and reactions fetch after (and that fetch's
+        // announcements may fetch again); nothing else fetches.
+        QFETCH(int, requests);
+        QCOMPARE(count(u"fetch"_s) > 0, requests == 2);
+    }
+
+    void voteShowsResults()
+    {
+        ChatModel m;
+        QCoro::waitFor(m.poll(Tasks::Token()));
+        QCOMPARE(m.pollOptions(), (QStringList{u"Léa"_s, u"Hugo"_s, u"Inès"_s}));
+        QCoro::waitFor(m.vote(1));
+        QCOMPARE(m.pollOptions(), (QStringList{u"Léa  52 %"_s, u"✔ Hugo  34 %"_s, u"Inès  13 %"_s}));
+    }
+
+    // Announcements: no picture from anywhere, raw HTML shown as text; the draw code and its words.
+    void announcements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("image") << u"**Concours VIP** ![pub](http://127.0.0.1:9/x.png) VIP-3F2A9C"_s << u"VIP-3F2A9C"_s;
+        QTest::newRow("escaped image") << u"\\![a](http://127.0.0.1:9/x.png)"_s << QString();
+        QTest::newRow("reference image") << u"![a][r]\n\n[r]: http://127.0.0.1:9/x.png"_s << QString();
+        QTest::newRow("html image") << u"Concours VIP <img src=\"http://127.0.0.1:9/x.png\"> vip-3f2a9c"_s << QString();
+        QTest::newRow("code without the words") << u"Gagne avec VIP-3F2A9C"_s << QString();
+        QTest::newRow("code not hexadecimal") << u"Concours VIP : VIP-3F2A9G"_s << QString();
+    }
+    void announcements()
+    {
+        QFETCH(QString, text);
+        QTEST(ChatMessages::drawCode(text), "code");
+        QTextDocument document;
+        document.setMarkdown(ChatMessages::safeMarkdown(text));
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QVERIFY2(!it.fragment().charFormat().isImageFormat(), qPrintable(document.toPlainText()));
+        }
+        QVERIFY(!document.toPlainText().contains(u"\uFFFC"_s));
+    }
+
+    void sendable_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("maxLen");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("spaces only") << u"  \t "_s << 200LL << QString();
+        QTest::newRow("trimmed, not line breaks") << u"\t a b \n "_s << 200LL << u"a b \n"_s;
+        QTest::newRow("250 to 200") << QString(250, u'x') << 200LL << QString(200, u'x');
+        QTest::newRow("emoji at the cut") << u"ab👍🏽c"_s << 3LL << u"ab👍🏽"_s;
+        QTest::newRow("flag at the cut") << u"a🇫🇷🇧🇪"_s << 2LL << u"a🇫🇷"_s;
+    }
+    void sendable()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, maxLen);
+        QTEST(ChatModel::sendable(text, maxLen), "sent");
+    }
+
+    void bootFilter_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("emojis");
+        QTest::addColumn<qint64>("maxLen");
+        const QStringList defaults{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
+        QTest::newRow("only bad entries") << QByteArray(R"({"maxlen":"x","emojis":{"mine":["","abcdefghijkl"]}})")
+                                          << defaults << 200LL;
+        QTest::newRow("11 clusters kept") << QByteArray(R"({"maxlen":80,"emojis":{"mine":["abcdefghijk","",7]}})")
+                                          << QStringList{u"abcdefghijk"_s, u"7"_s} << 80LL;
+    }
+    void bootFilter()
+    {
+        QFETCH(QByteArray, answer);
+        // The start-up and the token request, in whichever order they come, both get it.
+        t->service().script(chatPath, QList<Scripted>(2, Scripted::with(Reply::bytes(answer, "application/json"))));
+        ChatModel m;
+        m.setRoom(u"pub"_s);
+        QTRY_VERIFY(count(u"fetch"_s) >= 1);
+        m.stop();
+        QTEST(m.emojis(), "emojis");
+        QTEST(m.maxLen(), "maxLen");
+    }
+};
+
+QTEST_MAIN(ChatModelTest)
+#include "ChatModelTest.moc"
