@@ -120,6 +120,8 @@ void DevService::addServiceRoutes()
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
     m_site.addRoutes(*this);
     m_live.addRoutes();
+    m_replays.addRoutes();
+    m_recordings.addRoutes();
     AdTags::addRoutes(*this);
     Media::addRoutes(*this);
 }
@@ -148,6 +150,8 @@ void DevService::reset()
     m_friends.reset();
     m_site.reset();
     m_live.reset();
+    m_replays.reset();
+    m_recordings.reset();
 }
 
 bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

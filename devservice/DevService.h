@@ -3,6 +3,8 @@
 #include "Friends.h"
 #include "LiveState.h"
 #include "RecordedRequest.h"
+#include "Recordings.h"
+#include "Replays.h"
 #include "Reply.h"
 #include "Scripted.h"
 #include "Sessions.h"
@@ -74,4 +76,6 @@ private:
     Friends m_friends{m_sessions};
     SitePages m_site{m_sessions};
     LiveState m_live{*this};
+    Recordings m_recordings{*this};
+    Replays m_replays{*this, m_recordings};
 };
