@@ -11,7 +11,7 @@ QtObject {
     readonly property color alternateBase: "#1e2335"
     readonly property color button: "#252a3f"
     readonly property color accent: "#00acc1"
-    readonly property color onAccent: "#000000"
+    readonly property color accentText: "#000000"
     readonly property color placeholder: "#8a8fa8"
     readonly property color mid: "#3a3f58"
     readonly property color light: "#353a52"
@@ -22,12 +22,14 @@ QtObject {
     readonly property color divider: Qt.rgba(1, 1, 1, 0.12)
     readonly property color secondary: Qt.rgba(0.91, 0.91, 0.94, 0.6)
     readonly property color stage: "black"
-    readonly property color onStage: "white"
+    readonly property color stageText: "white" // a property named "on" and a capital would read as a handler
     readonly property color overlay: "#d0141418"
     readonly property color pill: Qt.rgba(0, 0, 0, 0.6)
     readonly property color avatarFallback: Qt.rgba(0.5, 0.5, 0.5, 0.3)
     readonly property color danger: "#e0534a"
     readonly property color success: "#3fb950"
+    readonly property color notice: "gold"
+    readonly property color card: Qt.rgba(1, 1, 1, 0.05)
 
     // Type sizes, in pixels.
     readonly property int captionSize: 11
@@ -35,6 +37,7 @@ QtObject {
     readonly property int headlineSize: 16
     readonly property int appTitleSize: 17
     readonly property int titleSize: 22
+    readonly property int sectionSize: 18
 
     // Spacings and corner radii.
     readonly property int tight: 3
@@ -44,6 +47,8 @@ QtObject {
     readonly property int wide: 12
     readonly property int radius: 8
     readonly property int smallRadius: 6
+    readonly property int cardRadius: 12
+    readonly property int pagePadding: 20
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340

@@ -30,6 +30,11 @@ bool ServiceControl::steer(const QString &json)
     return QCoro::waitFor(Site::api(u"/_dev/live"_qs, json.toUtf8(), u"application/json"_qs)).ok();
 }
 
+bool ServiceControl::control(const QString &path, const QString &json)
+{
+    return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_qs)).ok();
+}
+
 QStringList ServiceControl::queries(const QString &path) const
 {
     QStringList out;
