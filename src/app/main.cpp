@@ -1,5 +1,6 @@
 #include "ApiCommand.h"
 #include "PlayCommand.h"
+#include "ReplayCommand.h"
 #include "VastCommand.h"
 #include "VelmoraApp.h"
 
@@ -14,6 +15,7 @@ const std::pair<const char *, int (*)(int, char **)> commands[] = {
     {"api", &ApiCommand::main},
     {"play", &PlayCommand::main},
     {"vast", &VastCommand::main},
+    {"replay", &ReplayCommand::main},
 };
 
 } // namespace
