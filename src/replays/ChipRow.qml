@@ -24,7 +24,7 @@ Flickable {
             model: chipRow.chips
             Button {
                 required property var modelData
-                text: modelData.text
+                text: modelData.text.replace(/&/g, "&&") // a lone "&" would mark a shortcut key
                 palette.button: modelData.current ? Theme.chosen : Theme.mid
                 onClicked: chipRow.picked(modelData.key)
             }

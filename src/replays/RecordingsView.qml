@@ -42,31 +42,33 @@ Item {
         property string sub
         default property alias actions: actionRow.data
         Layout.fillWidth: true
-        implicitHeight: line.implicitHeight + Theme.wide * 2
+        implicitHeight: Math.max(lines.implicitHeight, actionRow.implicitHeight) + Theme.wide * 2
         radius: Theme.cardRadius
         color: Theme.card
-        RowLayout {
-            id: line
-            anchors.fill: parent
+        ColumnLayout {
+            id: lines
+            anchors.left: parent.left
+            anchors.right: actionRow.left
+            anchors.verticalCenter: parent.verticalCenter
             anchors.margins: Theme.wide
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    text: entry.title
-                    font.pixelSize: Theme.headlineSize
-                    font.bold: true
-                }
-                Label {
-                    text: entry.sub
-                    font.pixelSize: Theme.captionSize
-                    color: Theme.secondary
-                }
+            spacing: 2
+            Label {
+                text: entry.title
+                font.pixelSize: Theme.headlineSize
+                font.bold: true
             }
-            Row {
-                id: actionRow
-                spacing: Theme.gap
+            Label {
+                text: entry.sub
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
             }
+        }
+        Row {
+            id: actionRow
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.rightMargin: Theme.wide
+            spacing: Theme.gap
         }
     }
 
