@@ -148,6 +148,8 @@ void DevService::addServiceRoutes()
     m_site.addRoutes(*this);
     m_live.addRoutes();
     m_chat.addRoutes();
+    m_replays.addRoutes();
+    m_recordings.addRoutes();
     AdTags::addRoutes(*this);
     Media::addRoutes(*this);
 }
@@ -186,6 +188,8 @@ void DevService::reset()
     m_site.reset();
     m_live.reset();
     m_chat.reset();
+    m_replays.reset();
+    m_recordings.reset();
 }
 
 bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)

@@ -4,6 +4,8 @@
 #include "Friends.h"
 #include "LiveState.h"
 #include "RecordedRequest.h"
+#include "Recordings.h"
+#include "Replays.h"
 #include "Reply.h"
 #include "Scripted.h"
 #include "Sessions.h"
@@ -82,4 +84,6 @@ private:
     SitePages m_site{m_sessions};
     LiveState m_live{*this};
     Chat m_chat{*this};
+    Recordings m_recordings{*this};
+    Replays m_replays{*this, m_recordings};
 };

@@ -93,7 +93,7 @@ void Media::addRoutes(DevService &service)
                                 u"ads/ad15_640.mp4"_qs, u"ads/ad15_1280.mp4"_qs, u"ads/ad15_1920.mp4"_qs,
                                 u"ads/ad30_640.mp4"_qs, u"ads/ad30_1280.mp4"_qs, u"ads/ad30_1920.mp4"_qs})
         service.route(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, true); });
-    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs})
+    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs, u"vod/replay150.mp4"_qs})
         media->serve(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, false); });
 }
 

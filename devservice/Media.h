@@ -22,7 +22,7 @@ struct RecordedRequest;
 //                                endless live playlists of 2-second segments "seg.ts?s=N", N growing
 //                                with the time since the service started
 //   /media/ads/ad15_640.mp4      ads of 5, 15 and 30 s, 640, 1280 or 1920 wide (ad30_1920.mp4…)
-//   /media/vod/replay20.mp4      replays of 20 and 60 s (replay60.mp4)
+//   /media/vod/replay20.mp4      replays of 20, 60 and 150 s (replay60.mp4, replay150.mp4)
 //
 // Everything but the ads answers 403 unless the request carries a live session cookie (VLSESS), a
 // Referer, a User-Agent containing "VelmoraApp/" and an X-VL-App header, as the service demands of

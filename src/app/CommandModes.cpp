@@ -4,6 +4,7 @@
 #include "ApiCommand.h"
 #include "ChatCommand.h"
 #include "PlayCommand.h"
+#include "ReplayCommand.h"
 #include "VastCommand.h"
 
 #include <QStringList>
@@ -31,6 +32,8 @@ const Mode modes[] = {
     {"api", "Calls the service once and prints the answer.", &start<ApiCommand>},
     {"chat", "Follows one chat room and prints its state as JSON lines.", &start<ChatCommand>},
     {"play", "Plays one address without picture or sound and prints what the player reports.", &start<PlayCommand>},
+    {"replay", "Watches one replay without picture or sound and prints each change of the viewing.",
+     &start<ReplayCommand>},
     {"vast", "Reads an ad tag and prints the ad an ad break would play.", &start<VastCommand>},
 };
 

@@ -12,7 +12,9 @@ Item {
 
     // The screen of each page, by its QML address; a page without one shows an empty area.
     readonly property var screens: ({
-        [Page.Live]: "qrc:/Velmora/Live/LiveView.qml"
+        [Page.Live]: "qrc:/Velmora/Live/LiveView.qml",
+        [Page.Replays]: "qrc:/Velmora/Replays/ReplaysView.qml",
+        [Page.Recordings]: "qrc:/Velmora/Replays/RecordingsView.qml"
     })
 
     Loader {

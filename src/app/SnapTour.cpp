@@ -5,6 +5,9 @@
 #include "Clock.h"
 #include "Endpoints.h"
 #include "LiveModel.h"
+#include "RecordingsModel.h"
+#include "ReplayCatalogue.h"
+#include "ReplayModel.h"
 #include "Site.h"
 
 #include <QQuickItem>
@@ -77,6 +80,8 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
         reached = co_await liveStates();
     if (reached)
         reached = co_await chatStates();
+    if (reached)
+        reached = co_await replayStates();
     co_return reached ? 0 : 1;
 }
 
@@ -143,6 +148,54 @@ QCoro::Task<bool> SnapTour::chatStates()
     }
     co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
     co_return true;
+}
+
+// What the replays page plays: a row of the catalogue, as the page hands it to its player.
+void SnapTour::playReplay(const QVariantMap &item)
+{
+    QObject *screen = m_window ? m_window->findChild<QObject *>(QStringLiteral("screen")) : nullptr;
+    if (auto *page = screen ? screen->property("item").value<QObject *>() : nullptr)
+        page->setProperty("playing", item.isEmpty() ? QVariant() : QVariant(item));
+}
+
+// The replays page (the catalogue, a countdown, a replay playing), then the recordings page.
+QCoro::Task<bool> SnapTour::replayStates()
+{
+    AppState *app = AppState::instance();
+    co_await control(QStringLiteral("/_dev/replays"), R"({"reset":true,"ads":null,"wait":42})");
+    app->setPage(Page::Replays);
+    bool reached = co_await reach(QStringLiteral("replays"), [this] {
+        const auto *catalogue = m_window ? m_window->findChild<ReplayCatalogue *>() : nullptr;
+        return catalogue && catalogue->rowCount() > 0;
+    });
+    const QVariantMap item{{QStringLiteral("vid"), QStringLiteral("02026120")},
+                           {QStringLiteral("label"), QStringLiteral("Prime du 12/12")}};
+    const auto phase = [this](ReplayModel::Phase phase) {
+        return [this, phase] {
+            const auto *replay = m_window ? m_window->findChild<ReplayModel *>() : nullptr;
+            return replay && replay->phase() == phase
+                && (phase != ReplayModel::Play || replay->video()->position() > 1);
+        };
+    };
+    if (reached) {
+        playReplay(item);
+        reached = co_await reach(QStringLiteral("replay-wait"), phase(ReplayModel::Wait));
+    }
+    if (reached) {
+        playReplay({});
+        co_await control(QStringLiteral("/_dev/replays"), R"({"wait":0})");
+        playReplay(item);
+        reached = co_await reach(QStringLiteral("replay-play"), phase(ReplayModel::Play));
+    }
+    if (reached) {
+        app->setPage(Page::Recordings);
+        reached = co_await reach(QStringLiteral("recordings"), [this] {
+            const auto *recordings = m_window ? m_window->findChild<RecordingsModel *>() : nullptr;
+            return recordings && recordings->loaded();
+        });
+    }
+    co_await control(QStringLiteral("/_dev/replays"), R"({"reset":true})");
+    co_return reached;
 }
 
 QCoro::Task<bool> SnapTour::signInThroughSheet()

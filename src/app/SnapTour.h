@@ -5,12 +5,15 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QPointer>
+#include <QVariantMap>
 
 class QQuickWindow;
 
 // `velmora --snap DIR`: walks the window through its states against the development service and
 // saves one PNG per state: loading, offline, signed out, the sign-in sheet, every page once signed
-// in through the sheet, then the live page playing, in the gate, in the queue and at a wall, and its chat showing a poll, then a quiz. It
+// in through the sheet, then the live page playing, in the gate, in the queue and at a wall, and its
+// chat showing a poll, then a quiz; then the replays (the catalogue, a countdown, a replay playing)
+// and the recordings. It
 // steers the service through its "/_dev/" control paths, so it works only against the development
 // service. Exits 0 when every state was reached.
 class SnapTour : public QObject
@@ -31,6 +34,8 @@ private:
     QCoro::Task<bool> signInThroughSheet();
     QCoro::Task<bool> liveStates();
     QCoro::Task<bool> chatStates();
+    QCoro::Task<bool> replayStates();
+    void playReplay(const QVariantMap &item);
 
     QDir m_dir;
     QPointer<QQuickWindow> m_window;

@@ -33,6 +33,8 @@ QtObject {
     readonly property color vipText: "black"
     readonly property color clear: "transparent"
     readonly property real dimmed: 0.7 // the opacity of a notice's explanation
+    readonly property color notice: "gold"
+    readonly property color card: Qt.rgba(1, 1, 1, 0.05)
 
     // Type sizes, in pixels.
     readonly property int captionSize: 11
@@ -40,6 +42,7 @@ QtObject {
     readonly property int headlineSize: 16
     readonly property int appTitleSize: 17
     readonly property int titleSize: 22
+    readonly property int sectionSize: 18
 
     // Spacings and corner radii.
     readonly property int tight: 3
@@ -71,6 +74,8 @@ QtObject {
     readonly property int pipHeight: 270
     readonly property int pillPaddingX: 10
     readonly property int pillPaddingY: 5
+    readonly property int cardRadius: 12
+    readonly property int pagePadding: 20
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340

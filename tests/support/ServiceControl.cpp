@@ -27,12 +27,17 @@ void ServiceControl::answerMe(const QString &json)
 
 bool ServiceControl::steer(const QString &json)
 {
-    return QCoro::waitFor(Site::api(u"/_dev/live"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+    return control(u"/_dev/live"_qs, json);
 }
 
 bool ServiceControl::media(const QString &json)
 {
-    return QCoro::waitFor(Site::api(u"/_dev/media"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+    return control(u"/_dev/media"_qs, json);
+}
+
+bool ServiceControl::control(const QString &path, const QString &json)
+{
+    return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_qs)).ok();
 }
 
 QStringList ServiceControl::queries(const QString &path) const
@@ -53,5 +58,5 @@ QStringList ServiceControl::bodies(const QString &path) const
 
 bool ServiceControl::steerChat(const QString &json)
 {
-    return QCoro::waitFor(Site::api(u"/_dev/chat"_qs, json.toUtf8(), u"application/json"_qs)).ok();
+    return control(u"/_dev/chat"_qs, json);
 }

@@ -20,6 +20,8 @@ public:
     Q_INVOKABLE bool steer(const QString &json);
     // Makes the media host misbehave, as its control path does; true once the service took it.
     Q_INVOKABLE bool media(const QString &json);
+    // Posts this JSON to a control path of the service ("/_dev/replays"…); true once it took it.
+    Q_INVOKABLE bool control(const QString &path, const QString &json);
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
     // The bodies of the requests of this path so far, in order.

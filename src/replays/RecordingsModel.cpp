@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "RecordingsModel.h"
+
+#include "Endpoints.h"
+#include "ReplaysLog.h"
+#include "Site.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QLocale>
+
+RecordingsModel::RecordingsModel(QObject *parent)
+    : QObject(parent), m_mine(new RecordingList(this)), m_recoverable(new RecordingList(this)),
+      m_slots(new RecordingList(this))
+{
+}
+
+QString RecordingsModel::places() const
+{
+    const J quota = m_d[u"quota"];
+    return u"🎟️ Places restantes : " + QString::number(quota[u"remaining"].i()) + u" sur "
+        + QString::number(quota[u"quota"].i());
+}
+
+QString RecordingsModel::catchUp() const
+{
+    return u"Rattraper (" + QString::number(m_d[u"catchup"][u"remaining"].i()) + u" restant(s))";
+}
+
+QString RecordingsModel::label(const QString &status)
+{
+    static const QHash<QString, QString> labels{{u"scheduled"_qs, u"🕒 Programmé"_qs},
+                                                {u"recording"_qs, u"🔴 En cours"_qs},
+                                                {u"processing"_qs, u"⏳ En finalisation"_qs},
+                                                {u"ready"_qs, u"✅ Prêt"_qs}};
+    return labels.value(status);
+}
+
+QString RecordingsModel::when(const J &item)
+{
+    const QLocale french(QLocale::French, QLocale::France);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(item[u"start_ts"].i());
+    const QDateTime end = QDateTime::fromSecsSinceEpoch(item[u"end_ts"].i());
+    return french.toString(start, u"ddd d MMM · HH:mm"_qs) + u" - " + french.toString(end, u"HH:mm"_qs);
+}
+
+QCoro::Task<> RecordingsModel::fetch()
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::api(Endpoints::recordings, std::nullopt, {}, {}, token);
+    if (!token.live())
+        co_return;
+    if (!answer.ok()) {
+        logFailure(u"recordings"_qs, answer);
+        co_return;
+    }
+    m_d = answer.json;
+    show();
+}
+
+void RecordingsModel::show()
+{
+    QList<RecordingList::Row> mine, recoverable, slots;
+    for (const J &r : m_d[u"mine"].arr()) {
+        // A state sent as a number reads as its decimal text.
+        const QString state = r[u"status"].s();
+        if (label(state).isEmpty())
+            continue;
+        const bool watchable = state == u"ready" && !r[u"vod_id"].s().isEmpty();
+        mine.append({r[u"label"].s(), label(state) + u" · " + when(r), watchable, r});
+    }
+    for (const J &r : m_d[u"recoverable"].arr())
+        recoverable.append({r[u"label"].s(), when(r), false, r});
+    for (const J &s : m_d[u"slots"].arr().mid(0, shownSlots))
+        slots.append({s[u"label"].s(), when(s), false, s});
+    m_mine->setRows(mine);
+    m_recoverable->setRows(recoverable);
+    m_slots->setRows(slots);
+    Q_EMIT changed();
+}
+
+void RecordingsModel::book(int slot)
+{
+    const J s = m_slots->item(slot);
+    if (s.absent())
+        return;
+    post({{u"action"_qs, u"book"_qs},
+          {u"program"_qs, s[u"program"].s()},
+          {u"start_ts"_qs, s[u"start_ts"].i()},
+          {u"end_ts"_qs, s[u"end_ts"].i()},
+          {u"label"_qs, s[u"label"].s()},
+          {u"scene"_qs, s[u"scene"].s()}});
+}
+
+void RecordingsModel::cancel(int recording)
+{
+    const J r = m_mine->item(recording);
+    if (!r.absent())
+        post({{u"action"_qs, u"cancel"_qs}, {u"job_id"_qs, r[u"id"].s()}});
+}
+
+void RecordingsModel::recover(int recording)
+{
+    const J r = m_recoverable->item(recording);
+    if (!r.absent())
+        post({{u"action"_qs, u"recover"_qs}, {u"job_id"_qs, r[u"id"].s()}});
+}
+
+QVariantMap RecordingsModel::watch(int recording) const
+{
+    if (recording < 0 || recording >= m_mine->rows().size() || !m_mine->rows().at(recording).watchable)
+        return {};
+    const J r = m_mine->item(recording);
+    return {{u"vid"_qs, r[u"vod_id"].s()}, {u"label"_qs, r[u"label"].s()}, {u"recording"_qs, true}};
+}
+
+QCoro::Task<> RecordingsModel::post(QJsonObject body)
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::api(Endpoints::recordings, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                                             u"application/json"_qs, {}, token);
+    if (!token.live())
+        co_return;
+    if (answer.ok()) {
+        setStatus(answer.json[u"message"].s());
+    } else {
+        logFailure(u"recordings action"_qs, answer);
+        setStatus(answer.error ? answer.error->text() : u"Vérifie ta connexion, puis réessaie."_qs);
+    }
+    co_await fetch();
+}
+
+void RecordingsModel::setStatus(const QString &status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged();
+}

@@ -1,0 +1,462 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One viewing against the development service's replays, with the real player (no picture, no
+// sound) and the program's clock stepped by hand.
+
+#include "Clock.h"
+#include "Profile.h"
+#include "ReplayModel.h"
+#include "ResumeStore.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+
+namespace {
+const QString accessPath = u"/sys/replay_access.php"_qs;
+const QString openPath = u"/sys/vod_open.php"_qs;
+// Demo items (see the development service's Replays): a ready one of 150 s, one that is not free
+// yet, a gone one, one in preparation, a short one of 20 s; and the member's ready recording.
+const QString ready = u"02026120"_qs;
+const QString notFreeYet = u"02026121"_qs;
+const QString gone = u"02026122"_qs;
+const QString preparing = u"02026123"_qs;
+const QString shortOne = u"02026124"_qs;
+const QString recording = u"rec-j1"_qs;
+
+void advance(qint64 ms)
+{
+    Clock::instance().advance(ms);
+}
+
+using Phase = ReplayModel::Phase;
+} // namespace
+
+class ReplayModelTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    qsizetype asked(const QString &path) { return service().requests(path).size(); }
+
+    // Sets the service's replay state (see the development service's Replays).
+    void steer(const QByteArray &json)
+    {
+        const Answer a = QCoro::waitFor(Site::api(u"/_dev/replays"_qs, json, u"application/json"_qs));
+        QVERIFY2(a.ok(), a.json.json().constData());
+    }
+    // A started viewing once it has left the opening phase.
+    std::unique_ptr<ReplayModel> started(const QString &vid, bool isRecording = false)
+    {
+        auto m = std::make_unique<ReplayModel>(vid, isRecording);
+        m->start();
+        if (!QTest::qWaitFor([&m] { return m->phase() != Phase::Opening; }, 5000))
+            return nullptr;
+        return m;
+    }
+    void mustPlay(ReplayModel &m)
+    {
+        QCOMPARE(m.phase(), Phase::Play);
+        QTRY_VERIFY_WITH_TIMEOUT(m.video()->position() > 0, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("VELMORA_VIDEO", "null");
+        t = std::make_unique<TestService>();
+        Clock::instance().setManual(1000000000);
+    }
+    void init()
+    {
+        QTest::qWait(50); // requests of the previous test's viewings may still be on their way
+        t->reset();
+        t->signIn();
+        QFile::remove(ResumeStore::file());
+    }
+
+    void shortcutsSkipTheAccessSteps_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("vid");
+        QTest::addColumn<bool>("isRecording");
+        QTest::addColumn<QString>("meta");
+        QTest::newRow("VIP") << QByteArray(R"({"premium":true})") << ready << false << u"HD"_qs;
+        QTest::newRow("recording") << QByteArray("{}") << recording << true << u"480p"_qs;
+    }
+    void shortcutsSkipTheAccessSteps()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QString, vid);
+        QFETCH(bool, isRecording);
+        QFETCH(QString, meta);
+        steer(state);
+        auto m = started(vid, isRecording);
+        mustPlay(*m);
+        QCOMPARE(asked(accessPath), 0); // no start, no claim, no pre-roll, no countdown
+        QCOMPARE(m->meta(), meta);
+        QCOMPARE(m->src(), QString(t->origin() + u"/media/vod/" + (isRecording ? u"replay60.mp4" : u"replay150.mp4")));
+        const RecordedRequest o = service().requests(openPath).first();
+        QCOMPARE(o.query, QString(u"v=" + vid));
+        QCOMPARE(o.header("Referer"), (t->origin() + u"/replays.php").toUtf8());
+        QCOMPARE(service().requests(u"/api/v1/replays.php"_qs).first().header("Referer"), o.header("Referer"));
+        m->stop();
+    }
+
+    void countdownFromTheStartAnswer_data()
+    {
+        QTest::addColumn<double>("wait");
+        QTest::addColumn<int>("first");
+        QTest::newRow("30 s") << 30.0 << 30;
+        QTest::newRow("12.7 s waits 12") << 12.7 << 12;
+    }
+    void countdownFromTheStartAnswer()
+    {
+        QFETCH(double, wait);
+        QFETCH(int, first);
+        steer("{\"ads\":null,\"wait\":" + QByteArray::number(wait) + "}");
+        auto m = started(ready);
+        QCOMPARE(m->phase(), Phase::Wait);
+        QCOMPARE(service().requests(accessPath).first().body, QByteArray("a=start"));
+        QList<qint64> seen{m->left()};
+        for (int half = 0; half < 2 * first; ++half) {
+            QCOMPARE(asked(accessPath), 1); // no claim before the deadline
+            advance(500);
+            seen.append(m->left());
+        }
+        QCOMPARE(seen.mid(0, 4), (QList<qint64>{first, first, first - 1, first - 1}));
+        QCOMPARE(seen.last(), 0);
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_qs);
+        QCOMPARE(service().requests(accessPath).last().body, QByteArray("a=claim"));
+        m->stop();
+    }
+
+    void prerollComesBeforeTheCountdown()
+    {
+        steer(R"({"wait":30})");
+        auto m = started(ready);
+        QCOMPARE(m->phase(), Phase::Ads);
+        QCOMPARE(m->adsCount(), 1);
+        QVERIFY(!m->midRoll());
+        advance(20000); // the break took 20 s: 10 s are left to wait
+        m->adsDone();
+        QCOMPARE(m->phase(), Phase::Wait);
+        QCOMPARE(m->left(), 10);
+        advance(10000);
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        m->stop();
+    }
+
+    void grantedAccessPlaysAtOnce()
+    {
+        steer(R"({"wait":0})");
+        auto m = started(ready);
+        QCOMPARE(m->phase(), Phase::Ads); // the pre-roll still comes
+        m->adsDone();
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_qs);
+        m->stop();
+    }
+
+    void refusalsBecomeSentences_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("vid");
+        QTest::addColumn<QString>("sentence");
+        for (auto it = ReplayModel::errors().begin(); it != ReplayModel::errors().end(); ++it) {
+            QTest::addRow("start %s", qPrintable(it.key()))
+                << QByteArray("{\"ads\":null,\"wait\":0,\"refuse\":{\"start\":\"" + it.key().toUtf8() + "\"}}") << ready
+                << it.value();
+            QTest::addRow("open %s", qPrintable(it.key()))
+                << QByteArray("{\"premium\":true,\"refuse\":{\"open\":\"" + it.key().toUtf8() + "\"}}") << ready
+                << it.value();
+        }
+        const QString fallback = ReplayModel::defaultSentence();
+        QTest::newRow("unknown code") << QByteArray(R"({"premium":true,"refuse":{"open":"nope"}})") << ready
+                                      << fallback;
+        QTest::newRow("entitlement refused, its code unread")
+            << QByteArray(R"({"refuse":{"peek":"daily_limit"}})") << ready << fallback;
+        QTest::newRow("empty src") << QByteArray(R"({"premium":true,"src":""})") << ready
+                                   << ReplayModel::errors().value(u"too_many_devices"_qs);
+        QTest::newRow("daily allowance spent") << QByteArray(R"({"left":0})") << ready
+                                               << ReplayModel::errors().value(u"daily_limit"_qs);
+        QTest::newRow("gone") << QByteArray(R"({"premium":true})") << gone
+                              << ReplayModel::errors().value(u"unavailable"_qs);
+        QTest::newRow("in preparation") << QByteArray(R"({"premium":true})") << preparing
+                                        << ReplayModel::errors().value(u"preparing"_qs);
+        QTest::newRow("not free yet") << QByteArray(R"({"ads":null,"wait":0})") << notFreeYet
+                                      << ReplayModel::errors().value(u"not_public_yet"_qs);
+        QTest::newRow("unknown replay") << QByteArray(R"({"premium":true})") << u"nope"_qs
+                                        << ReplayModel::errors().value(u"unknown"_qs);
+        QTest::newRow("media that does not play") << QByteArray(R"({"premium":true,"src":"/media/vod/none.mp4"})")
+                                                  << ready << fallback;
+    }
+    void refusalsBecomeSentences()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QString, vid);
+        QFETCH(QString, sentence);
+        steer(state);
+        auto m = started(vid);
+        QTRY_COMPARE(m->phase(), Phase::Failed);
+        QCOMPARE(m->error(), sentence);
+    }
+
+    void noAnswerIsTheDefaultSentence()
+    {
+        steer(R"({"premium":true})");
+        service().script(openPath, {Scripted::drop(), Scripted::drop()}); // Qt tries a dropped request twice
+        auto m = started(ready);
+        QTRY_COMPARE(m->phase(), Phase::Failed);
+        QCOMPARE(m->error(), ReplayModel::defaultSentence());
+    }
+
+    void metaLine_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("meta");
+        const QString left = u" · %1 replay(s) gratuit(s) restant(s) aujourd'hui"_qs;
+        QTest::newRow("hd, 2 left") << QByteArray(R"({"tier":"hd","left":3})") << QString(u"HD"_qs + left.arg(2));
+        QTest::newRow("HD in capitals") << QByteArray(R"({"tier":"HD","left":3})") << QString(u"480p"_qs + left.arg(2));
+        QTest::newRow("none left") << QByteArray(R"({"tier":"sd","left":1})") << QString(u"480p"_qs + left.arg(0));
+        QTest::newRow("no allowance") << QByteArray(R"({"tier":"hd","left":null})") << u"HD"_qs;
+    }
+    void metaLine()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QString, meta);
+        steer(R"({"ads":null,"wait":0})");
+        steer(state);
+        auto m = started(ready);
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        QCOMPARE(m->meta(), meta);
+        m->stop();
+    }
+
+    void identifierStaysOneQueryValue()
+    {
+        steer(R"({"premium":true})");
+        auto m = started(u"a&b=c d"_qs);
+        QTRY_COMPARE(m->phase(), Phase::Failed);
+        QCOMPARE(service().requests(openPath).first().query, u"v=a%26b%3Dc%20d"_qs);
+    }
+
+    void watchedTimeCountsSmallSteps_data()
+    {
+        QTest::addColumn<QList<double>>("ticks");
+        QTest::addColumn<double>("watched");
+        QTest::newRow("half seconds") << QList<double>{0.5, 1, 1.5, 2} << 2.0;
+        QTest::newRow("a seek forward") << QList<double>{0.5, 1, 61, 61.5} << 1.5;
+        QTest::newRow("a step of 2.9 s") << QList<double>{0.5, 3.4} << 3.4;
+        QTest::newRow("back") << QList<double>{10, 10.5, 4, 4.5} << 1.0;
+        QTest::newRow("not a number") << QList<double>{0.5, qQNaN(), 1, qInf()} << 1.0;
+    }
+    void watchedTimeCountsSmallSteps()
+    {
+        QFETCH(QList<double>, ticks);
+        QFETCH(double, watched);
+        ReplayModel m(ready, false);
+        for (double t : ticks)
+            m.tick(t);
+        QCOMPARE(m.watched(), watched);
+    }
+
+    void resumeWrittenAtTenSecondSteps_data()
+    {
+        QTest::addColumn<QList<double>>("ticks");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("9.5 writes nothing") << QList<double>{9.5} << 0.0;
+        QTest::newRow("10.5") << QList<double>{9.5, 10, 10.5} << 10.5;
+        QTest::newRow("11 keeps 10.5") << QList<double>{10.5, 11, 19.5} << 10.5;
+        QTest::newRow("120") << QList<double>{119.5, 120} << 120.0;
+    }
+    void resumeWrittenAtTenSecondSteps()
+    {
+        QFETCH(QList<double>, ticks);
+        QFETCH(double, kept);
+        ReplayModel m(ready, false);
+        for (double t : ticks)
+            m.tick(t);
+        QCOMPARE(ResumeStore::position(ready), kept);
+    }
+
+    void stopKeepsPositionsAboveFive_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("4.5") << 4.5 << 0.0;
+        QTest::newRow("5.5") << 5.5 << 5.5;
+    }
+    void stopKeepsPositionsAboveFive()
+    {
+        QFETCH(double, at);
+        QFETCH(double, kept);
+        ReplayModel m(ready, false);
+        m.tick(at);
+        m.stop();
+        QCOMPARE(ResumeStore::position(ready), kept);
+    }
+
+    void nextViewingResumes()
+    {
+        ResumeStore::save(shortOne, 12.5);
+        steer(R"({"premium":true})");
+        auto m = started(shortOne);
+        QCOMPARE(m->pos(), 12.5);
+        mustPlay(*m);
+        QVERIFY(m->video()->position() >= 12);
+        m->stop();
+    }
+
+    void theEndStartsOverNextTime()
+    {
+        ResumeStore::save(shortOne, 15);
+        steer(R"({"premium":true})");
+        auto m = started(shortOne);
+        QTRY_COMPARE_WITH_TIMEOUT(ResumeStore::position(shortOne), 0.0, 20000);
+        QCOMPARE(m->phase(), Phase::Play);
+        m->stop(); // leaving after the end keeps the start
+        QCOMPARE(ResumeStore::position(shortOne), 0.0);
+    }
+
+    void midRollAfterWatchedMinutes_data()
+    {
+        QTest::addColumn<double>("seek");
+        QTest::newRow("watching") << 0.0;
+        QTest::newRow("a seek of a minute does not bring it sooner") << 60.0;
+    }
+    void midRollAfterWatchedMinutes()
+    {
+        QFETCH(double, seek);
+        steer(R"({"premium":true,"ads":{"replay_mid_mins":1,"break_ads":2,"tags":["x"]}})");
+        auto m = started(ready);
+        mustPlay(*m);
+        // Ticks of our own, without returning to the event loop meanwhile: the player's own are
+        // held back until the break stops it.
+        double t = m->pos();
+        const int expected = int(std::ceil((60 - m->watched()) / 0.5));
+        int steps = 0;
+        m->tick(t += seek);
+        while (m->phase() == Phase::Play && steps < 1000) {
+            m->tick(t += 0.5);
+            ++steps;
+        }
+        QCOMPARE(m->phase(), Phase::Ads);
+        QCOMPARE(m->adsCount(), 2);
+        QVERIFY(m->midRoll());
+        QCOMPARE(steps, expected);
+        QCOMPARE(m->watched(), 0.0);
+        QCOMPARE(ResumeStore::position(ready), t);
+        m->adsDone();
+        QCOMPARE(m->phase(), Phase::Play);
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() >= t - 0.5, 10000); // where it stopped
+        m->stop();
+    }
+
+    void noMidRoll_data()
+    {
+        QTest::addColumn<QByteArray>("ads");
+        QTest::newRow("0 minutes") << QByteArray(R"({"replay_mid_mins":0,"break_ads":1,"tags":["x"]})");
+        QTest::newRow("no tags") << QByteArray(R"({"replay_mid_mins":1,"break_ads":1,"tags":[]})");
+        QTest::newRow("minutes beyond any range") << QByteArray(R"({"replay_mid_mins":1e300,"tags":["x"]})");
+    }
+    void noMidRoll()
+    {
+        QFETCH(QByteArray, ads);
+        steer("{\"premium\":true,\"ads\":" + ads + "}");
+        auto m = started(ready);
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        for (double t = 0.5; t < 200; t += 0.5)
+            m->tick(t);
+        QCOMPARE(m->phase(), Phase::Play);
+        m->stop();
+    }
+
+    void prerollNeedsTags()
+    {
+        steer(R"({"wait":0,"ads":{"replay_preroll":3,"tags":[]}})");
+        auto m = started(ready);
+        QTRY_COMPARE(m->phase(), Phase::Play);
+        m->stop();
+    }
+
+    void nothingAfterStop()
+    {
+        steer(R"({"wait":30})");
+        auto m = started(ready);
+        QCOMPARE(m->phase(), Phase::Ads);
+        m->stop();
+        m->adsDone();
+        QCOMPARE(m->phase(), Phase::Ads);
+        advance(60000);
+        QTest::qWait(200);
+        QCOMPARE(asked(accessPath), 1);
+        QCOMPARE(asked(openPath), 0);
+    }
+
+    void countdownEndsWithTheScreen()
+    {
+        steer(R"({"wait":30})");
+        auto m = started(ready);
+        m->adsDone();
+        QCOMPARE(m->phase(), Phase::Wait);
+        m->stop();
+        advance(60000);
+        QTest::qWait(200);
+        QCOMPARE(asked(accessPath), 1); // no claim
+        QCOMPARE(asked(openPath), 0);
+    }
+
+    // A writer killed at random moments never leaves a broken or empty store.
+    void storeSurvivesAKill()
+    {
+        ResumeStore::save(u"kept"_qs, 42);
+        for (int round = 0; round < 8; ++round) {
+            QProcess writer;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"VELMORA_RESUME_WRITER"_qs, t->profile());
+            writer.setProcessEnvironment(env);
+            writer.start(QCoreApplication::applicationFilePath(), {});
+            QVERIFY(writer.waitForReadyRead(10000)); // it says when it writes
+            QTest::qWait(5 + round * 7);
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished(5000));
+            QSettings read(ResumeStore::file(), QSettings::IniFormat);
+            QCOMPARE(read.status(), QSettings::NoError);
+            QCOMPARE(read.value(u"reprise.kept"_qs).toDouble(), 42.0);
+            QVERIFY(read.value(u"reprise.w"_qs).toDouble() > 0);
+        }
+    }
+};
+
+// The writer of storeSurvivesAKill: new positions as fast as it can, until killed.
+static int writeForever(const QString &profile)
+{
+    Profile::setFolder(profile);
+    ResumeStore::save(u"w"_qs, 1);
+    std::fputs("writing\n", stdout);
+    std::fflush(stdout);
+    for (double t = 2;; t += 1)
+        ResumeStore::save(u"w"_qs, t);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet("VELMORA_RESUME_WRITER")) {
+        QCoreApplication app(argc, argv);
+        return writeForever(qEnvironmentVariable("VELMORA_RESUME_WRITER"));
+    }
+    QCoreApplication app(argc, argv);
+    ReplayModelTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "ReplayModelTest.moc"
