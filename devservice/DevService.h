@@ -1,12 +1,16 @@
 #pragma once
 
+#include "Account.h"
 #include "Friends.h"
 #include "LiveState.h"
+#include "Messages.h"
+#include "Notifs.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "Scripted.h"
 #include "Sessions.h"
 #include "SitePages.h"
+#include "Tickets.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -47,6 +51,7 @@ public:
     // Signs the demo member in; returns the value of the new session's VLSESS cookie.
     QByteArray signIn() { return m_sessions.open(); }
     Sessions &sessions() { return m_sessions; }
+    const Notifs &notifs() const { return m_notifs; }
 
     // Forgets scripts, recordings and sessions, and restores the demo data.
     void reset();
@@ -72,6 +77,10 @@ private:
     QHash<QString, QList<Scripted>> m_scripts; // path -> answers still to give
     Sessions m_sessions;
     Friends m_friends{m_sessions};
+    Account m_account;
+    Messages m_messages{m_sessions};
+    Notifs m_notifs{m_sessions};
+    Tickets m_tickets{m_sessions};
     SitePages m_site{m_sessions};
     LiveState m_live{*this};
 };

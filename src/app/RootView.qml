@@ -10,7 +10,11 @@ Item {
 
     // The screen of each page, by its QML address; a page without one shows an empty area.
     readonly property var screens: ({
-        [Page.Live]: "qrc:/Velmora/Live/LiveView.qml"
+        [Page.Live]: "qrc:/Velmora/Live/LiveView.qml",
+        [Page.Messages]: "qrc:/Velmora/Member/MessagesView.qml",
+        [Page.Notifs]: "qrc:/Velmora/Member/NotifsView.qml",
+        [Page.Tickets]: "qrc:/Velmora/Member/TicketsView.qml",
+        [Page.Account]: "qrc:/Velmora/Member/AccountView.qml"
     })
 
     Loader {

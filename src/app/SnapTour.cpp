@@ -3,7 +3,12 @@
 #include "AppState.h"
 #include "Clock.h"
 #include "LiveModel.h"
+#include "MessagesModel.h"
+#include "NotifsModel.h"
 #include "Site.h"
+#include "ThreadModel.h"
+#include "TicketModel.h"
+#include "TicketsModel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,6 +20,12 @@ constexpr int pollMs = 50;
 constexpr int patienceMs = 30'000;
 constexpr int settleMs = 300;
 const QString me = QStringLiteral("/api/v1/me.php");
+
+template<typename T>
+T *childOf(QQuickWindow *window)
+{
+    return window ? window->findChild<T *>() : nullptr;
+}
 
 QObject *webView(QQuickWindow *window)
 {
@@ -72,6 +83,8 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
     }
     if (reached)
         reached = co_await liveStates();
+    if (reached)
+        reached = co_await memberStates();
     co_return reached ? 0 : 1;
 }
 
@@ -105,6 +118,51 @@ QCoro::Task<bool> SnapTour::liveStates()
     }
     co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
     co_return true;
+}
+
+// The member pages again, each once its content has come, with a conversation and a ticket open.
+QCoro::Task<bool> SnapTour::memberStates()
+{
+    AppState *app = AppState::instance();
+    app->setPage(Page::Messages);
+    bool reached = co_await reach(QStringLiteral("page-messages"), [this] {
+        const auto *m = childOf<MessagesModel>(m_window);
+        return m && m->convs()->count() > 0;
+    });
+    if (reached) {
+        childOf<MessagesModel>(m_window)->select(1, QStringLiteral("Max"));
+        reached = co_await reach(QStringLiteral("thread"), [this] {
+            const auto *m = childOf<ThreadModel>(m_window);
+            return m && m->msgs()->count() > 0;
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Notifs);
+        reached = co_await reach(QStringLiteral("page-notifs"), [this] {
+            const auto *m = childOf<NotifsModel>(m_window);
+            return m && m->items()->count() > 0;
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Tickets);
+        reached = co_await reach(QStringLiteral("page-tickets"), [this] {
+            const auto *m = childOf<TicketsModel>(m_window);
+            return m && m->tickets()->count() > 0;
+        });
+    }
+    if (reached) {
+        childOf<TicketsModel>(m_window)->parent()->setProperty("openId", 1);
+        reached = co_await reach(QStringLiteral("ticket"), [this] {
+            const auto *m = childOf<TicketModel>(m_window);
+            const auto *photo = m_window ? m_window->findChild<QObject *>(QStringLiteral("thumbnail")) : nullptr;
+            return m && m->msgs()->count() > 0 && photo && photo->property("status").toInt() == 1; // Image.Ready
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Account);
+        reached = co_await reach(QStringLiteral("page-account"), [] { return true; });
+    }
+    co_return reached;
 }
 
 QCoro::Task<bool> SnapTour::signInThroughSheet()

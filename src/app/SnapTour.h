@@ -30,6 +30,7 @@ private:
     QCoro::Task<bool> control(const QString &path, const QByteArray &json = {});
     QCoro::Task<bool> signInThroughSheet();
     QCoro::Task<bool> liveStates();
+    QCoro::Task<bool> memberStates();
 
     QDir m_dir;
     QPointer<QQuickWindow> m_window;

@@ -4,6 +4,7 @@
 #include "CommandLoop.h"
 #include "CommonOptions.h"
 #include "QmlPlugins.h"
+#include "SiteImages.h"
 #include "SnapTour.h"
 #include "WebProfile.h"
 
@@ -80,7 +81,9 @@ bool VelmoraApp::show()
 {
     m_app = std::make_unique<AppState>(nullptr);
     m_web = std::make_unique<WebProfile>(nullptr);
+    m_images = std::make_unique<SiteImages>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setNetworkAccessManagerFactory(m_images.get());
     m_engine->addImportPath(QStringLiteral("qrc:/")); // where the static modules keep their QML files
     m_engine->load(QUrl(QStringLiteral("qrc:/Velmora/App/Main.qml")));
     if (!window())

@@ -77,6 +77,7 @@ void CookieJar::changed()
 {
     m_dirty = true;
     m_save.start();
+    Q_EMIT cookiesChanged();
 }
 
 void CookieJar::flush()

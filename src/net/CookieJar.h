@@ -25,6 +25,10 @@ public:
     // Writes pending changes now (they are otherwise written shortly after they happen).
     void flush();
 
+Q_SIGNALS:
+    // A cookie was added, changed or deleted.
+    void cookiesChanged();
+
 private:
     void load();
     void changed();

@@ -20,6 +20,12 @@ public:
     Q_INVOKABLE bool steer(const QString &json);
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
+    // The bodies of the POST requests of this path so far, in order.
+    Q_INVOKABLE QStringList bodies(const QString &path) const;
+    // The next answer of this path: this JSON.
+    Q_INVOKABLE void answerOnce(const QString &path, const QString &json);
+    // The demo member's kind of account (see the control path "/_dev/account"); true once taken.
+    Q_INVOKABLE bool account(const QString &kind);
 
 private:
     TestService &m_t;
