@@ -11,7 +11,7 @@ QtObject {
     readonly property color alternateBase: "#1e2335"
     readonly property color button: "#252a3f"
     readonly property color accent: "#00acc1"
-    readonly property color onAccent: "#000000"
+    readonly property color accentText: "#000000"
     readonly property color placeholder: "#8a8fa8"
     readonly property color mid: "#3a3f58"
     readonly property color light: "#353a52"
@@ -22,7 +22,7 @@ QtObject {
     readonly property color divider: Qt.rgba(1, 1, 1, 0.12)
     readonly property color secondary: Qt.rgba(0.91, 0.91, 0.94, 0.6)
     readonly property color stage: "black"
-    readonly property color onStage: "white"
+    readonly property color stageText: "white"
     readonly property color overlay: "#d0141418"
     readonly property color pill: Qt.rgba(0, 0, 0, 0.6)
     readonly property color avatarFallback: Qt.rgba(0.5, 0.5, 0.5, 0.3)

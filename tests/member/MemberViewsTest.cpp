@@ -2,6 +2,7 @@
 #include "AppState.h"
 #include "QmlPlugins.h"
 #include "ServiceControl.h"
+#include "SiteImages.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -12,6 +13,7 @@ class Setup : public QObject
     std::unique_ptr<TestService> m_service;
     std::unique_ptr<ServiceControl> m_control;
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<SiteImages> m_images;
 
 public Q_SLOTS:
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -22,6 +24,8 @@ public Q_SLOTS:
         m_control = std::make_unique<ServiceControl>(*m_service);
         qmlRegisterSingletonInstance("Velmora.Test", 1, 0, "Service", m_control.get());
         m_app = std::make_unique<AppState>(nullptr);
+        m_images = std::make_unique<SiteImages>();
+        engine->setNetworkAccessManagerFactory(m_images.get()); // ticket photos need the member's cookies
     }
     void cleanupTestCase() { m_app.reset(); }
 };

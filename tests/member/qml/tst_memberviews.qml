@@ -212,6 +212,7 @@ Item {
 
         function test_newTicketError() {
             visit(ticketsView)
+            tryVerify(() => shown("#1 📺 Le direct se coupe toutes les 5 minutes") !== null) // the token is in
             press("＋ Nouveau ticket")
             press("Envoyer au support") // nothing typed: the service refuses
             tryVerify(() => shown("Donne un sujet et un message à ton ticket.") !== null)
