@@ -46,7 +46,7 @@ Item {
                     model: form.tickets.cats
                     textRole: "text"
                     valueRole: "key"
-                    currentIndex: form.tickets.catIndex("site")
+                    Component.onCompleted: currentIndex = form.tickets.catIndex("site")
                     // "site" stays chosen when no category has that key.
                     readonly property string key: currentIndex >= 0 ? currentValue : "site"
                 }

@@ -16,15 +16,15 @@ Item {
     property bool creating: false
 
     TicketsModel {
-        id: tickets
+        id: ticketsModel
         onCreated: newId => {
             view.creating = false
             view.openId = newId
-            tickets.reload()
+            ticketsModel.reload()
         }
     }
-    Component.onCompleted: tickets.start()
-    Component.onDestruction: tickets.stop()
+    Component.onCompleted: ticketsModel.start()
+    Component.onDestruction: ticketsModel.stop()
 
     RowLayout {
         anchors.fill: parent
@@ -46,7 +46,7 @@ Item {
                 }
             }
             Label {
-                visible: tickets.loaded && tickets.tickets.count === 0
+                visible: ticketsModel.loaded && ticketsModel.tickets.count === 0
                 text: "Aucun ticket pour l'instant."
                 color: Theme.secondary
             }
@@ -56,7 +56,7 @@ Item {
                 Layout.fillHeight: true
                 clip: true
                 spacing: Theme.gap
-                model: tickets.tickets
+                model: ticketsModel.tickets
                 ScrollBar.vertical: ScrollBar {}
                 delegate: RowButton {
                     id: row
@@ -106,14 +106,14 @@ Item {
                     width: parent.width
                     height: parent.height
                     ticket: modelData
-                    onChanged: tickets.reload()
+                    onChanged: ticketsModel.reload()
                 }
             }
             Loader {
                 anchors.fill: parent
                 active: view.openId === 0 && view.creating
                 sourceComponent: NewTicket {
-                    tickets: tickets
+                    tickets: ticketsModel
                 }
             }
             Message {
