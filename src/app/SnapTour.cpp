@@ -6,8 +6,6 @@
 #include "MessagesModel.h"
 #include "NotifsModel.h"
 #include "Site.h"
-#include "ThreadModel.h"
-#include "TicketModel.h"
 #include "TicketsModel.h"
 
 #include <QQuickItem>
@@ -25,6 +23,18 @@ template<typename T>
 T *childOf(QQuickWindow *window)
 {
     return window ? window->findChild<T *>() : nullptr;
+}
+
+// Items that a repeater made have no object parent: they are found through the item tree.
+QQuickItem *itemNamed(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
 }
 
 QObject *webView(QQuickWindow *window)
@@ -132,8 +142,8 @@ QCoro::Task<bool> SnapTour::memberStates()
     if (reached) {
         childOf<MessagesModel>(m_window)->select(1, QStringLiteral("Max"));
         reached = co_await reach(QStringLiteral("thread"), [this] {
-            const auto *m = childOf<ThreadModel>(m_window);
-            return m && m->msgs()->count() > 0;
+            const QQuickItem *list = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("messages")) : nullptr;
+            return list && list->property("count").toInt() > 0;
         });
     }
     if (reached) {
@@ -153,9 +163,8 @@ QCoro::Task<bool> SnapTour::memberStates()
     if (reached) {
         childOf<TicketsModel>(m_window)->parent()->setProperty("openId", 1);
         reached = co_await reach(QStringLiteral("ticket"), [this] {
-            const auto *m = childOf<TicketModel>(m_window);
-            const auto *photo = m_window ? m_window->findChild<QObject *>(QStringLiteral("thumbnail")) : nullptr;
-            return m && m->msgs()->count() > 0 && photo && photo->property("status").toInt() == 1; // Image.Ready
+            const QQuickItem *photo = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("thumbnail")) : nullptr;
+            return photo && photo->property("status").toInt() == 1; // Image.Ready
         });
     }
     if (reached) {
