@@ -76,16 +76,6 @@ QString shapeFault(const QJsonDocument &document)
         return u"\"answers\" must be an array"_qs;
     return {};
 }
-
-QJsonObject demoMember()
-{
-    return {{u"id"_qs, 1},
-            {u"pseudo"_qs, u"demo"_qs},
-            {u"avatar"_qs, u"/avatars/demo.png"_qs},
-            {u"staff"_qs, false},
-            {u"vip"_qs, QJsonObject{{u"active"_qs, false}}},
-            {u"vip_plus"_qs, false}};
-}
 } // namespace
 
 DevService::DevService(QObject *parent)
@@ -135,6 +125,10 @@ void DevService::addControlRoutes()
         m_site.setLatestVersion(QUrlQuery(r.query).queryItemValue(u"version"_qs, QUrl::FullyDecoded));
         return done();
     });
+    route(u"/_dev/account"_qs, [this](const RecordedRequest &r) {
+        const QString kind = QUrlQuery(r.query).queryItemValue(u"kind"_qs, QUrl::FullyDecoded);
+        return m_account.setKind(kind) ? done() : Reply::error(400, u"bad_kind"_qs);
+    });
     route(u"/_dev/csrf/rotate"_qs, [this](const RecordedRequest &) {
         m_sessions.rotateCsrf();
         return done();
@@ -145,6 +139,9 @@ void DevService::addServiceRoutes()
 {
     route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
     route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
+    route(u"/sys/dm.php"_qs, [this](const RecordedRequest &r) { return m_messages.answer(r); });
+    route(u"/sys/notifs.php"_qs, [this](const RecordedRequest &r) { return m_notifs.answer(r); });
+    m_tickets.addRoutes(*this);
     m_site.addRoutes(*this);
     m_live.addRoutes();
     m_chat.addRoutes();
@@ -185,6 +182,10 @@ void DevService::reset()
     m_requests.clear();
     m_sessions.clear();
     m_friends.reset();
+    m_account.reset();
+    m_messages.reset();
+    m_notifs.reset();
+    m_tickets.reset();
     m_site.reset();
     m_live.reset();
     m_chat.reset();
@@ -301,5 +302,5 @@ Reply DevService::me(const RecordedRequest &request) const
     if (m_sessions.of(request).isEmpty())
         return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, false}});
     return Reply::json(
-        QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, true}, {u"user"_qs, demoMember()}});
+        QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, true}, {u"user"_qs, m_account.user()}});
 }

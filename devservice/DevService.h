@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Chat.h"
+#include "Account.h"
 #include "Friends.h"
 #include "LiveState.h"
+#include "Messages.h"
+#include "Notifs.h"
 #include "RecordedRequest.h"
 #include "Recordings.h"
 #include "Replays.h"
@@ -10,6 +13,7 @@
 #include "Scripted.h"
 #include "Sessions.h"
 #include "SitePages.h"
+#include "Tickets.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
@@ -54,6 +58,7 @@ public:
     QByteArray signIn() { return m_sessions.open(); }
     Sessions &sessions() { return m_sessions; }
     Chat &chat() { return m_chat; }
+    const Notifs &notifs() const { return m_notifs; }
 
     // Forgets scripts, recordings and sessions, and restores the demo data.
     void reset();
@@ -81,6 +86,10 @@ private:
     QHash<QString, Scripted> m_standing;       // path -> the answer of all its requests
     Sessions m_sessions;
     Friends m_friends{m_sessions};
+    Account m_account;
+    Messages m_messages{m_sessions};
+    Notifs m_notifs{m_sessions};
+    Tickets m_tickets{m_sessions};
     SitePages m_site{m_sessions};
     LiveState m_live{*this};
     Chat m_chat{*this};

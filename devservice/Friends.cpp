@@ -79,5 +79,5 @@ Reply Friends::settle(const QString &uid, bool accept)
             {u"name"_qs, name}, {u"avatar"_qs, sender.value(u"avatar")}, {u"online"_qs, false}});
         return Reply::json(ok(u"%1 fait maintenant partie de tes amis."_qs.arg(name)));
     }
-    return Reply::error(404, u"not_found"_qs);
+    return Reply::error(404, u"not_found"_qs, u"Cette demande n'existe plus."_qs);
 }

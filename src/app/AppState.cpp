@@ -1,11 +1,15 @@
 #include "AppState.h"
 
 #include "AppLog.h"
+#include "CookieJar.h"
 #include "Endpoints.h"
 #include "ReplyEnd.h"
 #include "Site.h"
+#include "Social.h"
+#include "WebProfile.h"
 
 #include <QDesktopServices>
+#include <QJsonObject>
 #include <QJSEngine>
 #include <QNetworkReply>
 
@@ -99,6 +103,35 @@ QCoro::Task<> AppState::reload()
         m_offline = offline;
         Q_EMIT offlineChanged();
     }
+}
+
+void AppState::signOut()
+{
+    leave();
+}
+
+QCoro::Task<> AppState::leave()
+{
+    if (m_signingOut)
+        co_return;
+    m_signingOut = true;
+    Q_EMIT signingOutChanged();
+    const QPointer<AppState> self(this);
+    // The service hears of it while the cookies still name the session; its answer changes nothing.
+    co_await Site::api(Endpoints::logout, std::nullopt, {}, {}, m_tasks.token());
+    if (!self)
+        co_return;
+    m_tasks.stop(); // a reload still in flight would bring the member back
+    Site::clearCookies();
+    Site::jar().flush();
+    Social::forget();
+    if (WebProfile::instance())
+        WebProfile::instance()->forgetService();
+    m_me = J(QJsonObject{{u"logged"_qs, false}});
+    Q_EMIT meChanged();
+    m_signingOut = false;
+    Q_EMIT signingOutChanged();
+    co_await reload();
 }
 
 QUrl AppState::manifestUrl() const

@@ -36,6 +36,7 @@ class AppState : public QObject
     Q_PROPERTY(PageModel *pages READ pages CONSTANT)
     Q_PROPERTY(WebPage *web READ web NOTIFY webChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
 public:
     // Starts the start-up task: who is signed in, then the update check.
     // No default: QML must take the one instance from create(), not make its own.
@@ -58,6 +59,7 @@ public:
     WebPage *web() const { return m_web; }
     const std::optional<J> &update() const { return m_update; }
     bool hasUpdate() const { return m_update.has_value(); }
+    bool signingOut() const { return m_signingOut; }
 
     // Opens a site page in the sheet; closeWeb() closes it.
     Q_INVOKABLE void openWeb(const QString &path, const QString &title, bool closeOnAccount);
@@ -70,6 +72,12 @@ public:
     Q_INVOKABLE void refresh();
     QCoro::Task<> reload(); // refresh(), awaitable
 
+    // Tells the service the member leaves, then, whatever it answered or when it could not be
+    // reached, forgets the member here: the service's cookies (store, file, web profile), the
+    // anti-forgery token and the member shown; then asks the service again who is signed in.
+    Q_INVOKABLE void signOut();
+    QCoro::Task<> leave(); // signOut(), awaitable
+
     // Numeric string order: digit runs compare by value, other characters by code, a prefix first.
     static int compareVersions(QStringView a, QStringView b);
 
@@ -79,6 +87,7 @@ Q_SIGNALS:
     void pageChanged();
     void webChanged();
     void updateChanged();
+    void signingOutChanged();
 
 private:
     QCoro::Task<> startUp();
@@ -94,4 +103,5 @@ private:
     std::optional<J> m_update;
     QNetworkAccessManager m_plain; // the update manifest is fetched without the member's cookies
     Tasks m_tasks{this};
+    bool m_signingOut = false;
 };

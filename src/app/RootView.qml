@@ -14,7 +14,11 @@ Item {
     readonly property var screens: ({
         [Page.Live]: "qrc:/Velmora/Live/LiveView.qml",
         [Page.Replays]: "qrc:/Velmora/Replays/ReplaysView.qml",
-        [Page.Recordings]: "qrc:/Velmora/Replays/RecordingsView.qml"
+        [Page.Recordings]: "qrc:/Velmora/Replays/RecordingsView.qml",
+        [Page.Messages]: "qrc:/Velmora/Member/MessagesView.qml",
+        [Page.Notifs]: "qrc:/Velmora/Member/NotifsView.qml",
+        [Page.Tickets]: "qrc:/Velmora/Member/TicketsView.qml",
+        [Page.Account]: "qrc:/Velmora/Member/AccountView.qml"
     })
 
     Loader {

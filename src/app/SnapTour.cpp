@@ -8,7 +8,10 @@
 #include "RecordingsModel.h"
 #include "ReplayCatalogue.h"
 #include "ReplayModel.h"
+#include "MessagesModel.h"
+#include "NotifsModel.h"
 #include "Site.h"
+#include "TicketsModel.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -22,6 +25,24 @@ constexpr int pollMs = 50;
 constexpr int patienceMs = 30'000;
 constexpr int settleMs = 300;
 const QString me = Endpoints::me;
+
+template<typename T>
+T *childOf(QQuickWindow *window)
+{
+    return window ? window->findChild<T *>() : nullptr;
+}
+
+// Items that a repeater made have no object parent: they are found through the item tree.
+QQuickItem *itemNamed(QQuickItem *item, const QString &name)
+{
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 QObject *webView(QQuickWindow *window)
 {
@@ -82,6 +103,8 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
         reached = co_await chatStates();
     if (reached)
         reached = co_await replayStates();
+    if (reached)
+        reached = co_await memberStates();
     co_return reached ? 0 : 1;
 }
 
@@ -195,6 +218,50 @@ QCoro::Task<bool> SnapTour::replayStates()
         });
     }
     co_await control(QStringLiteral("/_dev/replays"), R"({"reset":true})");
+    co_return reached;
+}
+
+// The member pages again, each once its content has come, with a conversation and a ticket open.
+QCoro::Task<bool> SnapTour::memberStates()
+{
+    AppState *app = AppState::instance();
+    app->setPage(Page::Messages);
+    bool reached = co_await reach(QStringLiteral("page-messages"), [this] {
+        const auto *m = childOf<MessagesModel>(m_window);
+        return m && m->convs()->count() > 0;
+    });
+    if (reached) {
+        childOf<MessagesModel>(m_window)->select(1, QStringLiteral("Max"));
+        reached = co_await reach(QStringLiteral("thread"), [this] {
+            const QQuickItem *list = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("messages")) : nullptr;
+            return list && list->property("count").toInt() > 0;
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Notifs);
+        reached = co_await reach(QStringLiteral("page-notifs"), [this] {
+            const auto *m = childOf<NotifsModel>(m_window);
+            return m && m->items()->count() > 0;
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Tickets);
+        reached = co_await reach(QStringLiteral("page-tickets"), [this] {
+            const auto *m = childOf<TicketsModel>(m_window);
+            return m && m->tickets()->count() > 0;
+        });
+    }
+    if (reached) {
+        childOf<TicketsModel>(m_window)->parent()->setProperty("openId", 1);
+        reached = co_await reach(QStringLiteral("ticket"), [this] {
+            const QQuickItem *photo = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("thumbnail")) : nullptr;
+            return photo && photo->property("status").toInt() == 1; // Image.Ready
+        });
+    }
+    if (reached) {
+        app->setPage(Page::Account);
+        reached = co_await reach(QStringLiteral("page-account"), [] { return true; });
+    }
     co_return reached;
 }
 

@@ -36,6 +36,7 @@ private:
     QCoro::Task<bool> chatStates();
     QCoro::Task<bool> replayStates();
     void playReplay(const QVariantMap &item);
+    QCoro::Task<bool> memberStates();
 
     QDir m_dir;
     QPointer<QQuickWindow> m_window;

@@ -8,6 +8,7 @@
 #include "QmlPlugins.h"
 #include "Profile.h"
 #include "SingleInstance.h"
+#include "SiteImages.h"
 #include "SnapTour.h"
 #include "WindowMemory.h"
 #include "WebProfile.h"
@@ -95,7 +96,9 @@ bool VelmoraApp::show()
 {
     m_app = std::make_unique<AppState>(nullptr);
     m_web = std::make_unique<WebProfile>(nullptr);
+    m_images = std::make_unique<SiteImages>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setNetworkAccessManagerFactory(m_images.get());
     m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
     m_engine->load(QUrl(u"qrc:/Velmora/App/Main.qml"_s));
     QQuickWindow *w = window();

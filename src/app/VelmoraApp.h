@@ -7,6 +7,7 @@
 class AppState;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class SiteImages;
 class WebProfile;
 
 // The window program: one window whose root view follows the shared AppState.
@@ -28,5 +29,6 @@ private:
     // In this order, so that the window goes before the profile its pages use.
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<WebProfile> m_web;
+    std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };

@@ -56,8 +56,21 @@ QQuickWebEngineProfile *WebProfile::profile()
     QWebEngineCookieStore *store = m_profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebProfile::added);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebProfile::removed);
+    if (m_forget)
+        store->deleteAllCookies();
     store->loadAllCookies();
     return m_profile;
+}
+
+void WebProfile::forgetService()
+{
+    if (!m_profile) {
+        m_forget = true;
+        return;
+    }
+    m_profile->cookieStore()->deleteAllCookies();
+    m_cookies.clear();
+    Q_EMIT cookiesChanged();
 }
 
 void WebProfile::added(const QNetworkCookie &cookie)

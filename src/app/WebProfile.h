@@ -36,6 +36,9 @@ public:
     // after a short wait when it refuses one).
     QCoro::Task<> install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token);
     QList<QNetworkCookie> cookies() const { return m_cookies; }
+    // The member signed out: the pages must not sign them in again. Clears the profile's cookies
+    // now, or when the profile is first made, so that the web engine need not start for it.
+    void forgetService();
 
 Q_SIGNALS:
     void cookiesChanged();
@@ -48,4 +51,5 @@ private:
     static WebProfile *s_instance;
     QQuickWebEngineProfile *m_profile = nullptr;
     QList<QNetworkCookie> m_cookies; // in the order the store reported them
+    bool m_forget = false;
 };

@@ -139,12 +139,14 @@ void CookieJar::adopt(const QHash<QByteArray, Stamped> &disk)
             cookies.append(c);
     }
     setAllCookies(cookies);
+    Q_EMIT cookiesChanged();
 }
 
 void CookieJar::changed(const QNetworkCookie &cookie, bool gone)
 {
     m_changes.insert(keyOf(cookie), {stamp(), gone || cookie.isSessionCookie()});
     m_save.start();
+    Q_EMIT cookiesChanged();
 }
 
 void CookieJar::flush()

@@ -36,6 +36,10 @@ public:
         qint64 at = 0;
     };
 
+Q_SIGNALS:
+    // A cookie was added, changed or deleted.
+    void cookiesChanged();
+
 protected:
     bool validateCookie(const QNetworkCookie &cookie, const QUrl &url) const override;
 

@@ -91,4 +91,20 @@ QtObject {
     readonly property color authorVip: "#ffd60a"
     readonly property color authorVipPlus: "#64d2ff"
     readonly property color authorDonor: "#ff6fae"
+
+    // The member space.
+    readonly property color note: "yellow"
+    readonly property color rowFill: Qt.rgba(1, 1, 1, 0.06)
+    readonly property color cardFill: Qt.rgba(1, 1, 1, 0.05)
+    readonly property color staffFill: Qt.rgba(0, 1, 1, 0.1)
+    readonly property color mineBubble: Qt.rgba(0, 1, 1, 0.18)
+    readonly property color otherBubble: Qt.rgba(1, 1, 1, 0.06)
+    readonly property color fieldBorder: Qt.rgba(1, 1, 1, 0.15)
+    readonly property int listColumn: 300
+    readonly property int ticketColumn: 320
+    readonly property int pageWidth: 640
+    readonly property int panelPadding: 18
+    readonly property int bubbleRadius: 11
+    readonly property int rowRadius: 9
+    readonly property int thumbnail: 110
 }

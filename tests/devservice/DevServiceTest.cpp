@@ -443,7 +443,8 @@ private Q_SLOTS:
         QTest::newRow("decline") << QByteArray("csrf={csrf}&a=decline&uid=7") << formType << 200
                                  << ok(u"Demande de Lou refusée."_qs) << 0 << 2;
         QTest::newRow("unknown request") << QByteArray("csrf={csrf}&a=accept&uid=8") << formType << 404
-                                         << object(R"({"ok":false,"error":"not_found"})") << 1 << 2;
+                                         << object("{\"ok\":false,\"error\":\"not_found\",\"message\":\"Cette demande n'existe plus.\"}")
+                                         << 1 << 2;
         QTest::newRow("unknown action") << QByteArray("csrf={csrf}&a=poke&uid=7") << formType << 400
                                         << object(R"({"ok":false,"error":"bad_action"})") << 1 << 2;
         QTest::newRow("no csrf") << QByteArray("a=accept&uid=7") << formType << 403 << csrf << 1 << 2;

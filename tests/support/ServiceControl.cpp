@@ -51,9 +51,21 @@ QStringList ServiceControl::queries(const QString &path) const
 QStringList ServiceControl::bodies(const QString &path) const
 {
     QStringList out;
-    for (const RecordedRequest &r : m_t.service().requests(path))
-        out.append(QString::fromUtf8(r.body));
+    for (const RecordedRequest &r : m_t.service().requests(path)) {
+        if (r.method == u"POST")
+            out.append(QString::fromUtf8(r.body));
+    }
     return out;
+}
+
+void ServiceControl::answerOnce(const QString &path, const QString &json)
+{
+    m_t.service().script(path, {Scripted::with(Reply::bytes(json.toUtf8(), "application/json"))});
+}
+
+bool ServiceControl::account(const QString &kind)
+{
+    return QCoro::waitFor(Site::api(u"/_dev/account?kind="_qs + kind)).ok();
 }
 
 bool ServiceControl::steerChat(const QString &json)

@@ -24,8 +24,12 @@ public:
     Q_INVOKABLE bool control(const QString &path, const QString &json);
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
-    // The bodies of the requests of this path so far, in order.
+    // The bodies of the POST requests of this path so far, in order.
     Q_INVOKABLE QStringList bodies(const QString &path) const;
+    // The next answer of this path: this JSON.
+    Q_INVOKABLE void answerOnce(const QString &path, const QString &json);
+    // The demo member's kind of account (see the control path "/_dev/account"); true once taken.
+    Q_INVOKABLE bool account(const QString &kind);
     // Steers the chat, as its control path does; true once the service took it.
     Q_INVOKABLE bool steerChat(const QString &json);
 

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Tickets.h"
+
+#include "DevService.h"
+#include "RecordedRequest.h"
+#include "Sessions.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+namespace {
+// A small picture of the demo ticket: a cyan disc on the program's dark blue.
+const QByteArray demoPhoto = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAGAAAABgCAIAAABt+uBvAAAA+ElEQVR42u3bsQ0CMRAEwC2DgJQE0QMNfxN0RgcvkGy/zx5pK5jwbje3+0tOEgSAAAECBAgQIEACCBAgQIAAAQIkgEoA5fj8nr2A/qK5liklXC6USkWdkUapSDOSKaV1Bhiluk5voyyg09Uoa+j0M8oyOp2MspJODyNAY4Eu12lulPV02hoBAjQJ0FQ6DY0ADQGaUKeVESBAgAABAgQIECBAgAABAgRoTyD3IEBu0oAATQ/ks+o3D0g/SMNMR3GNjqKWq560pr2thrWPvZjF4aaLQ5tVQIAEECBAgADND/R4vuUkgAABAgQIECBAgAQQIECAAAECtFe+1PdOs9pmNWEAAAAASUVORK5CYII=");
+
+struct Category
+{
+    const char16_t *key, *emoji, *label;
+};
+const Category categories[] = {
+    {u"site", u"🖥️", u"Site et appli"},
+    {u"live", u"📺", u"Direct et replays"},
+    {u"vip", u"👑", u"Abonnement VIP"},
+    {u"member", u"🚩", u"Signaler un membre"},
+};
+
+QString emojiOf(const QString &cat)
+{
+    for (const Category &c : categories) {
+        if (cat == QStringView(c.key))
+            return QString::fromUtf16(c.emoji);
+    }
+    return u"🎫"_qs;
+}
+
+QString statusLabel(const QString &status)
+{
+    return status == u"closed" ? u"Résolu"_qs : status == u"answered" ? u"Répondu"_qs : u"Ouvert"_qs;
+}
+
+QByteArray imageType(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG"))
+        return "image/png";
+    if (bytes.startsWith("\xff\xd8"))
+        return "image/jpeg";
+    if (bytes.startsWith("GIF8"))
+        return "image/gif";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "image/webp";
+    return "application/octet-stream";
+}
+} // namespace
+
+Tickets::Tickets(const Sessions &sessions)
+    : m_sessions(sessions)
+{
+    reset();
+}
+
+void Tickets::addRoutes(DevService &service)
+{
+    service.route(u"/api/v1/tickets.php"_qs, [this](const RecordedRequest &r) { return answer(r); });
+    service.route(u"/ticket_file.php"_qs, [this](const RecordedRequest &r) { return file(r); });
+}
+
+void Tickets::reset()
+{
+    m_tickets.clear();
+    m_files.clear();
+    m_nextFile = 1;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Ticket cuts{1, u"live"_qs, u"Le direct se coupe toutes les 5 minutes"_qs, u"answered"_qs, now - 7200, {}, {}};
+    add(cuts, false, u"Depuis hier soir, l'image se fige puis le direct repart. Capture jointe."_qs, keep({demoPhoto}));
+    add(cuts, true, u"Bonjour ! Peux-tu nous dire si cela arrive aussi en qualité 480p ? — L'équipe Velmora"_qs);
+    cuts.updated = now - 3600;
+    Ticket refund{2, u"vip"_qs, u"Double prélèvement VIP"_qs, u"closed"_qs, now - 9 * 86400, {}, {}};
+    add(refund, false, u"J'ai été prélevé deux fois ce mois-ci."_qs);
+    add(refund, true, u"C'est corrigé, le second prélèvement est remboursé. Bonne journée !"_qs);
+    refund.updated = now - 8 * 86400;
+    m_tickets = {refund, cuts};
+}
+
+void Tickets::add(Ticket &t, bool staff, const QString &body, const QJsonArray &photos)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    t.msgs.append(QJsonObject{{u"staff"_qs, staff}, {u"ts"_qs, now}, {u"body"_qs, body}, {u"photos"_qs, photos}});
+    t.updated = now;
+}
+
+QJsonArray Tickets::keep(const QList<QByteArray> &photos)
+{
+    QJsonArray ids;
+    for (const QByteArray &bytes : photos) {
+        m_files.insert(m_nextFile, bytes);
+        ids.append(QString::number(m_nextFile++));
+    }
+    return ids;
+}
+
+// The staff's answers become visible once their time has come.
+void Tickets::deliverAnswers()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (Ticket &t : m_tickets) {
+        if (!t.answerAt.isValid() || t.answerAt > now)
+            continue;
+        t.answerAt = {};
+        add(t, true, u"Bonjour ! Merci pour ton message, nous regardons cela tout de suite. — L'équipe Velmora"_qs);
+        t.status = u"answered"_qs;
+    }
+}
+
+Reply Tickets::answer(const RecordedRequest &request)
+{
+    const QByteArray session = m_sessions.of(request);
+    if (session.isEmpty())
+        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+    deliverAnswers();
+    if (request.method == u"POST")
+        return post(request, session);
+    const QString id = QUrlQuery(request.query).queryItemValue(u"id"_qs);
+    return id.isEmpty() ? list(session) : one(id.toLongLong(), session);
+}
+
+QJsonObject Tickets::head(const Ticket &t) const
+{
+    return {{u"id"_qs, t.id},
+            {u"emoji"_qs, emojiOf(t.cat)},
+            {u"subject"_qs, t.subject},
+            {u"status"_qs, t.status},
+            {u"status_label"_qs, statusLabel(t.status)},
+            {u"updated_at"_qs, t.updated}};
+}
+
+Reply Tickets::list(const QByteArray &session) const
+{
+    QList<const Ticket *> order;
+    for (const Ticket &t : m_tickets)
+        order.append(&t);
+    std::stable_sort(order.begin(), order.end(), [](const Ticket *a, const Ticket *b) { return a->updated > b->updated; });
+    QJsonArray tickets;
+    for (const Ticket *t : order)
+        tickets.append(head(*t));
+    QJsonArray cats;
+    for (const Category &c : categories) {
+        cats.append(QJsonObject{{u"key"_qs, QString::fromUtf16(c.key)},
+                                {u"emoji"_qs, QString::fromUtf16(c.emoji)},
+                                {u"label"_qs, QString::fromUtf16(c.label)}});
+    }
+    return Reply::json(QJsonObject{
+        {u"ok"_qs, true}, {u"tickets"_qs, tickets}, {u"cats"_qs, cats}, {u"csrf"_qs, m_sessions.csrf(session)}});
+}
+
+Reply Tickets::one(qint64 id, const QByteArray &session)
+{
+    const Ticket *t = find(id);
+    if (!t)
+        return Reply::error(404, u"not_found"_qs, u"Ce ticket n'existe pas."_qs);
+    return Reply::json(QJsonObject{{u"ok"_qs, true},
+                                   {u"ticket"_qs, head(*t)},
+                                   {u"msgs"_qs, t->msgs},
+                                   {u"can_reply"_qs, t->status != u"closed"},
+                                   {u"csrf"_qs, m_sessions.csrf(session)}});
+}
+
+Reply Tickets::post(const RecordedRequest &request, const QByteArray &session)
+{
+    QHash<QString, QString> fields;
+    QList<QByteArray> photos;
+    for (const Part &p : parts(request)) {
+        if (p.name == u"photos[]")
+            photos.append(p.bytes);
+        else
+            fields.insert(p.name, QString::fromUtf8(p.bytes));
+    }
+    if (fields.value(u"csrf"_qs) != m_sessions.csrf(session))
+        return Reply::error(403, u"csrf"_qs);
+    if (photos.size() > 4)
+        return Reply::error(400, u"too_many_photos"_qs, u"4 photos maximum."_qs);
+    for (const QByteArray &p : std::as_const(photos)) {
+        if (p.size() > maxPhotoBytes)
+            return Reply::error(413, u"photo_too_big"_qs, u"Photo trop lourde (5 Mo maximum par image)."_qs);
+        if (imageType(p) == "application/octet-stream")
+            return Reply::error(400, u"not_an_image"_qs, u"Seules les images JPEG, PNG, WebP et GIF sont acceptées."_qs);
+    }
+    const QString a = fields.value(u"a"_qs);
+    if (a == u"create")
+        return create(fields, photos);
+    if (a == u"reply")
+        return reply(fields, photos);
+    return Reply::error(400, u"bad_action"_qs);
+}
+
+Reply Tickets::create(const QHash<QString, QString> &fields, const QList<QByteArray> &photos)
+{
+    const QString subject = fields.value(u"subject"_qs).trimmed();
+    if (subject.isEmpty() || fields.value(u"body"_qs).trimmed().isEmpty())
+        return Reply::error(400, u"empty"_qs, u"Donne un sujet et un message à ton ticket."_qs);
+    qint64 id = 0;
+    for (const Ticket &t : std::as_const(m_tickets))
+        id = std::max(id, t.id);
+    Ticket t{id + 1, fields.value(u"cat"_qs), subject, u"open"_qs, 0, {}, {}};
+    QString body = fields.value(u"body"_qs);
+    if (const QString target = fields.value(u"target"_qs).trimmed(); !target.isEmpty())
+        body = u"Membre concerné : "_qs + target + u"\n\n" + body;
+    add(t, false, body, keep(photos));
+    t.answerAt = QDateTime::currentDateTime().addMSecs(answerMs);
+    m_tickets.append(t);
+    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"id"_qs, t.id}});
+}
+
+Reply Tickets::reply(const QHash<QString, QString> &fields, const QList<QByteArray> &photos)
+{
+    Ticket *t = find(fields.value(u"id"_qs).toLongLong());
+    if (!t)
+        return Reply::error(404, u"not_found"_qs, u"Ce ticket n'existe pas."_qs);
+    if (t->status == u"closed")
+        return Reply::error(400, u"closed"_qs, u"Ce ticket est résolu."_qs);
+    if (fields.value(u"body"_qs).trimmed().isEmpty() && photos.isEmpty())
+        return Reply::error(400, u"empty"_qs, u"Écris un message ou joins une photo."_qs);
+    add(*t, false, fields.value(u"body"_qs), keep(photos));
+    t->status = u"open"_qs;
+    t->answerAt = QDateTime::currentDateTime().addMSecs(answerMs);
+    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+}
+
+Reply Tickets::file(const RecordedRequest &request) const
+{
+    if (m_sessions.of(request).isEmpty())
+        return Reply::error(403, u"login"_qs);
+    const auto it = m_files.find(QUrlQuery(request.query).queryItemValue(u"id"_qs).toLongLong());
+    if (it == m_files.end())
+        return Reply::error(404, u"not_found"_qs);
+    return Reply::bytes(*it, imageType(*it));
+}
+
+Tickets::Ticket *Tickets::find(qint64 id)
+{
+    const auto it = std::find_if(m_tickets.begin(), m_tickets.end(), [id](const Ticket &t) { return t.id == id; });
+    return it == m_tickets.end() ? nullptr : &*it;
+}
+
+// The parts of a multipart form body, in order.
+QList<Tickets::Part> Tickets::parts(const RecordedRequest &request)
+{
+    static const QRegularExpression boundaryRe(u"boundary=\"?([^\";]+)"_qs);
+    const QRegularExpressionMatch m = boundaryRe.match(QString::fromLatin1(request.header("Content-Type")));
+    if (!m.hasMatch())
+        return {};
+    const QByteArray delimiter = "--" + m.captured(1).toLatin1();
+    static const QRegularExpression nameRe(u"name=\"([^\"]*)\""_qs);
+    static const QRegularExpression fileRe(u"filename=\"([^\"]*)\""_qs);
+    QList<Part> out;
+    qsizetype at = request.body.indexOf(delimiter);
+    while (at >= 0) {
+        const qsizetype start = at + delimiter.size();
+        if (request.body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = request.body.indexOf(QByteArray("\r\n" + delimiter), start);
+        if (next < 0)
+            break;
+        const QByteArray part = request.body.mid(start + 2, next - start - 2); // after the line break
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        if (split >= 0) {
+            const QString headers = QString::fromUtf8(part.left(split));
+            out.append({nameRe.match(headers).captured(1), fileRe.match(headers).captured(1), part.mid(split + 4)});
+        }
+        at = next + 2;
+    }
+    return out;
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "J.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The account page's reading of the signed-in member: name, portrait, subscription line. The page
+// hands it the member as the program knows them.
+class AccountModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QJsonValue user READ userValue WRITE setUser NOTIFY userChanged)
+    Q_PROPERTY(QString pseudo READ pseudo NOTIFY userChanged)
+    Q_PROPERTY(QString avatar READ avatar NOTIFY userChanged)
+    Q_PROPERTY(QString status READ statusLine NOTIFY userChanged)
+    Q_PROPERTY(bool free READ free NOTIFY userChanged)
+public:
+    using QObject::QObject;
+
+    QJsonValue userValue() const { return m_user.value(); }
+    void setUser(const QJsonValue &user);
+    QString pseudo() const { return m_user[u"pseudo"].s(); }
+    QString avatar() const { return m_user[u"avatar"].s(); }
+    bool free() const { return !m_user[u"vip"][u"active"].b(); }
+    // The subscription, then " · 🛡 Staff" for the staff.
+    QString statusLine() const;
+
+    // "Compte gratuit", or the tier and label, with the end date of a subscription that ends.
+    static QString status(const J &user);
+
+Q_SIGNALS:
+    void userChanged();
+
+private:
+    J m_user;
+};

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Net
+import Velmora.Ui
+import Velmora.App
+import Velmora.Member
+
+// The account page: who the member is and their subscription, the ways to the site's account
+// pages and to the other member pages, a reload of the status, signing out, the version.
+Item {
+    id: view
+
+    // Site pages and other sidebar pages are the window's to open ("messages": the page's raw name).
+    signal openWeb(string path, string title)
+    signal showPage(string page)
+
+    readonly property var rows: [
+        { text: "🎟️ Mes abonnements et formules", web: "/account/subscription.php", title: "Mon abonnement" },
+        { text: "👥 Mes amis et messages", page: "messages" },
+        { text: "🎫 Mes tickets", page: "tickets" },
+        { text: "👤 Tout mon espace membre", web: "/account/", title: "Mon espace" },
+        { text: "📱 Mes appareils", web: "/account/devices.php", title: "Mes appareils" },
+        { text: "🔐 Sécurité", web: "/account/security.php", title: "Sécurité" },
+        { text: "🔄 Actualiser mon statut", run: "refresh" },
+        { text: "🚪 Se déconnecter", run: "signOut" }
+    ]
+
+    function choose(row) {
+        if (row.web)
+            view.openWeb(row.web, row.title)
+        else if (row.page)
+            view.showPage(row.page)
+        else if (row.run === "refresh")
+            AppState.refresh()
+        else
+            AppState.signOut()
+    }
+
+    AccountModel {
+        id: account
+        user: AppState.user
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: Theme.pagePadding
+            y: Theme.pagePadding
+            width: Math.min(Theme.pageWidth, scroll.availableWidth - 2 * Theme.pagePadding)
+            spacing: Theme.gap
+
+            RowLayout {
+                Layout.bottomMargin: Theme.margin
+                spacing: Theme.wide
+                Avatar {
+                    url: account.avatar
+                    name: account.pseudo
+                    size: 72
+                }
+                ColumnLayout {
+                    spacing: Theme.small
+                    Label {
+                        text: account.pseudo
+                        font.bold: true
+                        font.pixelSize: Theme.titleSize
+                    }
+                    Label {
+                        objectName: "status"
+                        text: account.status
+                        color: Theme.secondary
+                    }
+                }
+            }
+            Button {
+                visible: account.free
+                text: "👑 Devenir VIP : zéro pub, HD"
+                palette.button: Theme.vip
+                palette.buttonText: Theme.vipText
+                onClicked: view.openWeb("/abonnement/", "Devenir VIP")
+            }
+            Repeater {
+                model: view.rows
+                RowButton {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    text: modelData.text
+                    enabled: modelData.run !== "signOut" || !AppState.signingOut
+                    onClicked: view.choose(modelData)
+                }
+            }
+            Label {
+                Layout.topMargin: Theme.margin
+                text: "Velmora pour Mac · version " + Site.version
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
+            }
+        }
+    }
+}

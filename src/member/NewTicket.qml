@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import Velmora.Member
+
+// The form of a new ticket: category, subject, message, the member concerned, photos.
+Item {
+    id: form
+
+    required property TicketsModel tickets
+
+    PhotoChoice {
+        id: photos
+    }
+    Connections {
+        target: form.tickets
+        function onFailed(error) { photos.error = error }
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            x: Theme.panelPadding
+            y: Theme.panelPadding
+            width: scroll.availableWidth - 2 * Theme.panelPadding
+            spacing: Theme.gap
+
+            Label {
+                text: "Nouveau ticket"
+                font.bold: true
+                font.pixelSize: Theme.titleSize
+            }
+            RowLayout {
+                Label {
+                    text: "Sujet"
+                }
+                ComboBox {
+                    id: cat
+                    objectName: "cat"
+                    Layout.preferredWidth: Theme.ticketColumn - 60
+                    model: form.tickets.cats
+                    textRole: "text"
+                    valueRole: "key"
+                    Component.onCompleted: currentIndex = form.tickets.catIndex("site")
+                    // "site" stays chosen when no category has that key.
+                    readonly property string key: currentIndex >= 0 ? currentValue : "site"
+                }
+            }
+            TextField {
+                id: subject
+                objectName: "subject"
+                Layout.fillWidth: true
+                placeholderText: "Le problème en une phrase"
+            }
+            Label {
+                text: "Ton message"
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
+            }
+            TextArea {
+                id: body
+                objectName: "body"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 140
+                wrapMode: TextEdit.Wrap
+                background: Rectangle {
+                    color: Theme.base
+                    border.color: Theme.fieldBorder
+                    border.width: 1
+                    radius: Theme.smallRadius
+                }
+            }
+            TextField {
+                id: target
+                Layout.fillWidth: true
+                placeholderText: "Pseudo concerné (si tu signales un membre)"
+            }
+            PhotoPicker {
+                Layout.fillWidth: true
+                choice: photos
+            }
+            ErrorLine {
+                Layout.fillWidth: true
+                text: photos.error
+            }
+            Button {
+                text: "Envoyer au support"
+                highlighted: true
+                onClicked: form.tickets.create(cat.key, subject.text, body.text, target.text, photos.files)
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "NotifsModel.h"
+
+#include "Endpoints.h"
+#include "Site.h"
+#include "TimeLabels.h"
+#include "WebAddress.h"
+
+NotifsModel::NotifsModel(QObject *parent)
+    : QObject(parent),
+      m_items(new Rows({{"line", [](const J &n) -> QVariant { return QString(n[u"icon"].s() + u' ' + n[u"text"].s()); }},
+                        {"when", [](const J &n) -> QVariant { return ago(n[u"ts"].i()); }},
+                        {"href", [](const J &n) -> QVariant { return n[u"href"].s(); }}},
+                       this))
+{
+}
+
+QCoro::Task<> NotifsModel::load()
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::api(Endpoints::notifsApp, std::nullopt, {}, {}, token);
+    if (!token.live() || !answer.ok())
+        co_return;
+    const QList<J> items = answer.json[u"items"].arr();
+    m_items->replace(items);
+    if (!m_loaded) {
+        m_loaded = true;
+        Q_EMIT loadedChanged();
+    }
+    Site::Fields seen{{u"a"_qs, u"seen"_qs}};
+    for (const J &n : items) {
+        if (!n[u"sticky"].b())
+            seen.append({u"k[]"_qs, n[u"k"].s()});
+    }
+    const QString csrf = answer.json[u"csrf"].s();
+    if (seen.size() < 2 || csrf.isEmpty())
+        co_return;
+    seen.append({u"csrf"_qs, csrf});
+    co_await Site::form(Endpoints::notifs, seen, token); // best effort: its answer changes nothing
+}
+
+QString NotifsModel::pageFor(const QString &href)
+{
+    static const QList<std::pair<QStringList, QString>> rules{
+        {{u"/account/messages.php"_qs, u"/account/amis.php"_qs}, u"messages"_qs},
+        {{u"/live.php"_qs}, u"live"_qs},
+        {{u"/account/signalements.php"_qs}, u"tickets"_qs},
+        {{u"/replays.php"_qs}, u"replays"_qs},
+    };
+    for (const auto &[paths, page] : rules) {
+        for (const QString &path : paths) {
+            if (href.contains(path))
+                return page;
+        }
+    }
+    return {};
+}
+
+void NotifsModel::open(const QString &href)
+{
+    if (const QString page = pageFor(href); !page.isEmpty()) {
+        Q_EMIT showPage(page);
+        return;
+    }
+    if (href.isEmpty())
+        return;
+    // The sheet shows pages of the service: a whole address of the service becomes its path, and
+    // one of another site goes to the browser.
+    const QUrl url(href);
+    if (!isWebAddress(url)) {
+        Q_EMIT openWeb(href, u"Velmora"_qs);
+    } else if (url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) == QUrl(Site::origin())) {
+        const QString path = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
+        Q_EMIT openWeb(path.isEmpty() ? u"/"_qs : path, u"Velmora"_qs);
+    } else {
+        Q_EMIT openExternally(url);
+    }
+}

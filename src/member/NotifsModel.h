@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Rows.h"
+#include "Tasks.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The notifications page: one load when the page is shown, telling the service which of them the
+// member has now seen, and where a click on one leads.
+class NotifsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Rows *items READ items CONSTANT) // line, when, href
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+public:
+    explicit NotifsModel(QObject *parent = nullptr);
+
+    Rows *items() const { return m_items; }
+    bool loaded() const { return m_loaded; }
+
+    Q_INVOKABLE void start() { load(); }
+    Q_INVOKABLE void stop() { m_tasks.stop(); }
+    // Follows a notification's link: to one of the program's pages when it names a feature the
+    // program has, else to the site's page in the sheet.
+    Q_INVOKABLE void open(const QString &href);
+
+    // The raw name of the program's page for this link, in the order of the rules; "" for none.
+    static QString pageFor(const QString &href);
+    QCoro::Task<> load();
+
+Q_SIGNALS:
+    void loadedChanged();
+    void showPage(const QString &page);
+    void openWeb(const QString &path, const QString &title);
+    void openExternally(const QUrl &url);
+
+private:
+    Rows *m_items;
+    bool m_loaded = false;
+    Tasks m_tasks{this};
+};

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "PhotoChoice.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+QString PhotoChoice::names() const
+{
+    QStringList names;
+    for (const QString &f : m_files)
+        names.append(QFileInfo(f).fileName());
+    return names.join(u" · ");
+}
+
+void PhotoChoice::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged();
+}
+
+void PhotoChoice::choose(const QList<QUrl> &urls)
+{
+    QStringList paths;
+    for (const QUrl &u : urls)
+        paths.append(u.toLocalFile());
+    chooseFiles(paths);
+}
+
+// The file chooser filters by name only: a file named .jpg may hold anything, and the service
+// would refuse the whole message for it.
+bool PhotoChoice::isImage(const QString &path)
+{
+    static const QStringList types{u"image/jpeg"_qs, u"image/png"_qs, u"image/webp"_qs, u"image/gif"_qs};
+    const QFileInfo info(path);
+    if (!info.isReadable())
+        return true; // unreadable: sending it says so
+    return types.contains(QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchContent).name());
+}
+
+void PhotoChoice::chooseFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (info.exists() && info.size() > maxBytes) {
+            setError(u"Photo trop lourde (5 Mo maximum par image)."_qs);
+            return;
+        }
+        if (!isImage(path)) {
+            setError(u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_qs);
+            return;
+        }
+    }
+    setError(paths.size() > maxCount ? u"4 photos maximum : seules les 4 premières sont gardées."_qs : QString());
+    m_files = paths.mid(0, maxCount);
+    Q_EMIT filesChanged();
+}
+
+void PhotoChoice::clear()
+{
+    setError({});
+    if (m_files.isEmpty())
+        return;
+    m_files.clear();
+    Q_EMIT filesChanged();
+}

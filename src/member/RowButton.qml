@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import Velmora.Ui
+
+// A full-width row of a list of choices: its text on the left, on a faint rounded card.
+ItemDelegate {
+    id: row
+
+    property color fill: Theme.rowFill
+    property real corner: Theme.rowRadius
+
+    padding: 9
+    background: Rectangle {
+        radius: row.corner
+        color: row.down ? Theme.selection : row.fill
+    }
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TicketsModel.h"
+
+#include "Endpoints.h"
+#include "MemberLog.h"
+#include "Site.h"
+#include "TimeLabels.h"
+
+#include <QJsonObject>
+
+TicketsModel::TicketsModel(QObject *parent)
+    : QObject(parent),
+      m_tickets(new Rows({{"ticket", [](const J &t) -> QVariant { return t[u"id"].i(); }},
+                          {"title", [](const J &t) -> QVariant {
+                               return QString(u'#' + QString::number(t[u"id"].i()) + u' ' + t[u"emoji"].s() + u' '
+                                              + t[u"subject"].s());
+                           }},
+                          {"detail", [](const J &t) -> QVariant {
+                               return QString(t[u"status_label"].s() + u" · " + dayTime(t[u"updated_at"].i()));
+                           }}},
+                         this)),
+      m_cats(new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                       {"text", [](const J &c) -> QVariant { return QString(c[u"emoji"].s() + u' ' + c[u"label"].s()); }}},
+                      this))
+{
+}
+
+QCoro::Task<> TicketsModel::load()
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::api(Endpoints::tickets, std::nullopt, {}, {}, token);
+    if (!token.live() || !answer.ok())
+        co_return;
+    const bool first = m_data.absent();
+    m_data = answer.json.absent() ? J(QJsonObject()) : answer.json;
+    m_tickets->replace(m_data[u"tickets"].arr());
+    m_cats->replace(m_data[u"cats"].arr());
+    if (first)
+        Q_EMIT loadedChanged();
+}
+
+int TicketsModel::catIndex(const QString &key) const
+{
+    const QList<J> &cats = m_cats->items();
+    for (int i = 0; i < cats.size(); ++i) {
+        if (cats[i][u"key"].s() == key)
+            return i;
+    }
+    return -1;
+}
+
+void TicketsModel::create(const QString &cat, const QString &subject, const QString &body, const QString &target,
+                          const QStringList &photos)
+{
+    send({{u"a"_qs, u"create"_qs},
+          {u"cat"_qs, cat},
+          {u"subject"_qs, subject},
+          {u"body"_qs, body},
+          {u"target"_qs, target},
+          {u"csrf"_qs, m_data[u"csrf"].s()}},
+         photos);
+}
+
+QCoro::Task<> TicketsModel::send(Site::Fields fields, QStringList photos)
+{
+    const Tasks::Token token = m_tasks.token();
+    const Answer answer = co_await Site::upload(Endpoints::tickets, photos, fields, token);
+    if (!token.live())
+        co_return;
+    if (!answer.ok()) {
+        qCInfo(lcMember) << "new ticket refused:" << (answer.error ? answer.error->code : answer.failure);
+        Q_EMIT failed(answer.text());
+        co_return;
+    }
+    Q_EMIT created(std::max<qint64>(answer.json[u"id"].i(), 0));
+}

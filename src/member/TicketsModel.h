@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Rows.h"
+#include "Site.h"
+#include "Tasks.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+// The tickets page's list: the member's tickets, the categories of a new one and the token that
+// creating one takes; and creating one, with its photos.
+class TicketsModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Rows *tickets READ tickets CONSTANT) // ticket, title, detail
+    Q_PROPERTY(Rows *cats READ cats CONSTANT)       // key, text
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+public:
+    explicit TicketsModel(QObject *parent = nullptr);
+
+    Rows *tickets() const { return m_tickets; }
+    Rows *cats() const { return m_cats; }
+    bool loaded() const { return !m_data.absent(); }
+
+    Q_INVOKABLE void start() { load(); }
+    Q_INVOKABLE void stop() { m_tasks.stop(); }
+    Q_INVOKABLE void reload() { load(); }
+    // Sends the texts as typed; created or failed follows.
+    Q_INVOKABLE void create(const QString &cat, const QString &subject, const QString &body, const QString &target,
+                            const QStringList &photos);
+    // The index of the category of this key in cats; -1 when none has it.
+    Q_INVOKABLE int catIndex(const QString &key) const;
+
+    QCoro::Task<> load();
+    QCoro::Task<> send(Site::Fields fields, QStringList photos);
+
+Q_SIGNALS:
+    void loadedChanged();
+    // The new ticket's id, 0 when the service gave none.
+    void created(qint64 id);
+    void failed(const QString &error);
+
+private:
+    J m_data;
+    Rows *m_tickets;
+    Rows *m_cats;
+    Tasks m_tasks{this};
+};

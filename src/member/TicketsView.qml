@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import Velmora.App
+import Velmora.Member
+
+// The tickets page: the member's tickets on the left; on the right the chosen one, the form of a
+// new one or a placeholder.
+Item {
+    id: view
+
+    // The ticket shown on the right, 0 for none; creating: the form of a new one is shown instead.
+    property int openId: 0
+    property bool creating: false
+
+    TicketsModel {
+        id: ticketsModel
+        onCreated: newId => {
+            view.creating = false
+            view.openId = newId
+            ticketsModel.reload()
+        }
+    }
+    Component.onCompleted: ticketsModel.start()
+    Component.onDestruction: ticketsModel.stop()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            Layout.preferredWidth: Theme.ticketColumn
+            Layout.maximumWidth: Theme.ticketColumn
+            Layout.fillHeight: true
+            Layout.margins: Theme.margin
+            spacing: Theme.gap
+
+            Button {
+                text: "＋ Nouveau ticket"
+                highlighted: true
+                onClicked: {
+                    view.creating = true
+                    view.openId = 0
+                }
+            }
+            Label {
+                visible: ticketsModel.loaded && ticketsModel.tickets.count === 0
+                text: "Aucun ticket pour l'instant."
+                color: Theme.secondary
+            }
+            ListView {
+                objectName: "tickets"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: Theme.gap
+                model: ticketsModel.tickets
+                ScrollBar.vertical: ScrollBar {}
+                delegate: RowButton {
+                    id: row
+                    required property int ticket
+                    required property string title
+                    required property string detail
+                    width: ListView.view.width
+                    padding: Theme.margin
+                    fill: Theme.cardFill
+                    corner: Theme.margin
+                    onClicked: {
+                        view.creating = false
+                        view.openId = ticket
+                    }
+                    contentItem: ColumnLayout {
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.title
+                            font.bold: true
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            text: row.detail
+                            font.pixelSize: Theme.captionSize
+                            color: Theme.secondary
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: Theme.divider
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            // A one-key list: another ticket builds another detail from scratch.
+            Repeater {
+                model: view.openId > 0 ? [view.openId] : []
+                TicketDetail {
+                    required property int modelData
+                    width: parent.width
+                    height: parent.height
+                    ticket: modelData
+                    onChanged: ticketsModel.reload()
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: view.openId === 0 && view.creating
+                sourceComponent: NewTicket {
+                    tickets: ticketsModel
+                }
+            }
+            Message {
+                anchors.fill: parent
+                visible: view.openId === 0 && !view.creating
+                title: "Choisis un ticket"
+            }
+        }
+    }
+}

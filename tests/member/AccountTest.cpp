@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The account page's status line, and signing out with the service there and gone.
+
+#include "AccountModel.h"
+#include "AppState.h"
+#include "CookieJar.h"
+#include "Profile.h"
+#include "Site.h"
+#include "Social.h"
+#include "TestService.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+const QString me = u"/api/v1/me.php"_qs;
+const QString friends = u"/sys/friends.php"_qs;
+
+QByteArray cookieFile()
+{
+    QFile f(Profile::file(u"cookies.txt"_qs));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class AccountTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+
+    // A signed-in program whose token for member actions is already fetched.
+    std::unique_ptr<AppState> signedIn()
+    {
+        t->signIn();
+        auto app = std::make_unique<AppState>(nullptr);
+        if (!QTest::qWaitFor([&app] { return app->logged(); }, 5000))
+            return nullptr;
+        QCoro::waitFor(Social::token(false));
+        return app;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init()
+    {
+        t->reset();
+        Social::forget();
+    }
+
+    void status_data()
+    {
+        const qint64 until = QDateTime(QDate(2031, 12, 31), QTime(12, 0)).toSecsSinceEpoch();
+        const QByteArray u = QByteArray::number(until);
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no vip object") << QByteArray("{}") << u"Compte gratuit"_qs;
+        QTest::newRow("inactive") << QByteArray(R"({"vip":{"active":false,"label":"Mensuel"}})") << u"Compte gratuit"_qs;
+        QTest::newRow("vip until") << QByteArray(R"({"vip":{"active":true,"label":"Mensuel","until":)" + u + "}}")
+                                   << u"👑 VIP · Mensuel jusqu'au 31/12/2031"_qs;
+        QTest::newRow("vip+ until") << QByteArray(R"({"vip_plus":1,"vip":{"active":"1","label":"Annuel","until":)" + u + "}}")
+                                    << u"💎 VIP+ · Annuel jusqu'au 31/12/2031"_qs;
+        QTest::newRow("permanent") << QByteArray(R"({"vip":{"active":true,"label":"À vie","permanent":true,"until":)" + u + "}}")
+                                   << u"👑 VIP · À vie"_qs;
+        QTest::newRow("until 0") << QByteArray(R"({"vip":{"active":true,"label":"Offert","until":0}})")
+                                 << u"👑 VIP · Offert"_qs;
+        QTest::newRow("staff") << QByteArray(R"({"staff":true})") << u"Compte gratuit · 🛡 Staff"_qs;
+    }
+    void status()
+    {
+        QFETCH(QByteArray, user);
+        QFETCH(QString, line);
+        AccountModel m;
+        m.setUser(J::parse(user).value());
+        QCOMPARE(m.statusLine(), line);
+        QCOMPARE(m.free(), !line.startsWith(u"👑") && !line.startsWith(u"💎"));
+    }
+
+    // The service's kinds of account, as the account page reads them.
+    void serviceAccounts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("begins");
+        QTest::addColumn<bool>("dated");
+        QTest::newRow("free") << u"free"_qs << u"Compte gratuit"_qs << false;
+        QTest::newRow("vip") << u"vip"_qs << u"👑 VIP · Mensuel jusqu'au "_qs << true;
+        QTest::newRow("vip+") << u"vipplus"_qs << u"💎 VIP+ · Mensuel jusqu'au "_qs << true;
+        QTest::newRow("permanent") << u"permanent"_qs << u"👑 VIP · À vie"_qs << false;
+        QTest::newRow("staff") << u"staff"_qs << u"Compte gratuit · 🛡 Staff"_qs << false;
+    }
+    void serviceAccounts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, begins);
+        QFETCH(bool, dated);
+        t->signIn();
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/account?kind="_qs + kind)).ok());
+        const Answer a = QCoro::waitFor(Site::api(me));
+        AccountModel m;
+        m.setUser(a.json[u"user"].value());
+        QVERIFY2(m.statusLine().startsWith(begins), qPrintable(m.statusLine()));
+        QCOMPARE(m.statusLine().contains(u'/'), dated);
+    }
+
+    void signOut()
+    {
+        auto app = signedIn();
+        QVERIFY(app);
+        QCoro::waitFor(app->leave());
+        QCOMPARE(service().requests(u"/logout.php"_qs).size(), 1);
+        QVERIFY(!service().requests(u"/logout.php"_qs).first().cookie("VLSESS").isEmpty());
+        QVERIFY(Site::cookies().isEmpty());
+        QVERIFY(!cookieFile().contains("VLSESS"));
+        QVERIFY(app->hasMe());
+        QVERIFY(!app->logged());
+        QVERIFY(!app->signingOut());
+        QVERIFY(service().requests(me).last().cookie("VLSESS").isEmpty());
+    }
+
+    // The member is forgotten here all the same, wholly: cookies in the store and its file, the
+    // token of member actions, the member shown.
+    void signOutWithTheServiceGone()
+    {
+        auto app = signedIn();
+        QVERIFY(app);
+        Site::jar().flush();
+        QVERIFY(cookieFile().contains("VLSESS"));
+        service().script(u"/logout.php"_qs, {Scripted::drop()});
+        service().script(me, {Scripted::drop()});
+        const qsizetype tokenFetches = service().requests(friends).size();
+        QCoro::waitFor(app->leave());
+        QVERIFY(Site::cookies().isEmpty());
+        QVERIFY(!cookieFile().contains("VLSESS"));
+        QVERIFY(app->hasMe());
+        QVERIFY(!app->logged());
+        QVERIFY(!app->offline());
+        QVERIFY(app->user().absent());
+        // The next member action asks for a token again, and the service answers as signed out.
+        const Answer a = QCoro::waitFor(Social::post(u"/sys/friends.php"_qs, {{u"a"_qs, u"add"_qs}}));
+        QCOMPARE(service().requests(friends).size(), tokenFetches + 1);
+        QVERIFY(a.error);
+        QCOMPARE(a.error->status, 401);
+    }
+};
+
+QTEST_MAIN(AccountTest)
+#include "AccountTest.moc"

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The friends panel against the development service: the lists, add, accept, decline.
+
+#include "Cells.h"
+#include "FriendsModel.h"
+#include "Social.h"
+#include "TestService.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+const QString friends = u"/sys/friends.php"_qs;
+} // namespace
+
+class FriendsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    // The form bodies posted to the friends endpoint, in order.
+    QList<QByteArray> posts()
+    {
+        QList<QByteArray> out;
+        for (const RecordedRequest &r : service().requests(friends)) {
+            if (r.method == u"POST")
+                out.append(r.body);
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init()
+    {
+        t->reset();
+        Social::forget();
+        t->signIn();
+    }
+
+    void loads()
+    {
+        FriendsModel m;
+        QAbstractItemModelTester requests(m.requests(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester list(m.friends(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.count(), 2);
+        QCOMPARE(m.limit(), 100);
+        QCOMPARE(column(m.requests(), "name"), QStringList{u"Lou"_qs});
+        QCOMPARE(column(m.friends(), "name"), (QStringList{u"Max"_qs, u"Zoé"_qs}));
+        QCOMPARE(cell(m.friends(), 0, "online").toBool(), true);
+        QCOMPARE(cell(m.friends(), 1, "online").toBool(), false);
+        // A failed load keeps what was shown.
+        service().script(friends, {Scripted::drop()});
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.count(), 2);
+    }
+
+    void add_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("sent"); // after the token; empty: nothing sent
+        QTest::newRow("outer blanks") << u" \tLéa  "_qs << QByteArray("a=add&to=L\xc3\xa9" "a");
+        QTest::newRow("inner space kept") << u"Anne Marie"_qs << QByteArray("a=add&to=Anne%20Marie");
+        QTest::newRow("blanks only") << u"  \t "_qs << QByteArray();
+        QTest::newRow("empty") << QString() << QByteArray();
+    }
+    void add()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, sent);
+        FriendsModel m;
+        m.add(typed);
+        if (sent.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(service().requests(friends).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(posts().size(), 1);
+        QVERIFY(posts().first().startsWith("csrf="));
+        QVERIFY(posts().first().endsWith(sent));
+        QTRY_VERIFY(m.status().startsWith(u"Demande envoyée à "_qs));
+        QTRY_COMPARE(service().requests(friends).last().method, u"GET"_qs); // the lists reload
+    }
+
+    void acceptAndDecline()
+    {
+        FriendsModel m;
+        QCoro::waitFor(m.load());
+        QCoro::waitFor(m.act(u"accept"_qs, {{u"uid"_qs, u"7"_qs}}));
+        QCOMPARE(m.status(), u"Lou fait maintenant partie de tes amis."_qs);
+        QVERIFY(posts().last().endsWith("&a=accept&uid=7"));
+        QCOMPARE(m.requests()->count(), 0);
+        QCOMPARE(column(m.friends(), "name"), (QStringList{u"Max"_qs, u"Zoé"_qs, u"Lou"_qs}));
+        QCOMPARE(m.count(), 3);
+        // Lou's request is gone: the service refuses, the line says so and the lists reload.
+        const qsizetype before = service().requests(friends).size();
+        QCoro::waitFor(m.act(u"decline"_qs, {{u"uid"_qs, u"7"_qs}}));
+        QCOMPARE(m.status(), u"Cette demande n'existe plus."_qs);
+        QCOMPARE(service().requests(friends).size(), before + 2);
+    }
+
+    void statusLine_data()
+    {
+        QTest::addColumn<QList<Scripted>>("answers");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no msg clears") << QList<Scripted>{Scripted::with(Reply::json(QJsonObject{{u"ok"_qs, true}}))}
+                                       << QString();
+        QTest::newRow("refused with a message")
+            << QList<Scripted>{Scripted::with(Reply::error(400, u"full"_qs, u"Ta liste d'amis est pleine."_qs))}
+            << u"Ta liste d'amis est pleine."_qs;
+        // Qt sends a dropped request once more.
+        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop(), Scripted::drop(), Scripted::drop()} << u"Vérifie ta connexion, puis réessaie."_qs;
+    }
+    void statusLine()
+    {
+        QFETCH(QList<Scripted>, answers);
+        QFETCH(QString, status);
+        FriendsModel m;
+        QCoro::waitFor(m.act(u"add"_qs, {{u"to"_qs, u"Max"_qs}}));
+        QVERIFY(!m.status().isEmpty());
+        service().script(friends, answers);
+        QCoro::waitFor(m.act(u"add"_qs, {{u"to"_qs, u"Max"_qs}}));
+        QCOMPARE(m.status(), status);
+        QCOMPARE(m.count(), 2); // reloaded all the same
+    }
+};
+
+QTEST_MAIN(FriendsTest)
+#include "FriendsTest.moc"

@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Direct messages against the development service, on the program's clock stepped by hand: the
+// conversation list and its poll, finding a member, a thread and its poll, send, block, report.
+
+#include "Cells.h"
+#include "Clock.h"
+#include "Messages.h"
+#include "MessagesModel.h"
+#include "Social.h"
+#include "TestService.h"
+#include "ThreadModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString dm = u"/sys/dm.php"_qs;
+
+Scripted json(const QByteArray &text)
+{
+    return Scripted::with(Reply::bytes(text, "application/json"));
+}
+} // namespace
+
+class MessagesTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    QStringList queries(const QString &method = u"GET"_qs)
+    {
+        QStringList out;
+        for (const RecordedRequest &r : service().requests(dm)) {
+            if (r.method == method)
+                out.append(method == u"GET" ? r.query : QString::fromUtf8(r.body.mid(r.body.indexOf('&') + 1)));
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+        Clock::instance().setManual(1'000'000'000);
+    }
+    void init()
+    {
+        QTest::qWait(50); // requests of the models of the test before may still be on their way
+        t->reset();
+        Social::forget();
+        t->signIn();
+    }
+
+    void listIsPolledWhileShown()
+    {
+        MessagesModel m;
+        QAbstractItemModelTester tester(m.convs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.start();
+        QTRY_COMPARE(m.convs()->count(), 2);
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max  (2)"_qs, u"Zoé"_qs}));
+        QCOMPARE(column(m.convs(), "preview"),
+                 (QStringList{u"Je t'envoie le bon lien tout à l'heure."_qs, u"Toi : Merci pour l'invitation !"_qs}));
+        QCOMPARE(cell(m.convs(), 0, "conv").toLongLong(), 1LL);
+
+        // A poll that brings nothing new touches no row.
+        QSignalSpy changed(m.convs(), &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(m.convs(), &QAbstractItemModel::rowsInserted);
+        Clock::instance().advance(MessagesModel::listPollMs - 1);
+        QTest::qWait(50);
+        QCOMPARE(queries().size(), 1);
+        Clock::instance().advance(1);
+        QTRY_COMPARE(queries().size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(changed.size() + inserted.size(), 0);
+
+        // A failed poll (Qt sends a dropped request once more) keeps the list; stopping ends the polls.
+        service().script(dm, {Scripted::drop(), Scripted::drop()});
+        Clock::instance().advance(MessagesModel::listPollMs);
+        QTRY_COMPARE(queries().size(), 4);
+        QTest::qWait(50);
+        QCOMPARE(m.convs()->count(), 2);
+        m.stop();
+        Clock::instance().advance(3 * MessagesModel::listPollMs);
+        QTest::qWait(50);
+        QCOMPARE(queries().size(), 4);
+    }
+
+    void cleanPseudo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("at sign and blanks") << u" \t@Zoé  "_qs << u"Zoé"_qs;
+        QTest::newRow("inner at signs") << u"a@b@"_qs << u"ab"_qs;
+        QTest::newRow("inner space kept") << u" Anne Marie "_qs << u"Anne Marie"_qs;
+        QTest::newRow("blank after the at sign") << u"@ Zoé"_qs << u"Zoé"_qs;
+        QTest::newRow("only blanks and at signs") << u" @ @@\t"_qs << QString();
+        QTest::newRow("empty") << u"@@"_qs << QString();
+    }
+    void cleanPseudo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, clean);
+        QCOMPARE(MessagesModel::cleanPseudo(typed), clean);
+    }
+
+    void find_data()
+    {
+        QTest::addColumn<QList<Scripted>>("answers"); // empty: the service's own
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<qint64>("conv");
+        QTest::addColumn<QString>("note");
+        const QList<Scripted> own;
+        QTest::newRow("existing") << own << u"@max "_qs << true << qint64(1) << QString();
+        QTest::newRow("new, can") << own << u"Lou"_qs << true << qint64(0) << QString();
+        QTest::newRow("refused with why") << own << u"Nina"_qs << false << qint64(0)
+                                          << u"Nina n'accepte que les messages de ses amis."_qs;
+        QTest::newRow("can't but existing") << QList<Scripted>{json(R"({"can":false,"conv":42,"why":"Non."})")}
+                                            << u"Zoé"_qs << true << qint64(42) << QString();
+        QTest::newRow("can't, no why") << QList<Scripted>{json(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_qs
+                                       << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_qs;
+        QTest::newRow("unknown member") << own << u"Personne"_qs << false << qint64(0)
+                                        << u"Aucun membre ne porte ce pseudo."_qs;
+        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop(), Scripted::drop()} << u"Max"_qs << false << qint64(0)
+                                   << u"Vérifie ta connexion, puis réessaie."_qs;
+    }
+    void find()
+    {
+        QFETCH(QList<Scripted>, answers);
+        QFETCH(QString, typed);
+        QFETCH(bool, selected);
+        QFETCH(qint64, conv);
+        QFETCH(QString, note);
+        service().script(dm, answers);
+        MessagesModel m;
+        m.showFriends();
+        QSignalSpy opened(&m, &MessagesModel::opened);
+        QCoro::waitFor(m.open(typed));
+        QCOMPARE(m.selected(), selected);
+        QCOMPARE(m.conv(), conv);
+        QCOMPARE(m.note(), note);
+        QCOMPARE(opened.size(), selected ? 1 : 0);
+        QCOMPARE(m.friends(), !selected); // a refusal changes nothing else
+        if (selected)
+            QCOMPARE(m.name(), MessagesModel::cleanPseudo(typed));
+    }
+
+    void findSendsTheBarePseudonym()
+    {
+        MessagesModel m;
+        QCoro::waitFor(m.open(u" @Zoé\t"_qs));
+        QCOMPARE(queries(), QStringList{u"a=who&p=Zo%C3%A9"_qs});
+        QCoro::waitFor(m.open(u" @ "_qs));
+        QCOMPARE(queries().size(), 1);
+    }
+
+    // Ids already received, repeated or out of order, are skipped.
+    void threadTakesOnlyNewerIds()
+    {
+        ThreadModel m;
+        QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setConv(9);
+        service().script(dm, {json(R"({"msgs":[{"id":3,"body":"c"},{"id":1,"body":"a"},{"id":5,"body":"e"},)"
+                                   R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
+                              json(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
+        QCoro::waitFor(m.load());
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_qs, u"e"_qs}));
+        QCOMPARE(m.since(), qint64(5));
+        QCoro::waitFor(m.load());
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_qs, u"e"_qs, u"Message supprimé"_qs}));
+        QCOMPARE(queries(), (QStringList{u"a=thread&c=9&since=0"_qs, u"a=thread&c=9&since=5"_qs}));
+    }
+
+    void threadIsPolledWhileShown()
+    {
+        ThreadModel m;
+        m.setConv(1);
+        m.start();
+        QTRY_COMPARE(m.msgs()->count(), 4);
+        QCOMPARE(column(m.msgs(), "text").at(2), u"Message supprimé"_qs);
+        QCOMPARE(cell(m.msgs(), 1, "mine").toBool(), true);
+        Clock::instance().advance(ThreadModel::pollMs);
+        QTRY_COMPARE(queries().size(), 2);
+        QCOMPARE(queries().last(), u"a=thread&c=1&since=5"_qs);
+        m.stop();
+        Clock::instance().advance(4 * ThreadModel::pollMs);
+        QTest::qWait(50);
+        QCOMPARE(queries().size(), 2);
+    }
+
+    // A conversation not begun asks nothing, posts `to` with the name, then polls by its number.
+    void newConversation()
+    {
+        ThreadModel m;
+        m.setProperty("name", u"Lou"_qs);
+        m.start();
+        Clock::instance().advance(2 * ThreadModel::pollMs);
+        QTest::qWait(50);
+        QVERIFY(service().requests(dm).isEmpty());
+        QSignalSpy sent(&m, &ThreadModel::sent);
+        QCoro::waitFor(m.post(u"  Salut Lou ! \t"_qs));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(queries(u"POST"_qs), QStringList{u"a=send&to=Lou&body=Salut%20Lou%20%21&kind=text"_qs});
+        QCOMPARE(m.conv(), qint64(3));
+        QCOMPARE(queries(), QStringList{u"a=thread&c=3&since=0"_qs});
+        QCOMPARE(column(m.msgs(), "text"), QStringList{u"Salut Lou !"_qs});
+        QCoro::waitFor(m.post(u"Encore"_qs));
+        QCOMPARE(queries(u"POST"_qs).last(), u"a=send&c=3&body=Encore&kind=text"_qs);
+        QCOMPARE(m.msgs()->count(), 2);
+    }
+
+    void sendFailureKeepsTheText()
+    {
+        ThreadModel m;
+        m.setConv(1);
+        QSignalSpy sent(&m, &ThreadModel::sent);
+        service().script(dm, {Scripted::drop(), Scripted::drop()}); // Qt sends a dropped request once more
+        QCoro::waitFor(m.post(u"Coucou"_qs));
+        QCOMPARE(m.status(), u"Message non envoyé : Vérifie ta connexion, puis réessaie."_qs);
+        QCoro::waitFor(m.post(u"   "_qs));
+        QCOMPARE(sent.size(), 0);
+        QCoro::waitFor(m.post(u"Coucou"_qs));
+        QCOMPARE(m.status(), QString());
+        QCOMPARE(sent.size(), 1);
+    }
+
+    // Max answers a moment after the member writes.
+    void friendAnswers()
+    {
+        ThreadModel m;
+        m.setConv(1);
+        QCoro::waitFor(m.post(u"On se voit au live ?"_qs));
+        QCOMPARE(m.msgs()->count(), 5);
+        QTest::qWait(Messages::answerMs + 100);
+        QCoro::waitFor(m.load());
+        QCOMPARE(column(m.msgs(), "text").last(), u"Bien reçu : « On se voit au live ? » 😉"_qs);
+        QCOMPARE(cell(m.msgs(), 5, "mine").toBool(), false);
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<qint64>("conv");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QList<Scripted>>("answers");
+        QTest::addColumn<QString>("posted");
+        QTest::addColumn<QString>("status");
+        const QList<Scripted> own;
+        QTest::newRow("block") << qint64(1) << u"block"_qs << own << u"a=block&c=1"_qs << u"Max est bloqué."_qs;
+        QTest::newRow("report") << qint64(2) << u"report"_qs << own
+                                << u"a=report&c=2&reason=Signalé%20depuis%20l%27appli%20Mac"_qs
+                                << u"Signalement envoyé, merci."_qs;
+        QTest::newRow("no msg") << qint64(1) << u"block"_qs << QList<Scripted>{json(R"({"ok":true})")}
+                                << u"a=block&c=1"_qs << u"C'est fait."_qs;
+        QTest::newRow("refused") << qint64(77) << u"block"_qs << own << u"a=block&c=77"_qs
+                                 << u"Conversation introuvable."_qs;
+        QTest::newRow("block, not begun") << qint64(0) << u"block"_qs << own << QString() << QString();
+        QTest::newRow("report, not begun") << qint64(0) << u"report"_qs << own << QString() << QString();
+    }
+    void actions()
+    {
+        QFETCH(qint64, conv);
+        QFETCH(QString, action);
+        QFETCH(QList<Scripted>, answers);
+        QFETCH(QString, posted);
+        QFETCH(QString, status);
+        ThreadModel m;
+        m.setConv(conv);
+        QCoro::waitFor(Social::token(false));
+        service().script(dm, answers);
+        QMetaObject::invokeMethod(&m, action.toLatin1().constData());
+        if (posted.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(service().requests(dm).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m.status(), status);
+        QCOMPARE(queries(u"POST"_qs), QStringList{posted});
+    }
+};
+
+QTEST_MAIN(MessagesTest)
+#include "MessagesTest.moc"

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Notifications against the development service: the load, the seen post, where a click leads.
+
+#include "Cells.h"
+#include "NotifsModel.h"
+#include "Site.h"
+#include "TestService.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString notifs = u"/sys/notifs.php"_qs;
+
+Scripted json(const QByteArray &text)
+{
+    return Scripted::with(Reply::bytes(text, "application/json"));
+}
+} // namespace
+
+class NotifsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    QList<QByteArray> posts()
+    {
+        QList<QByteArray> out;
+        for (const RecordedRequest &r : service().requests(notifs)) {
+            if (r.method == u"POST")
+                out.append(r.body);
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init()
+    {
+        t->reset();
+        t->signIn();
+    }
+
+    // The keys of the notifications that are not sticky, in list order, then the load's token.
+    void loadReportsWhatWasSeen()
+    {
+        NotifsModel m;
+        QAbstractItemModelTester tester(m.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCoro::waitFor(m.load());
+        QVERIFY(m.loaded());
+        QCOMPARE(m.items()->count(), 4);
+        QCOMPARE(cell(m.items(), 0, "line").toString(), u"🎬 Nouveau replay : la soirée d'hier est en ligne."_qs);
+        QCOMPARE(cell(m.items(), 0, "when").toString(), u"5 min"_qs);
+        QCOMPARE(service().requests(notifs).first().query, u"pg=app"_qs);
+        QCOMPARE(posts().size(), 1);
+        QVERIFY(posts().first().startsWith("a=seen&k%5B%5D=replay-1&k%5B%5D=dm-1&k%5B%5D=ticket-1&csrf="));
+        QCOMPARE(service().notifs().seen(), (QStringList{u"replay-1"_qs, u"dm-1"_qs, u"ticket-1"_qs}));
+    }
+
+    void noSeenPost_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("count");
+        QTest::newRow("no items") << QByteArray(R"({"items":[],"csrf":"t"})") << true << 0;
+        QTest::newRow("no token") << QByteArray(R"({"items":[{"k":"a"},{"k":"b","sticky":0}]})") << true << 2;
+        QTest::newRow("empty token") << QByteArray(R"({"items":[{"k":"a"}],"csrf":""})") << true << 1;
+        QTest::newRow("all sticky") << QByteArray(R"({"items":[{"k":"a","sticky":true},{"k":"b","sticky":"1"}],"csrf":"t"})")
+                                    << true << 2;
+        QTest::newRow("refused") << QByteArray(R"({"ok":false,"error":"nope"})") << false << 0;
+    }
+    void noSeenPost()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, loaded);
+        QFETCH(int, count);
+        service().script(notifs, {json(answer)});
+        NotifsModel m;
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.loaded(), loaded);
+        QCOMPARE(m.items()->count(), count);
+        QTest::qWait(50);
+        QVERIFY(posts().isEmpty());
+    }
+
+    void seenFailureIsIgnored()
+    {
+        service().script(notifs, {Scripted::delay(0), Scripted::drop()});
+        NotifsModel m;
+        QCoro::waitFor(m.load());
+        QVERIFY(m.loaded());
+        QCOMPARE(m.items()->count(), 4);
+        QVERIFY(!posts().isEmpty());
+    }
+
+    void open_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("web");
+        QTest::addColumn<QString>("browser");
+        const QString o = Site::origin();
+        QTest::newRow("friends") << u"/account/amis.php?tab=in"_qs << u"messages"_qs << QString() << QString();
+        QTest::newRow("messages") << u"/account/messages.php"_qs << u"messages"_qs << QString() << QString();
+        QTest::newRow("live") << u"/live.php"_qs << u"live"_qs << QString() << QString();
+        QTest::newRow("tickets") << u"/account/signalements.php?id=3"_qs << u"tickets"_qs << QString() << QString();
+        QTest::newRow("whole replays address") << o + u"/replays.php?p=maison&mois=2025-01"_qs << u"replays"_qs
+                                               << QString() << QString();
+        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_qs << u"live"_qs << QString()
+                                             << QString();
+        QTest::newRow("other page") << u"/abonnement/?src=notif"_qs << QString() << u"/abonnement/?src=notif"_qs
+                                    << QString();
+        QTest::newRow("whole address of the service") << o + u"/regles.php?v=2#haut"_qs << QString()
+                                                      << u"/regles.php?v=2#haut"_qs << QString();
+        QTest::newRow("another site") << u"https://example.org/jeu"_qs << QString() << QString()
+                                      << u"https://example.org/jeu"_qs;
+        QTest::newRow("none") << QString() << QString() << QString() << QString();
+    }
+    void open()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, page);
+        QFETCH(QString, web);
+        QFETCH(QString, browser);
+        NotifsModel m;
+        QSignalSpy pages(&m, &NotifsModel::showPage);
+        QSignalSpy webs(&m, &NotifsModel::openWeb);
+        QSignalSpy browsers(&m, &NotifsModel::openExternally);
+        m.open(href);
+        QCOMPARE(pages.size(), page.isEmpty() ? 0 : 1);
+        QCOMPARE(webs.size(), web.isEmpty() ? 0 : 1);
+        QCOMPARE(browsers.size(), browser.isEmpty() ? 0 : 1);
+        if (!page.isEmpty())
+            QCOMPARE(pages.first().first().toString(), page);
+        if (!web.isEmpty())
+            QCOMPARE(webs.first(), (QVariantList{web, u"Velmora"_qs}));
+        if (!browser.isEmpty())
+            QCOMPARE(browsers.first().first().toUrl(), QUrl(browser));
+    }
+};
+
+QTEST_MAIN(NotifsTest)
+#include "NotifsTest.moc"

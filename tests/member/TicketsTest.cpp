@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Support tickets against the development service: the list, a ticket, creating and answering with
+// photos, the photo rules, and the photos' images fetched with the member's cookies.
+
+#include "Cells.h"
+#include "PhotoChoice.h"
+#include "Site.h"
+#include "SiteImages.h"
+#include "TestService.h"
+#include "TicketModel.h"
+#include "Tickets.h"
+#include "TicketsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString tickets = u"/api/v1/tickets.php"_qs;
+const QByteArray pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+
+Scripted json(const QByteArray &text)
+{
+    return Scripted::with(Reply::bytes(text, "application/json"));
+}
+} // namespace
+
+class TicketsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    QTemporaryDir m_dir;
+
+    DevService &service() { return t->service(); }
+    // A file of this size in the test's folder, starting as an image of that kind when given.
+    QString file(const QString &name, qint64 size, const QByteArray &start = pngStart)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write(start.left(size));
+        f.write(QByteArray(std::max<qint64>(size - start.size(), 0), 'x'));
+        return path;
+    }
+    QStringList photos(int n)
+    {
+        QStringList out;
+        for (int i = 1; i <= n; ++i)
+            out.append(file(u"p%1.png"_qs.arg(i), 100));
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+    void init()
+    {
+        t->reset();
+        t->signIn();
+    }
+
+    void list()
+    {
+        TicketsModel m;
+        QAbstractItemModelTester tester(m.tickets(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(!m.loaded());
+        QCoro::waitFor(m.load());
+        QVERIFY(m.loaded());
+        QCOMPARE(column(m.tickets(), "title"),
+                 (QStringList{u"#1 📺 Le direct se coupe toutes les 5 minutes"_qs, u"#2 👑 Double prélèvement VIP"_qs}));
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Répondu · "_qs));
+        QCOMPARE(column(m.cats(), "text").first(), u"🖥️ Site et appli"_qs);
+        QCOMPARE(m.catIndex(u"vip"_qs), 2);
+        QCOMPARE(m.catIndex(u"nope"_qs), -1);
+        // A failed load keeps the list.
+        service().script(tickets, {Scripted::drop()});
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.tickets()->count(), 2);
+    }
+
+    void oneTicket_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<bool>("canReply");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("photos");
+        QTest::newRow("answered") << qint64(1) << true << false << 1;
+        QTest::newRow("closed") << qint64(2) << false << true << 0;
+    }
+    void oneTicket()
+    {
+        QFETCH(qint64, id);
+        QFETCH(bool, canReply);
+        QFETCH(bool, closed);
+        QFETCH(int, photos);
+        TicketModel m;
+        QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.setProperty("ticket", id);
+        QCOMPARE(m.title(), u"#0  "_qs); // before the answer
+        QCoro::waitFor(m.load());
+        QVERIFY(m.title().startsWith(u'#' + QString::number(id) + u' '));
+        QCOMPARE(m.canReply(), canReply);
+        QCOMPARE(m.closed(), closed);
+        QCOMPARE(m.msgs()->count(), 2);
+        QVERIFY(cell(m.msgs(), 0, "header").toString().startsWith(u"👤 Toi · "_qs));
+        QVERIFY(cell(m.msgs(), 1, "header").toString().startsWith(u"🎧 Support · "_qs));
+        QCOMPARE(cell(m.msgs(), 0, "photos").toStringList().size(), photos);
+        QCOMPARE(service().requests(tickets).first().query, u"id="_qs + QString::number(id));
+    }
+
+    void photoAddress()
+    {
+        QCOMPARE(TicketModel::photoAddress(u"12"_qs), Site::origin() + u"/ticket_file.php?id=12"_qs);
+        QCOMPARE(TicketModel::photoAddress(u"a&b=c"_qs), Site::origin() + u"/ticket_file.php?id=a%26b%3Dc"_qs);
+    }
+
+    void choosePhotos()
+    {
+        PhotoChoice c;
+        c.chooseFiles(photos(6));
+        QCOMPARE(c.files(), photos(4));
+        QCOMPARE(c.error(), u"4 photos maximum : seules les 4 premières sont gardées."_qs);
+        QCOMPARE(c.names(), u"p1.png · p2.png · p3.png · p4.png"_qs);
+        c.chooseFiles(photos(2));
+        QCOMPARE(c.files(), photos(2));
+        QCOMPARE(c.error(), QString());
+    }
+
+    // A refused choice leaves the earlier one as it was.
+    void refusedChoice_data()
+    {
+        QTest::addColumn<QString>("second"); // the second of three files
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QString>("error"); // empty: taken
+        const QByteArray jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
+        QTest::newRow("6 MB") << u"big.png"_qs << qint64(6 * 1024 * 1024) << pngStart
+                              << u"Photo trop lourde (5 Mo maximum par image)."_qs;
+        QTest::newRow("one byte over 5 MB") << u"over.jpg"_qs << qint64(5'242'881) << jpeg
+                                            << u"Photo trop lourde (5 Mo maximum par image)."_qs;
+        QTest::newRow("exactly 5 MB") << u"exact.jpg"_qs << qint64(5'242'880) << jpeg << QString();
+        QTest::newRow("text named .jpg") << u"notes.jpg"_qs << qint64(300) << QByteArray("Liste des courses\n")
+                                         << u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_qs;
+        QTest::newRow("gif") << u"a.gif"_qs << qint64(50) << QByteArray("GIF89a") << QString();
+        QTest::newRow("webp") << u"a.webp"_qs << qint64(50) << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) << QString();
+    }
+    void refusedChoice()
+    {
+        QFETCH(QString, second);
+        QFETCH(qint64, size);
+        QFETCH(QByteArray, start);
+        QFETCH(QString, error);
+        PhotoChoice c;
+        c.chooseFiles(photos(2));
+        const QStringList chosen{file(u"a.png"_qs, 80), file(second, size, start), file(u"c.png"_qs, 80)};
+        c.chooseFiles(chosen);
+        QCOMPARE(c.error(), error);
+        QCOMPARE(c.files(), error.isEmpty() ? chosen : photos(2));
+    }
+
+    void create()
+    {
+        TicketsModel m;
+        QCoro::waitFor(m.load());
+        QSignalSpy created(&m, &TicketsModel::created);
+        m.create(u"live"_qs, u"Pas de son"_qs, u"Depuis ce matin."_qs, QString(), photos(2));
+        QTRY_COMPARE(created.size(), 1);
+        QCOMPARE(created.first().first().toLongLong(), 3LL);
+        const RecordedRequest posted = service().requests(tickets).last();
+        QVERIFY(posted.header("Content-Type").startsWith("multipart/form-data; boundary=vl"));
+        qsizetype at = 0;
+        for (const QByteArray name : {"a", "cat", "subject", "body", "target", "csrf", "photos[]", "photos[]"}) {
+            at = posted.body.indexOf(QByteArray("name=\"" + name + "\""), at);
+            QVERIFY2(at > 0, name.constData());
+            ++at;
+        }
+        // The staff answers a moment later.
+        TicketModel one;
+        one.setProperty("ticket", 3);
+        QCoro::waitFor(one.load());
+        QCOMPARE(one.msgs()->count(), 1);
+        QCOMPARE(cell(one.msgs(), 0, "photos").toStringList().size(), 2);
+        QTest::qWait(Tickets::answerMs + 100);
+        QCoro::waitFor(one.load());
+        QCOMPARE(one.msgs()->count(), 2);
+        QCOMPARE(cell(one.msgs(), 1, "staff").toBool(), true);
+    }
+
+    void createAnswers_data()
+    {
+        QTest::addColumn<QList<Scripted>>("answers");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<qint64>("id");     // when created
+        QTest::addColumn<QString>("error"); // when failed
+        QTest::newRow("no id") << QList<Scripted>{json(R"({"ok":true})")} << QStringList() << qint64(0) << QString();
+        QTest::newRow("id 0") << QList<Scripted>{json(R"({"ok":true,"id":0})")} << QStringList() << qint64(0)
+                              << QString();
+        QTest::newRow("refused") << QList<Scripted>{} << QStringList() << qint64(-1)
+                                 << u"Donne un sujet et un message à ton ticket."_qs;
+        QTest::newRow("unreadable photo") << QList<Scripted>{} << QStringList{u"/nonexistent/p.png"_qs} << qint64(-1)
+                                          << u"Vérifie ta connexion, puis réessaie."_qs;
+    }
+    void createAnswers()
+    {
+        QFETCH(QList<Scripted>, answers);
+        QFETCH(QStringList, files);
+        QFETCH(qint64, id);
+        QFETCH(QString, error);
+        TicketsModel m;
+        QCoro::waitFor(m.load());
+        service().script(tickets, answers);
+        QSignalSpy created(&m, &TicketsModel::created);
+        QSignalSpy failed(&m, &TicketsModel::failed);
+        m.create(u"site"_qs, QString(), QString(), QString(), files);
+        QTRY_COMPARE(created.size() + failed.size(), 1);
+        if (id >= 0)
+            QCOMPARE(created.first().first().toLongLong(), id);
+        else
+            QCOMPARE(failed.first().first().toString(), error);
+    }
+
+    void reply()
+    {
+        TicketModel m;
+        m.setProperty("ticket", 1);
+        QCoro::waitFor(m.load());
+        QSignalSpy sent(&m, &TicketModel::sent);
+        QSignalSpy replied(&m, &TicketModel::replied);
+        m.reply(u"En 480p aussi."_qs, photos(1));
+        QTRY_COMPARE(replied.size(), 1);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(m.msgs()->count(), 3);
+        QCOMPARE(cell(m.msgs(), 2, "body").toString(), u"En 480p aussi."_qs);
+        // A closed ticket takes no answer: the service's sentence.
+        TicketModel closed;
+        closed.setProperty("ticket", 2);
+        QCoro::waitFor(closed.load());
+        QSignalSpy failed(&closed, &TicketModel::failed);
+        closed.reply(u"Encore moi"_qs, {});
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), u"Ce ticket est résolu."_qs);
+    }
+
+    // The screens' images carry the program's identity and the member's cookies, and follow them.
+    void photoWithTheMembersCookies()
+    {
+        SiteImages images;
+        QNetworkAccessManager *access = images.create(this);
+        const auto fetch = [access] {
+            QNetworkReply *r = access->get(QNetworkRequest(QUrl(TicketModel::photoAddress(u"1"_qs))));
+            if (!QTest::qWaitFor([r] { return r->isFinished(); }, 5000))
+                return 0;
+            r->deleteLater();
+            const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status == 200 && r->readAll().startsWith("\x89PNG") ? 200 : status;
+        };
+        QCOMPARE(fetch(), 200);
+        const RecordedRequest got = service().requests(u"/ticket_file.php"_qs).last();
+        QCOMPARE(got.header("X-VL-App"), Site::appId().toUtf8());
+        QVERIFY(!got.cookie("VLSESS").isEmpty());
+        Site::clearCookies();
+        QCOMPARE(fetch(), 403);
+        delete access;
+    }
+};
+
+QTEST_MAIN(TicketsTest)
+#include "TicketsTest.moc"

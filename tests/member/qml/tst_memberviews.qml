@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Velmora.App
+import Velmora.Member
+import Velmora.Test
+import "../../support/qml/Shown.js" as Shown
+
+Item {
+    id: window
+    width: 1100
+    height: 700
+
+    Component {
+        id: accountView
+        AccountView { anchors.fill: parent }
+    }
+    Component {
+        id: friendsView
+        FriendsView { anchors.fill: parent }
+    }
+    Component {
+        id: messagesView
+        MessagesView { anchors.fill: parent }
+    }
+    Component {
+        id: notifsView
+        NotifsView { anchors.fill: parent }
+    }
+    Component {
+        id: ticketsView
+        TicketsView { anchors.fill: parent }
+    }
+
+    SignalSpy {
+        id: webSpy
+        signalName: "openWeb"
+    }
+    SignalSpy {
+        id: pageSpy
+        signalName: "showPage"
+    }
+    SignalSpy {
+        id: writeSpy
+        signalName: "write"
+    }
+
+    TestCase {
+        name: "MemberViews"
+        when: windowShown
+
+        property var view: null
+
+        function visit(component) {
+            view = createTemporaryObject(component, window)
+            for (const spy of [webSpy, pageSpy, writeSpy]) {
+                spy.target = view
+                spy.clear()
+            }
+        }
+        function shown(text) {
+            return Shown.shown(view, text)
+        }
+        function settled() {
+            return Shown.settled(view, item => isPolishScheduled(item))
+        }
+        function press(text) {
+            tryVerify(() => shown(text) !== null && settled(), 5000, text)
+            mouseClick(shown(text))
+        }
+        function type(objectName, text) {
+            const field = findChild(view, objectName)
+            field.forceActiveFocus()
+            field.text = text
+            return field
+        }
+
+        function test_account_data() {
+            return [
+                {tag: "free", kind: "free", status: /^Compte gratuit$/, offer: true},
+                {tag: "vip", kind: "vip", status: /^👑 VIP · Mensuel jusqu'au \d\d\/\d\d\/\d{4}$/, offer: false},
+                {tag: "vip+", kind: "vipplus", status: /^💎 VIP\+ · Mensuel jusqu'au /, offer: false},
+                {tag: "permanent", kind: "permanent", status: /^👑 VIP · À vie$/, offer: false},
+                {tag: "staff", kind: "staff", status: /^Compte gratuit · 🛡 Staff$/, offer: true},
+            ]
+        }
+        function test_account(data) {
+            verify(Service.account(data.kind))
+            AppState.refresh()
+            visit(accountView)
+            tryVerify(() => data.status.test(findChild(view, "status").text), 5000, findChild(view, "status").text)
+            compare(shown("👑 Devenir VIP : zéro pub, HD") !== null, data.offer)
+            verify(shown("demo"))
+            verify(shown("Velmora pour Mac · version 1.0.0"))
+            verify(Service.account("free"))
+        }
+
+        function test_accountRows_data() {
+            return [
+                {tag: "subscription", row: "🎟️ Mes abonnements et formules",
+                 web: ["/account/subscription.php", "Mon abonnement"]},
+                {tag: "messages", row: "👥 Mes amis et messages", page: "messages"},
+                {tag: "tickets", row: "🎫 Mes tickets", page: "tickets"},
+                {tag: "space", row: "👤 Tout mon espace membre", web: ["/account/", "Mon espace"]},
+                {tag: "devices", row: "📱 Mes appareils", web: ["/account/devices.php", "Mes appareils"]},
+                {tag: "security", row: "🔐 Sécurité", web: ["/account/security.php", "Sécurité"]},
+                {tag: "offer", row: "👑 Devenir VIP : zéro pub, HD", web: ["/abonnement/", "Devenir VIP"]},
+            ]
+        }
+        function test_accountRows(data) {
+            AppState.refresh()
+            tryVerify(() => AppState.logged)
+            visit(accountView)
+            press(data.row)
+            if (data.web) {
+                compare(webSpy.count, 1)
+                compare([webSpy.signalArguments[0][0], webSpy.signalArguments[0][1]], data.web)
+            } else {
+                compare(pageSpy.count, 1)
+                compare(pageSpy.signalArguments[0][0], data.page)
+            }
+        }
+
+        function test_friends() {
+            visit(friendsView)
+            tryVerify(() => shown("Amis (2/100)") !== null)
+            verify(shown("Demandes reçues"))
+            verify(shown("🟢 Max"))
+            verify(shown("Zoé"))
+            const posts = Service.bodies("/sys/friends.php").length
+            const field = type("addField", "   ")
+            press("＋ Ajouter")
+            compare(field.text, "")
+            wait(50)
+            compare(Service.bodies("/sys/friends.php").length, posts)
+            type("addField", "  Léa ")
+            press("＋ Ajouter")
+            compare(field.text, "")
+            tryVerify(() => shown("Demande envoyée à Léa.") !== null)
+            press("Accepter")
+            tryVerify(() => shown("Amis (3/100)") !== null)
+            verify(!shown("Demandes reçues"))
+            verify(shown("Mes amis"))
+            press("✉️ Écrire") // Max's, the first
+            compare(writeSpy.count, 1)
+            compare(writeSpy.signalArguments[0][0], "Max")
+        }
+
+        function test_messages() {
+            visit(messagesView)
+            verify(shown("Choisis une conversation"))
+            press("Max  (2)")
+            tryVerify(() => shown("Message supprimé") !== null)
+            const composer = type("composer", "Coucou Max")
+            press("➤")
+            tryVerify(() => shown("Coucou Max") !== null && composer.text === "")
+            press("🚫 Bloquer")
+            tryVerify(() => shown("Max est bloqué.") !== null)
+            verify(shown("Max")) // still on screen
+
+            const to = type("toField", "Nina")
+            press("✉️")
+            tryVerify(() => shown("Nina n'accepte que les messages de ses amis.") !== null)
+            compare(to.text, "Nina")
+            type("toField", " @Lou")
+            press("✉️")
+            tryVerify(() => shown("Lou") !== null && to.text === "")
+            verify(!shown("Nina n'accepte que les messages de ses amis."))
+
+            press("👥 Mes amis")
+            tryVerify(() => shown("Mes amis") !== null && shown("✉️ Écrire") !== null)
+            press("✉️ Écrire")
+            tryVerify(() => shown("Message supprimé") !== null) // Max's conversation again
+        }
+
+        function test_notifs() {
+            visit(notifsView)
+            tryVerify(() => shown("🎬 Nouveau replay : la soirée d'hier est en ligne.") !== null)
+            verify(shown("5 min"))
+            tryVerify(() => Service.bodies("/sys/notifs.php").length === 1)
+            press("🎬 Nouveau replay : la soirée d'hier est en ligne.")
+            compare(pageSpy.signalArguments[0][0], "replays")
+            press("👑 Le VIP à -20 % cette semaine : zéro pub, HD.")
+            compare([webSpy.signalArguments[0][0], webSpy.signalArguments[0][1]], ["/abonnement/", "Velmora"])
+        }
+
+        function test_notifsEmpty() {
+            Service.answerOnce("/sys/notifs.php", '{"items":[],"csrf":"t"}')
+            visit(notifsView)
+            tryVerify(() => shown("Rien de neuf pour le moment.") !== null)
+        }
+
+        function test_tickets() {
+            visit(ticketsView)
+            verify(shown("Choisis un ticket"))
+            press("#2 👑 Double prélèvement VIP")
+            tryVerify(() => shown("✅ Résolu.") !== null)
+            verify(!shown("Répondre"))
+            press("#1 📺 Le direct se coupe toutes les 5 minutes")
+            tryVerify(() => shown("Répondre") !== null)
+            verify(!shown("✅ Résolu."))
+            tryVerify(() => findChild(view, "thumbnail") && findChild(view, "thumbnail").status === Image.Ready)
+
+            press("＋ Nouveau ticket")
+            tryVerify(() => shown("Nouveau ticket") !== null)
+            compare(findChild(view, "cat").currentText, "🖥️ Site et appli")
+            Service.answerOnce("/api/v1/tickets.php", '{"ok":true}')
+            press("Envoyer au support")
+            tryVerify(() => shown("Choisis un ticket") !== null)
+        }
+
+        function test_newTicketError() {
+            visit(ticketsView)
+            tryVerify(() => shown("#1 📺 Le direct se coupe toutes les 5 minutes") !== null) // the token is in
+            press("＋ Nouveau ticket")
+            press("Envoyer au support") // nothing typed: the service refuses
+            tryVerify(() => shown("Donne un sujet et un message à ton ticket.") !== null)
+            type("subject", "Pas de son")
+            type("body", "Depuis ce matin.")
+            press("Envoyer au support")
+            tryVerify(() => shown("Répondre") !== null) // the new ticket, open
+            verify(shown("#3 🖥️ Pas de son"))
+        }
+    }
+}
