@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AccountModel.h"
 
-#include <QDateTime>
 #include <QLocale>
 
-void AccountModel::setUser(const QJsonValue &user)
+void AccountModel::setUser(const Member &user)
 {
-    if (user == m_user.value())
+    if (user == m_user)
         return;
     m_user = user;
     Q_EMIT userChanged();
@@ -14,19 +13,15 @@ void AccountModel::setUser(const QJsonValue &user)
 
 QString AccountModel::statusLine() const
 {
-    return status(m_user) + (m_user[u"staff"].b() ? u" · 🛡 Staff"_qs : QString());
+    return status(m_user) + (m_user.staff ? u" · 🛡 Staff"_qs : QString());
 }
 
-QString AccountModel::status(const J &user)
+QString AccountModel::status(const Member &user)
 {
-    const J vip = user[u"vip"];
-    if (!vip[u"active"].b())
+    if (!user.vip)
         return u"Compte gratuit"_qs;
-    QString line = (user[u"vip_plus"].b() ? u"💎 VIP+"_qs : u"👑 VIP"_qs) + u" · " + vip[u"label"].s();
-    const qint64 until = vip[u"until"].i();
-    if (!vip[u"permanent"].b() && until > 0) {
-        const QDate day = QDateTime::fromSecsSinceEpoch(until).date();
-        line += u" jusqu'au " + QLocale(QLocale::French, QLocale::France).toString(day, QLocale::ShortFormat);
-    }
+    QString line = (user.vipPlus ? u"💎 VIP+"_qs : u"👑 VIP"_qs) + u" · " + user.vipLabel;
+    if (!user.vipPermanent && user.vipUntil.isValid())
+        line += u" jusqu'au " + QLocale(QLocale::French, QLocale::France).toString(user.vipUntil.date(), QLocale::ShortFormat);
     return line;
 }

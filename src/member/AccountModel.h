@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "J.h"
+#include "Member.h"
 
-#include <QJsonValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,7 +12,7 @@ class AccountModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QJsonValue user READ userValue WRITE setUser NOTIFY userChanged)
+    Q_PROPERTY(Member user READ user WRITE setUser NOTIFY userChanged)
     Q_PROPERTY(QString pseudo READ pseudo NOTIFY userChanged)
     Q_PROPERTY(QString avatar READ avatar NOTIFY userChanged)
     Q_PROPERTY(QString status READ statusLine NOTIFY userChanged)
@@ -21,20 +20,20 @@ class AccountModel : public QObject
 public:
     using QObject::QObject;
 
-    QJsonValue userValue() const { return m_user.value(); }
-    void setUser(const QJsonValue &user);
-    QString pseudo() const { return m_user[u"pseudo"].s(); }
-    QString avatar() const { return m_user[u"avatar"].s(); }
-    bool free() const { return !m_user[u"vip"][u"active"].b(); }
+    Member user() const { return m_user; }
+    void setUser(const Member &user);
+    QString pseudo() const { return m_user.pseudo; }
+    QString avatar() const { return m_user.avatar; }
+    bool free() const { return !m_user.vip; }
     // The subscription, then " · 🛡 Staff" for the staff.
     QString statusLine() const;
 
     // "Compte gratuit", or the tier and label, with the end date of a subscription that ends.
-    static QString status(const J &user);
+    static QString status(const Member &user);
 
 Q_SIGNALS:
     void userChanged();
 
 private:
-    J m_user;
+    Member m_user;
 };

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, user);
         QFETCH(QString, line);
         AccountModel m;
-        m.setUser(J::parse(user).value());
+        m.setUser(Member::from(J::parse(user)));
         QCOMPARE(m.statusLine(), line);
         QCOMPARE(m.free(), !line.startsWith(u"👑") && !line.startsWith(u"💎"));
     }
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(Site::api(u"/_dev/account?kind="_qs + kind)).ok());
         const Answer a = QCoro::waitFor(Site::api(me));
         AccountModel m;
-        m.setUser(a.json[u"user"].value());
+        m.setUser(Member::from(a.json[u"user"]));
         QVERIFY2(m.statusLine().startsWith(begins), qPrintable(m.statusLine()));
         QCOMPARE(m.statusLine().contains(u'/'), dated);
     }

@@ -112,8 +112,7 @@ private Q_SLOTS:
         QTest::newRow("refused with a message")
             << QList<Scripted>{Scripted::with(Reply::error(400, u"full"_qs, u"Ta liste d'amis est pleine."_qs))}
             << u"Ta liste d'amis est pleine."_qs;
-        // Qt sends a dropped request once more.
-        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop(), Scripted::drop(), Scripted::drop()} << u"Vérifie ta connexion, puis réessaie."_qs;
+        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop()} << u"Vérifie ta connexion, puis réessaie."_qs;
     }
     void statusLine()
     {

@@ -78,16 +78,16 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(changed.size() + inserted.size(), 0);
 
-        // A failed poll (Qt sends a dropped request once more) keeps the list; stopping ends the polls.
-        service().script(dm, {Scripted::drop(), Scripted::drop()});
+        // A failed poll keeps the list; stopping ends the polls.
+        service().script(dm, {Scripted::drop()});
         Clock::instance().advance(MessagesModel::listPollMs);
-        QTRY_COMPARE(queries().size(), 4);
+        QTRY_COMPARE(queries().size(), 3);
         QTest::qWait(50);
         QCOMPARE(m.convs()->count(), 2);
         m.stop();
         Clock::instance().advance(3 * MessagesModel::listPollMs);
         QTest::qWait(50);
-        QCOMPARE(queries().size(), 4);
+        QCOMPARE(queries().size(), 3);
     }
 
     void cleanPseudo_data()
@@ -126,7 +126,7 @@ private Q_SLOTS:
                                        << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_qs;
         QTest::newRow("unknown member") << own << u"Personne"_qs << false << qint64(0)
                                         << u"Aucun membre ne porte ce pseudo."_qs;
-        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop(), Scripted::drop()} << u"Max"_qs << false << qint64(0)
+        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop()} << u"Max"_qs << false << qint64(0)
                                    << u"Vérifie ta connexion, puis réessaie."_qs;
     }
     void find()
@@ -219,7 +219,7 @@ private Q_SLOTS:
         ThreadModel m;
         m.setConv(1);
         QSignalSpy sent(&m, &ThreadModel::sent);
-        service().script(dm, {Scripted::drop(), Scripted::drop()}); // Qt sends a dropped request once more
+        service().script(dm, {Scripted::drop()});
         QCoro::waitFor(m.post(u"Coucou"_qs));
         QCOMPARE(m.status(), u"Message non envoyé : Vérifie ta connexion, puis réessaie."_qs);
         QCoro::waitFor(m.post(u"   "_qs));
