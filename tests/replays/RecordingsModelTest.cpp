@@ -159,13 +159,21 @@ private Q_SLOTS:
         m->recover(0);
         QTRY_COMPARE(m->status(), u"Enregistrement récupéré."_qs);
         QTRY_COMPARE(m->catchUp(), u"Rattraper (1 restant(s))"_qs);
+        // Each action ends with a reload: a script for the next action waits until it has come.
+        const auto acted = [this](qsizetype before) {
+            QTRY_COMPARE(t->service().requests(recordings).size(), before + 2);
+        };
         steer(R"({"refuse":"quota_full"})");
+        qsizetype before = t->service().requests(recordings).size();
         m->book(0);
         QTRY_COMPARE(m->status(), u"Action refusée par le service."_qs);
+        acted(before);
         t->service().script(recordings, {Scripted::with(Reply::json(QJsonObject{{u"ok"_qs, true}}))});
+        before = t->service().requests(recordings).size();
         m->book(0);
         QTRY_COMPARE(m->status(), QString()); // no message clears the last one
-        // Qt sends a request again once when its connection drops.
+        acted(before);
+        // The post and its reload both go unanswered.
         t->service().script(recordings, {Scripted::drop(), Scripted::drop()});
         m->book(0);
         QTRY_COMPARE(m->status(), u"Vérifie ta connexion, puis réessaie."_qs);
