@@ -94,9 +94,11 @@ QCoro::Task<int> ChatCommand::run()
     m.setRoom(m_room);
     QTimer end;
     end.setSingleShot(true);
+    // Through a signal of ours: QTimer's own carries a private argument that awaiting it binds to null.
+    connect(&end, &QTimer::timeout, this, &ChatCommand::finished);
     if (m_seconds > 0)
         end.start(std::chrono::seconds(m_seconds));
-    co_await qCoro(&end, &QTimer::timeout);
+    co_await qCoro(this, &ChatCommand::finished);
     m.stop();
     co_return 0;
 }

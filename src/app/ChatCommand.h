@@ -28,6 +28,10 @@ public:
     // The line printed for the model's state.
     static QByteArray stateLine(const ChatModel &m);
 
+Q_SIGNALS:
+    // The run's time is over.
+    void finished();
+
 private:
     void watch(ChatModel &m);
 
