@@ -56,7 +56,7 @@ try:
     velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
     sign_in(build, origin, profile)
     steer(origin, "/_dev/live", {"reset": True, "ads": None})
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.video.debug=true", VELMORA_VIDEO="null")
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", VELMORA_VIDEO="null")
     results = {
         "chat idle": measure(velmora, env, origin, 0),
         f"chat at {rate:g} messages/s": measure(velmora, env, origin, rate),

@@ -35,12 +35,6 @@ const char16_t *const lines[] = {
 };
 const QStringList emojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
 
-QJsonObject ok(QJsonObject object = {})
-{
-    object.insert(u"ok"_s, true);
-    return object;
-}
-
 QString clockTime()
 {
     return QDateTime::currentDateTime().toString(u"HH:mm"_s);
@@ -165,15 +159,15 @@ Reply Chat::act(const QString &action, const QJsonObject &body, const QByteArray
 {
     const QString channel = ChatSockets::roomOf(body[u"channel"].toString());
     if (action == u"boot")
-        return Reply::json(ok({{u"me"_s, QJsonObject{{u"pseudo"_s, me}, {u"is_vip"_s, m_vip || m_vipPlus},
+        return Reply::ok({{u"me"_s, QJsonObject{{u"pseudo"_s, me}, {u"is_vip"_s, m_vip || m_vipPlus},
                                                      {u"is_vip_plus"_s, m_vipPlus}}},
                                {u"maxlen"_s, maxLen},
-                               {u"emojis"_s, QJsonObject{{u"mine"_s, QJsonArray::fromStringList(emojis)}}}}));
+                               {u"emojis"_s, QJsonObject{{u"mine"_s, QJsonArray::fromStringList(emojis)}}}});
     if (action == u"wstoken") {
         if (m_tokens == u"refuse")
             return Reply::error(503, u"ws_unavailable"_s);
         const QString token = m_tokens == u"empty" ? QString() : sockets().grant(session, body[u"channel"].toString());
-        return Reply::json(ok({{u"token"_s, token}, {u"url"_s, sockets().url()}}));
+        return Reply::ok({{u"token"_s, token}, {u"url"_s, sockets().url()}});
     }
     if (action == u"fetch" && !m_refuse.isEmpty())
         return Reply::error(403, m_refuse);
@@ -190,7 +184,7 @@ Reply Chat::act(const QString &action, const QJsonObject &body, const QByteArray
     if (action == u"vipcode")
         return enterDraw(body, session);
     if (action == u"report")
-        return body[u"msg_id"].toInteger() > 0 ? Reply::json(ok()) : Reply::error(400, u"bad_msg"_s);
+        return body[u"msg_id"].toInteger() > 0 ? Reply::ok() : Reply::error(400, u"bad_msg"_s);
     return Reply::error(400, u"bad_action"_s);
 }
 
@@ -208,13 +202,13 @@ Reply Chat::fetch(const QString &channel, qint64 since)
         if (!m.reactions.isEmpty())
             updates.insert(QString::number(id), reactionsOf(m));
     }
-    QJsonObject answer = ok({{u"messages"_s, messages}, {u"deleted_ids"_s, room.deleted},
-                             {u"online"_s, online(channel)}, {u"react_updates"_s, updates}});
+    QJsonObject answer{{u"messages"_s, messages}, {u"deleted_ids"_s, room.deleted}, {u"online"_s, online(channel)},
+                       {u"react_updates"_s, updates}};
     if (!m_game.isEmpty())
         answer.insert(u"game"_s, m_game);
     if (!m_poll.isEmpty())
         answer.insert(u"cpoll"_s, pollRecord());
-    return Reply::json(answer);
+    return Reply::ok(answer);
 }
 
 Reply Chat::send(const QString &channel, const QJsonObject &body)
@@ -225,9 +219,9 @@ Reply Chat::send(const QString &channel, const QJsonObject &body)
     if (text.size() > 4 * maxLen) // the service counts characters its own way; only abuse is refused
         return Reply::error(400, u"too_long"_s, u"Message trop long."_s);
     if (text.startsWith(u"/hype"))
-        return Reply::json(ok({{u"info"_s, u"⚡ Hype envoyée, merci !"_s}}));
+        return Reply::ok({{u"info"_s, u"⚡ Hype envoyée, merci !"_s}});
     if (text.startsWith(u"/voix"))
-        return Reply::json(ok({{u"info"_s, u"❓ Ta question est partie à La Voix."_s}}));
+        return Reply::ok({{u"info"_s, u"❓ Ta question est partie à La Voix."_s}});
     if (text.startsWith(u'/'))
         return Reply::error(400, u"bad_command"_s, u"Commande inconnue."_s);
     QJsonObject message{{u"pseudo"_s, me}, {u"message"_s, text}, {u"avatar"_s, QString()}};
@@ -241,7 +235,7 @@ Reply Chat::send(const QString &channel, const QJsonObject &body)
     }
     post(channel, message);
     judge(me, text);
-    return Reply::json(ok());
+    return Reply::ok();
 }
 
 Reply Chat::answer(const QJsonObject &body, const QByteArray &session)
@@ -251,7 +245,7 @@ Reply Chat::answer(const QJsonObject &body, const QByteArray &session)
     if (m_answered.contains(session))
         return Reply::error(409, u"already"_s, u"Tu as déjà répondu à ce quiz."_s);
     m_answered.insert(session);
-    return Reply::json(ok({{u"won"_s, body[u"answer"].toString() == m_correct}}));
+    return Reply::ok({{u"won"_s, body[u"answer"].toString() == m_correct}});
 }
 
 Reply Chat::vote(const QJsonObject &body)
@@ -271,7 +265,7 @@ Reply Chat::vote(const QJsonObject &body)
     for (const QJsonValue &c : counts)
         total += c.toInteger();
     m_poll[u"total"_s] = total;
-    return Reply::json(ok({{u"cpoll"_s, pollRecord()}}));
+    return Reply::ok({{u"cpoll"_s, pollRecord()}});
 }
 
 Reply Chat::react(const QJsonObject &body)
@@ -290,7 +284,7 @@ Reply Chat::react(const QJsonObject &body)
                 who.insert(me);
             if (who.isEmpty())
                 m.reactions.remove(emoji);
-            return Reply::json(ok());
+            return Reply::ok();
         }
     }
     return Reply::error(404, u"no_msg"_s, u"Ce message n'existe plus."_s);
@@ -301,9 +295,9 @@ Reply Chat::enterDraw(const QJsonObject &body, const QByteArray &session)
     if (body[u"code"].toString() != m_drawCode)
         return Reply::error(400, u"bad_code"_s, u"Code invalide ou concours terminé."_s);
     if (m_entrants.contains(session))
-        return Reply::json(ok({{u"info"_s, u"Tu participes déjà, bonne chance !"_s}}));
+        return Reply::ok({{u"info"_s, u"Tu participes déjà, bonne chance !"_s}});
     m_entrants.insert(session);
-    return Reply::json(ok());
+    return Reply::ok();
 }
 
 qint64 Chat::post(const QString &channel, QJsonObject message)
@@ -434,7 +428,7 @@ Reply Chat::steer(const RecordedRequest &request)
 {
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
     if (!document.isObject())
-        return Reply::error(400, u"bad_json"_s, u"give a JSON object"_s);
+        return Reply::badControl();
     const QJsonObject c = document.object();
     if (c[u"reset"].toBool())
         reset();
@@ -477,5 +471,7 @@ Reply Chat::steer(const RecordedRequest &request)
         m_sockets->dropAll();
     if (m_sockets && c[u"garbage"].toBool())
         m_sockets->garbage();
-    return Reply::json(ok({{u"id"_s, said}, {u"code"_s, m_drawCode}, {u"sockets"_s, m_sockets ? m_sockets->connected(u"pub"_s) : 0}}));
+    if (m_sockets && c[u"silence"].toBool())
+        m_sockets->silence();
+    return Reply::ok({{u"id"_s, said}, {u"code"_s, m_drawCode}, {u"sockets"_s, m_sockets ? m_sockets->connected(u"pub"_s) : 0}});
 }

@@ -25,7 +25,8 @@ struct RecordedRequest;
 // null), "draw" (true: a "Concours VIP" announcement), "say" (a message object, or a list of
 // them, to post on "pub" as they are, "id" given or not), "refuse" (every fetch refused with this
 // code; "" ends it), "delete" (a message id), "online" (the base counts of the three
-// rooms, an object), "drop" (true: close every socket), "garbage" (true: frames to ignore).
+// rooms, an object), "drop" (true: close every socket), "garbage" (true: frames to ignore),
+// "silence" (true: the sockets open now stay open and get nothing more).
 class Chat : public QObject
 {
     Q_OBJECT

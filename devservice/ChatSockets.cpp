@@ -86,6 +86,7 @@ void ChatSockets::accept()
         }
         m_sockets.insert(socket, roomOf(channel));
         connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            m_silent.remove(socket);
             if (m_sockets.remove(socket)) {
                 socket->deleteLater();
                 if (onPresence)
@@ -99,6 +100,8 @@ void ChatSockets::accept()
 
 void ChatSockets::send(QWebSocket *socket, const QJsonObject &frame)
 {
+    if (m_silent.contains(socket))
+        return;
     socket->sendTextMessage(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
 
@@ -118,6 +121,8 @@ void ChatSockets::broadcast(const QString &room, const QJsonObject &frame)
 void ChatSockets::garbage()
 {
     for (QWebSocket *socket : m_sockets.keys()) {
+        if (m_silent.contains(socket))
+            continue;
         socket->sendBinaryMessage(R"({"ev":"msg","msg":{"id":900000001}})");
         for (const QString &text : {u"not json"_s, u"null"_s, u"[1,2]"_s, u"{\"ev\":\"zzz\"}"_s,
                                     u"{\"msg\":{\"id\":900000002}}"_s, u"{\"ev\":\"msg\"}"_s,
@@ -130,10 +135,17 @@ void ChatSockets::dropAll()
 {
     const auto sockets = m_sockets.keys();
     m_sockets.clear();
+    m_silent.clear();
     for (QWebSocket *socket : sockets) {
         socket->abort();
         socket->deleteLater();
     }
+}
+
+void ChatSockets::silence()
+{
+    for (auto it = m_sockets.cbegin(); it != m_sockets.cend(); ++it)
+        m_silent.insert(it.key());
 }
 
 void ChatSockets::reset()

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -48,6 +49,8 @@ public:
     // Every socket gets invalid and unknown frames that a client must drop.
     void garbage();
     void dropAll();
+    // The sockets open now stay open but get nothing more: a stalled connection.
+    void silence();
     void reset();
 
     qsizetype connected(const QString &room) const;
@@ -66,5 +69,6 @@ private:
     QWebSocketServer *m_server;
     QHash<QString, Grant> m_tokens;
     QHash<QWebSocket *, QString> m_sockets; // socket -> room
+    QSet<QWebSocket *> m_silent;
     QList<RecordedRequest> m_handshakes;
 };

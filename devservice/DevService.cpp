@@ -133,6 +133,18 @@ void DevService::addControlRoutes()
         m_sessions.rotateCsrf();
         return done();
     });
+    // Long member lists for the benchmarks: ?messages=N (the conversation with Max), ?tickets=N.
+    route(u"/_dev/member"_qs, [this](const RecordedRequest &r) {
+        const QUrlQuery query(r.query);
+        const auto count = [&query](const QString &key) {
+            return std::clamp(query.queryItemValue(key).toInt(), 0, 100'000);
+        };
+        if (query.hasQueryItem(u"messages"_qs))
+            m_messages.fill(count(u"messages"_qs));
+        if (query.hasQueryItem(u"tickets"_qs))
+            m_tickets.fill(count(u"tickets"_qs));
+        return done();
+    });
 }
 
 void DevService::addServiceRoutes()

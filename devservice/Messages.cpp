@@ -39,6 +39,14 @@ void Messages::reset()
     m_convs = {max, zoe};
 }
 
+void Messages::fill(int count)
+{
+    Conversation &max = m_convs.front();
+    max.msgs = {};
+    for (int i = 0; i < count; ++i)
+        add(max, i % 2, u"Message %1 : on se retrouve ce soir pour le direct ?"_qs.arg(i + 1));
+}
+
 void Messages::add(Conversation &c, bool mine, const QString &body, bool deleted)
 {
     const QDateTime now = QDateTime::currentDateTime();

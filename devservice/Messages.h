@@ -22,6 +22,8 @@ public:
     Reply answer(const RecordedRequest &request);
     // Back to the demo data: a conversation with Max (unread, one message deleted), one with Zoé.
     void reset();
+    // The conversation with Max holds `count` messages (one in two the member's), for benchmarks.
+    void fill(int count);
 
     // Who answers, and how long after the member's message.
     static constexpr qint64 answerMs = 2000;

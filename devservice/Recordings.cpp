@@ -26,7 +26,7 @@ QJsonObject recording(const QString &id, const QString &label, const QString &st
 
 Reply said(const QString &message)
 {
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"message"_qs, message}});
+    return Reply::ok({{u"message"_qs, message}});
 }
 
 // A whole number of seconds, as the service stores them.
@@ -188,7 +188,7 @@ Reply Recordings::steer(const RecordedRequest &request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return Reply::error(400, u"bad_json"_qs, u"give a JSON object"_qs);
+        return Reply::badControl();
     const QJsonObject changes = doc.object();
     if (changes[u"reset"].toBool())
         reset();
@@ -202,5 +202,5 @@ Reply Recordings::steer(const RecordedRequest &request)
         advance();
     if (changes.contains(u"refuse"))
         m_refuse = changes[u"refuse"].toString();
-    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+    return Reply::ok();
 }

@@ -209,7 +209,7 @@ Reply Replays::access(const RecordedRequest &request)
         return Reply::error(400, u"bad_request"_qs);
     if (step == u"claim") {
         m_access = true;
-        return Reply::json(QJsonObject{{u"ok"_qs, true}});
+        return Reply::ok();
     }
     if (step != u"start")
         return Reply::error(400, u"bad_request"_qs);
@@ -218,7 +218,7 @@ Reply Replays::access(const RecordedRequest &request)
     if (m_left.isDouble() && m_left.toDouble() <= 0)
         return refused(u"daily_limit"_qs);
     m_access = m_wait <= 0;
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"granted"_qs, m_access}, {u"remaining"_qs, m_wait}});
+    return Reply::ok({{u"granted"_qs, m_access}, {u"remaining"_qs, m_wait}});
 }
 
 QJsonObject Replays::item(const QString &vid) const
@@ -279,7 +279,7 @@ Reply Replays::steer(const RecordedRequest &request)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
-        return Reply::error(400, u"bad_json"_qs, u"give a JSON object"_qs);
+        return Reply::badControl();
     const QJsonObject changes = doc.object();
     if (changes[u"reset"].toBool())
         reset();
@@ -302,5 +302,5 @@ Reply Replays::steer(const RecordedRequest &request)
     const QJsonObject refuse = changes[u"refuse"].toObject();
     for (auto it = refuse.begin(); it != refuse.end(); ++it)
         m_refuse.insert(it.key(), it.value().toString());
-    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+    return Reply::ok();
 }

@@ -55,6 +55,17 @@ Reply Reply::error(int status, const QString &code, const QString &message)
     return json(answer, status);
 }
 
+Reply Reply::ok(QJsonObject fields)
+{
+    fields.insert(u"ok"_qs, true);
+    return json(fields);
+}
+
+Reply Reply::badControl()
+{
+    return error(400, u"bad_json"_qs, u"give a JSON object"_qs);
+}
+
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append({name, value});

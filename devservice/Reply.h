@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMetaType>
 #include <QList>
@@ -21,6 +22,10 @@ struct Reply
     static Reply bytes(const QByteArray &body, const QByteArray &contentType, int status = 200);
     // The service's refusal: {"ok":false,"error":code}, with a French message when given.
     static Reply error(int status, const QString &code, const QString &message = {});
+    // The service's acceptance: {"ok":true} and these fields.
+    static Reply ok(QJsonObject fields = {});
+    // A test control's answer to a body that is not a JSON object.
+    static Reply badControl();
 
     Reply &withHeader(const QByteArray &name, const QByteArray &value);
 

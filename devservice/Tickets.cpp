@@ -81,6 +81,18 @@ void Tickets::reset()
     m_tickets = {refund, cuts};
 }
 
+void Tickets::fill(int count)
+{
+    m_tickets.clear();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int i = 1; i <= count; ++i) {
+        Ticket t{i, u"live"_qs, u"Question n° %1 sur le direct"_qs.arg(i), u"open"_qs, 0, {}, {}};
+        add(t, false, u"L'image se fige de temps en temps."_qs);
+        t.updated = now - i * 60;
+        m_tickets.append(t);
+    }
+}
+
 void Tickets::add(Ticket &t, bool staff, const QString &body, const QJsonArray &photos)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();

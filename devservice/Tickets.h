@@ -26,6 +26,8 @@ public:
     void addRoutes(DevService &service);
     // Back to the demo data: one ticket answered (with a photo), one closed.
     void reset();
+    // The member has `count` tickets, one message each, for benchmarks.
+    void fill(int count);
 
     static constexpr qint64 answerMs = 3000;
     static constexpr qsizetype maxPhotoBytes = 5 * 1024 * 1024;

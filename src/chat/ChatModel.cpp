@@ -17,6 +17,7 @@
 #include <QWebSocket>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcChat, "velmora.chat", QtInfoMsg)
@@ -29,7 +30,6 @@ constexpr qint64 fastMinMs = 8000;
 constexpr qint64 fastSpreadMs = 2500;
 constexpr qint64 slowMs = 60'000;
 constexpr qint64 retryMs = 15'000;
-constexpr qint64 connectMs = 60'000;
 constexpr qsizetype emojiMaxClusters = 11;
 
 const QStringList defaultEmojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s,
@@ -79,13 +79,10 @@ struct SocketEnd
     void await_resume() const {}
 };
 
-// A connection still not open after its time-out is given up.
-QCoro::Task<> connectDeadline(QPointer<QWebSocket> ws, Tasks::Token token)
-{
-    co_await Clock::instance().sleep(connectMs, token);
-    if (ws && ws->state() != QAbstractSocket::ConnectedState)
-        ws->abort();
-}
+// A socket that brings no frame for this long, from its opening on, has stalled (or never
+// opened): the service sends the online counts every few seconds, and the client, which never
+// writes to the socket, has nothing the service could answer.
+constexpr qint64 silenceMs = 60'000;
 
 QUrl socketAddress(const J &answer, const QString &channel)
 {
@@ -325,10 +322,15 @@ QCoro::Task<> ChatModel::socket(Tasks::Token token)
             connection.setRawHeader("Cookie", cookies);
         // Not the model's child: the loop alone decides when it goes.
         auto *ws = new QWebSocket(Site::origin());
-        connect(ws, &QWebSocket::textMessageReceived, this, [this, token](const QString &t) { frame(t, token); });
+        const auto heard = std::make_shared<qint64>(Clock::instance().monotonicMs());
+        connect(ws, &QWebSocket::textMessageReceived, this, [this, token, heard](const QString &t) {
+            *heard = Clock::instance().monotonicMs();
+            frame(t, token);
+        });
+        connect(ws, &QWebSocket::binaryMessageReceived, this, [heard] { *heard = Clock::instance().monotonicMs(); });
         m_ws = ws;
         ws->open(connection);
-        connectDeadline(ws, token);
+        watch(ws, heard, token);
         co_await SocketEnd{ws, token.tasks()};
         ws->abort();
         ws->deleteLater();
@@ -343,25 +345,47 @@ QCoro::Task<> ChatModel::socket(Tasks::Token token)
     }
 }
 
+QCoro::Task<> ChatModel::watch(QPointer<QWebSocket> ws, std::shared_ptr<const qint64> heard, Tasks::Token token)
+{
+    while (ws && ws->state() != QAbstractSocket::UnconnectedState) {
+        const qint64 left = *heard + silenceMs - Clock::instance().monotonicMs();
+        if (left <= 0) {
+            qCInfo(lcChat) << "socket silent for" << silenceMs / 1000 << "s: closed";
+            ws->abort();
+            co_return;
+        }
+        const bool slept = co_await Clock::instance().sleep(left, token);
+        if (!slept)
+            co_return;
+    }
+}
+
 QString ChatModel::failureText(const Answer &answer) const
 {
     return answer.error ? answer.error->text() : u"Vérifie ta connexion, puis réessaie."_s;
 }
 
-QCoro::Task<bool> ChatModel::send(QString text, qint64 replyTo)
+QCoro::Task<bool> ChatModel::act(QJsonObject keys, std::function<void(const J &)> apply, Then then, QString prefix)
 {
     const Tasks::Token token = m_life.token();
-    const QJsonObject keys{{u"action"_s, u"send"_s}, {u"message"_s, text}, {u"reply_to"_s, replyTo}};
     const Answer answer = co_await request(keys, token);
     if (!token.live())
         co_return false;
     if (!answer.ok()) {
-        setStatus(u"Message non envoyé : "_s + failureText(answer));
+        setStatus(prefix + failureText(answer));
         co_return false;
     }
-    setStatus({});
-    co_await poll(token);
+    apply(answer.json);
+    if (then == Then::Fetch)
+        co_await poll(token);
     co_return true;
+}
+
+QCoro::Task<bool> ChatModel::send(QString text, qint64 replyTo)
+{
+    const QJsonObject keys{{u"action"_s, u"send"_s}, {u"message"_s, text}, {u"reply_to"_s, replyTo}};
+    const std::function<void(const J &)> apply = [this](const J &) { setStatus({}); };
+    co_return co_await act(keys, apply, Then::Fetch, u"Message non envoyé : "_s);
 }
 
 QCoro::Task<> ChatModel::submitTask(QString text, qint64 replyTo)
@@ -379,84 +403,53 @@ void ChatModel::submit(const QString &text, qint64 replyTo)
 
 QCoro::Task<> ChatModel::command(QString text)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"send"_s}, {u"message"_s, text}, {u"reply_to"_s, 0}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    if (!answer.ok()) {
-        setStatus(failureText(answer));
-        co_return;
-    }
-    setStatus(answer.json[u"info"].s());
-    co_await poll(token);
+    const std::function<void(const J &)> apply = [this](const J &answer) { setStatus(answer[u"info"].s()); };
+    co_await act(keys, apply, Then::Fetch);
 }
 
 QCoro::Task<> ChatModel::answer(QString choice)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"quiz_answer"_s}, {u"answer"_s, choice}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    if (!answer.ok()) {
-        setStatus(failureText(answer));
-        co_return;
-    }
-    setAnswered(true);
-    const QString info = answer.json[u"info"].s();
-    setStatus(!info.isEmpty() ? info
-              : answer.json[u"won"].b() ? u"Bonne réponse !"_s
-                                        : u"Mauvaise réponse…"_s);
-    co_await poll(token);
+    const std::function<void(const J &)> apply = [this](const J &answer) {
+        setAnswered(true);
+        const QString info = answer[u"info"].s();
+        setStatus(!info.isEmpty() ? info : answer[u"won"].b() ? u"Bonne réponse !"_s : u"Mauvaise réponse…"_s);
+    };
+    co_await act(keys, apply, Then::Fetch);
 }
 
 QCoro::Task<> ChatModel::vote(qint64 option)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"poll_vote"_s}, {u"opt"_s, option}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    if (answer.ok())
-        setPoll(answer.json[u"cpoll"]);
-    else
-        setStatus(failureText(answer));
+    const std::function<void(const J &)> apply = [this](const J &answer) { setPoll(answer[u"cpoll"]); };
+    co_await act(keys, apply, Then::Done);
 }
 
 QCoro::Task<> ChatModel::react(qint64 id, QString emoji)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"react"_s}, {u"msg_id"_s, id}, {u"emoji"_s, emoji}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    if (!answer.ok()) {
-        setStatus(failureText(answer));
-        co_return;
-    }
-    co_await poll(token);
+    const std::function<void(const J &)> apply = [](const J &) {};
+    co_await act(keys, apply, Then::Fetch);
 }
 
 QCoro::Task<> ChatModel::enterDraw(QString code)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"vipcode"_s}, {u"code"_s, code}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    const QString info = answer.json[u"info"].s();
-    setStatus(!answer.ok() ? failureText(answer) : !info.isEmpty() ? info : u"🎁 Tu participes !"_s);
+    const std::function<void(const J &)> apply = [this](const J &answer) {
+        const QString info = answer[u"info"].s();
+        setStatus(!info.isEmpty() ? info : u"🎁 Tu participes !"_s);
+    };
+    co_await act(keys, apply, Then::Done);
 }
 
 QCoro::Task<> ChatModel::report(qint64 id)
 {
-    const Tasks::Token token = m_life.token();
     const QJsonObject keys{{u"action"_s, u"report"_s}, {u"msg_id"_s, id}, {u"reason"_s, u"Signalé depuis l'appli Mac"_s}};
-    const Answer answer = co_await request(keys, token);
-    if (!token.live())
-        co_return;
-    setStatus(answer.ok() ? u"Merci, le message a été signalé à la modération."_s : failureText(answer));
+    const std::function<void(const J &)> apply = [this](const J &) {
+        setStatus(u"Merci, le message a été signalé à la modération."_s);
+    };
+    co_await act(keys, apply, Then::Done);
 }
 
 QString ChatModel::sendable(const QString &text, qint64 maxLen)

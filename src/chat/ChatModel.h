@@ -13,12 +13,15 @@
 #include <QWebSocket>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+
 
 // The live chat of one chat panel: the channel's messages, the member's chat profile, the online
 // count, a status line, the current game and poll and the reactions, kept current by two loops on
 // the program's clock: start-up then a fetch every 8 to 10.5 s (every 60 s while the socket runs),
-// and the receive-only socket, opened again 15 s after it fails. The panel calls setRoom when it
-// appears and stop when it goes.
+// and the receive-only socket, opened again 15 s after it fails or stays silent for a minute. The
+// panel calls setRoom when it appears and stop when it goes.
 class ChatModel : public QObject
 {
     Q_OBJECT
@@ -119,7 +122,14 @@ Q_SIGNALS:
 private:
     QCoro::Task<> boot(Tasks::Token token);
     QCoro::Task<> socket(Tasks::Token token);
+    // Closes the socket once it has been silent too long (`heard`: when it last brought a frame).
+    QCoro::Task<> watch(QPointer<QWebSocket> ws, std::shared_ptr<const qint64> heard, Tasks::Token token);
     QCoro::Task<> submitTask(QString text, qint64 replyTo);
+    // One of the member's actions: posts `keys`; when the service refuses or the network fails,
+    // `status` shows `prefix` and why; otherwise `apply` reads the answer, then one fetch follows
+    // when `then` says so. True when the action went through.
+    enum class Then { Done, Fetch };
+    QCoro::Task<bool> act(QJsonObject keys, std::function<void(const J &)> apply, Then then, QString prefix = {});
     QCoro::Task<> pollOnce(Tasks::Token token) { co_await poll(token); }
     void applyBoot(const J &answer);
     void applyFetch(const J &answer);

@@ -324,25 +324,31 @@ Item {
         }
     }
 
+    // Positioned by hand rather than by layouts: each row is laid out once, at its final width
+    // (every layout pass of a text measures its emoji again).
     Component {
         id: ordinaryRow
-        RowLayout {
+        Item {
+            id: ordinary
             readonly property var row: parent?.model ?? Rows.noRow
-            spacing: Theme.gap
+            width: parent ? parent.width : 0
+            height: Math.max(portrait.height, column.height)
             Avatar {
-                Layout.alignment: Qt.AlignTop
-                url: row.avatar
-                name: row.pseudo
+                id: portrait
+                url: ordinary.row.avatar
+                name: ordinary.row.pseudo
                 size: 28
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
+            Column {
+                id: column
+                x: portrait.width + Theme.gap
+                width: ordinary.width - x
                 spacing: 1
-                Label {
-                    visible: row.quote !== ""
-                    Layout.fillWidth: true
-                    text: row.quote
+                Text {
+                    visible: ordinary.row.quote !== ""
+                    width: column.width
+                    text: ordinary.row.quote
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: Theme.smallCaptionSize
@@ -350,22 +356,26 @@ Item {
                 }
                 Row {
                     spacing: 6
-                    Label {
-                        text: row.pseudo
+                    Text {
+                        id: author
+                        text: ordinary.row.pseudo
+                        textFormat: Text.PlainText
                         font.bold: true
                         font.pixelSize: Theme.captionSize
-                        color: view.authorColor(row.author)
+                        color: view.authorColor(ordinary.row.author)
                     }
-                    Label {
-                        anchors.baseline: parent.children[0].baseline
-                        text: row.time
+                    Text {
+                        anchors.baseline: author.baseline
+                        text: ordinary.row.time
+                        textFormat: Text.PlainText
                         font.pixelSize: Theme.smallCaptionSize
                         color: Theme.secondary
                     }
                 }
                 TextEdit {
-                    Layout.fillWidth: true
-                    text: row.text
+                    width: column.width
+                    text: ordinary.row.text
+                    textFormat: TextEdit.PlainText
                     readOnly: true
                     selectByMouse: true
                     wrapMode: Text.Wrap
@@ -374,17 +384,17 @@ Item {
                     font.pixelSize: Theme.bodySize
                 }
                 Flow {
-                    Layout.fillWidth: true
-                    visible: row.reactions.length > 0
+                    width: column.width
+                    visible: ordinary.row.reactions.length > 0
                     spacing: Theme.small
                     Repeater {
-                        model: row.reactions
+                        model: ordinary.row.reactions
                         Button {
                             required property var modelData
                             text: modelData.emoji + " " + modelData.count
                             font.pixelSize: Theme.captionSize
                             padding: 2
-                            onClicked: m.reactTo(row.msgId, modelData.emoji)
+                            onClicked: m.reactTo(ordinary.row.msgId, modelData.emoji)
                         }
                     }
                 }
@@ -392,7 +402,7 @@ Item {
             TapHandler {
                 acceptedButtons: Qt.RightButton
                 onTapped: {
-                    rowMenu.target = {id: row.msgId, pseudo: row.pseudo}
+                    rowMenu.target = {id: ordinary.row.msgId, pseudo: ordinary.row.pseudo}
                     rowMenu.popup()
                 }
             }

@@ -35,10 +35,12 @@ void Rows::replace(const QList<J> &items)
         Q_EMIT countChanged();
 }
 
-void Rows::append(const J &item)
+void Rows::append(const QList<J> &items)
 {
-    beginInsertRows({}, count(), count());
-    m_items.append(item);
+    if (items.isEmpty())
+        return;
+    beginInsertRows({}, count(), count() + int(items.size()) - 1);
+    m_items.append(items);
     endInsertRows();
     Q_EMIT countChanged();
 }

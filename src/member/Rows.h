@@ -29,7 +29,8 @@ public:
 
     // Takes a whole new list: rows that stay the same keep their delegates.
     void replace(const QList<J> &items);
-    void append(const J &item);
+    // Adds rows at the end, in one insertion.
+    void append(const QList<J> &items);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -53,13 +53,15 @@ QCoro::Task<> ThreadModel::load()
     if (!token.live() || !answer.ok())
         co_return;
     // Only newer messages are taken: one already shown is never changed, a repeat never added.
+    QList<J> newer;
     for (const J &m : answer.json[u"msgs"].arr()) {
         const qint64 id = m[u"id"].i();
         if (id <= m_since)
             continue;
         m_since = id;
-        m_msgs->append(m);
+        newer.append(m);
     }
+    m_msgs->append(newer);
 }
 
 QCoro::Task<> ThreadModel::post(QString text)

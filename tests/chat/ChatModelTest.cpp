@@ -163,17 +163,53 @@ private Q_SLOTS:
             QCOMPARE(count(u"wstoken"_s), 1);
             return;
         }
+        // A frame now and then keeps the socket from counting as silent: the drop alone ends it.
+        const auto hear = [&] {
+            const qint64 said = steer(R"({"say":{"pseudo":"Lou","message":"coucou"}})")[u"id"].i();
+            return QTest::qWaitFor([&] { return m->msgs()->list().back().id == said; });
+        };
+        QVERIFY(hear());
         advance(60'000 - 10'500);
         QCOMPARE(count(u"fetch"_s), first + 1);
+        QVERIFY(hear());
+        advance(60'000 - 1);
+        QVERIFY(m->socketRunning());
         steer("{\"drop\":true}");
         QTRY_VERIFY(!m->socketRunning());
-        advance(60'000); // the minute's wait began with the socket up
+        advance(1); // the minute's wait began with the socket up
         QCOMPARE(count(u"fetch"_s), first + 2);
         advance(10'500);
         QCOMPARE(count(u"fetch"_s), first + 3);
         // 15 s after the drop: a fresh token and a new socket.
+        QCOMPARE(count(u"wstoken"_s), 1);
+        advance(15'000 - 10'500);
         QCOMPARE(count(u"wstoken"_s), 2);
         QTRY_VERIFY(m->socketRunning());
+    }
+
+    // A socket that stays open but brings nothing for a minute is closed; each frame restarts the
+    // minute; the loop then opens a fresh one 15 s later.
+    void silentSocketIsReplaced()
+    {
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(m->socketRunning());
+        advance(40'000);
+        const qint64 said = steer(R"({"say":{"pseudo":"Lou","message":"coucou"}})")[u"id"].i();
+        QTRY_COMPARE(m->msgs()->list().back().id, said);
+        steer(R"({"silence":true})");
+        advance(59'999);
+        QVERIFY(m->socketRunning());
+        const qint64 unheard = steer(R"({"say":{"pseudo":"Lou","message":"personne ?"}})")[u"id"].i();
+        advance(1);
+        QTRY_VERIFY(!m->socketRunning());
+        QVERIFY(!m->msgs()->contains(unheard));
+        QCOMPARE(count(u"wstoken"_s), 1);
+        advance(15'000);
+        QCOMPARE(count(u"wstoken"_s), 2);
+        QTRY_VERIFY(m->socketRunning());
+        const qint64 heard = steer(R"({"say":{"pseudo":"Lou","message":"re"}})")[u"id"].i();
+        QTRY_COMPARE(m->msgs()->list().back().id, heard);
     }
 
     void fetchKeepsTheLast150()

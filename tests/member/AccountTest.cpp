@@ -4,10 +4,9 @@
 #include "AccountModel.h"
 #include "AppState.h"
 #include "CookieJar.h"
+#include "MemberFixture.h"
 #include "Profile.h"
 #include "Site.h"
-#include "Social.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -26,12 +25,9 @@ QByteArray cookieFile()
 }
 } // namespace
 
-class AccountTest : public QObject
+class AccountTest : public MemberFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
 
     // A signed-in program whose token for member actions is already fetched.
     std::unique_ptr<AppState> signedIn()
@@ -45,12 +41,8 @@ class AccountTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        Social::forget();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(false); }
 
     void status_data()
     {

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The friends panel against the development service: the lists, add, accept, decline.
 
-#include "Cells.h"
 #include "FriendsModel.h"
-#include "Social.h"
-#include "TestService.h"
+#include "MemberFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -15,31 +13,13 @@ namespace {
 const QString friends = u"/sys/friends.php"_qs;
 } // namespace
 
-class FriendsTest : public QObject
+class FriendsTest : public MemberFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
-    // The form bodies posted to the friends endpoint, in order.
-    QList<QByteArray> posts()
-    {
-        QList<QByteArray> out;
-        for (const RecordedRequest &r : service().requests(friends)) {
-            if (r.method == u"POST")
-                out.append(r.body);
-        }
-        return out;
-    }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        Social::forget();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     void loads()
     {
@@ -79,9 +59,9 @@ private Q_SLOTS:
             QVERIFY(service().requests(friends).isEmpty());
             return;
         }
-        QTRY_COMPARE(posts().size(), 1);
-        QVERIFY(posts().first().startsWith("csrf="));
-        QVERIFY(posts().first().endsWith(sent));
+        QTRY_COMPARE(posts(friends).size(), 1);
+        QVERIFY(posts(friends).first().startsWith("csrf="));
+        QVERIFY(posts(friends).first().endsWith(sent));
         QTRY_VERIFY(m.status().startsWith(u"Demande envoyée à "_qs));
         QTRY_COMPARE(service().requests(friends).last().method, u"GET"_qs); // the lists reload
     }
@@ -92,7 +72,7 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QCoro::waitFor(m.act(u"accept"_qs, {{u"uid"_qs, u"7"_qs}}));
         QCOMPARE(m.status(), u"Lou fait maintenant partie de tes amis."_qs);
-        QVERIFY(posts().last().endsWith("&a=accept&uid=7"));
+        QVERIFY(posts(friends).last().endsWith("&a=accept&uid=7"));
         QCOMPARE(m.requests()->count(), 0);
         QCOMPARE(column(m.friends(), "name"), (QStringList{u"Max"_qs, u"Zoé"_qs, u"Lou"_qs}));
         QCOMPARE(m.count(), 3);

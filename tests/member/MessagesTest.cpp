@@ -2,12 +2,10 @@
 // Direct messages against the development service, on the program's clock stepped by hand: the
 // conversation list and its poll, finding a member, a thread and its poll, send, block, report.
 
-#include "Cells.h"
 #include "Clock.h"
+#include "MemberFixture.h"
 #include "Messages.h"
 #include "MessagesModel.h"
-#include "Social.h"
-#include "TestService.h"
 #include "ThreadModel.h"
 
 #include <QAbstractItemModelTester>
@@ -19,19 +17,11 @@
 
 namespace {
 const QString dm = u"/sys/dm.php"_qs;
-
-Scripted json(const QByteArray &text)
-{
-    return Scripted::with(Reply::bytes(text, "application/json"));
-}
 } // namespace
 
-class MessagesTest : public QObject
+class MessagesTest : public MemberFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     QStringList queries(const QString &method = u"GET"_qs)
     {
         QStringList out;
@@ -45,15 +35,13 @@ class MessagesTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1'000'000'000);
     }
     void init()
     {
         QTest::qWait(50); // requests of the models of the test before may still be on their way
-        t->reset();
-        Social::forget();
-        t->signIn();
+        freshStart();
     }
 
     void listIsPolledWhileShown()

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Notifications against the development service: the load, the seen post, where a click leads.
 
-#include "Cells.h"
+#include "MemberFixture.h"
 #include "NotifsModel.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -13,36 +12,15 @@
 
 namespace {
 const QString notifs = u"/sys/notifs.php"_qs;
-
-Scripted json(const QByteArray &text)
-{
-    return Scripted::with(Reply::bytes(text, "application/json"));
-}
 } // namespace
 
-class NotifsTest : public QObject
+class NotifsTest : public MemberFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
-    QList<QByteArray> posts()
-    {
-        QList<QByteArray> out;
-        for (const RecordedRequest &r : service().requests(notifs)) {
-            if (r.method == u"POST")
-                out.append(r.body);
-        }
-        return out;
-    }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     // The keys of the notifications that are not sticky, in list order, then the load's token.
     void loadReportsWhatWasSeen()
@@ -55,8 +33,8 @@ private Q_SLOTS:
         QCOMPARE(cell(m.items(), 0, "line").toString(), u"🎬 Nouveau replay : la soirée d'hier est en ligne."_qs);
         QCOMPARE(cell(m.items(), 0, "when").toString(), u"5 min"_qs);
         QCOMPARE(service().requests(notifs).first().query, u"pg=app"_qs);
-        QCOMPARE(posts().size(), 1);
-        QVERIFY(posts().first().startsWith("a=seen&k%5B%5D=replay-1&k%5B%5D=dm-1&k%5B%5D=ticket-1&csrf="));
+        QCOMPARE(posts(notifs).size(), 1);
+        QVERIFY(posts(notifs).first().startsWith("a=seen&k%5B%5D=replay-1&k%5B%5D=dm-1&k%5B%5D=ticket-1&csrf="));
         QCOMPARE(service().notifs().seen(), (QStringList{u"replay-1"_qs, u"dm-1"_qs, u"ticket-1"_qs}));
     }
 
@@ -83,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(m.loaded(), loaded);
         QCOMPARE(m.items()->count(), count);
         QTest::qWait(50);
-        QVERIFY(posts().isEmpty());
+        QVERIFY(posts(notifs).isEmpty());
     }
 
     void seenFailureIsIgnored()
@@ -93,7 +71,7 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QVERIFY(m.loaded());
         QCOMPARE(m.items()->count(), 4);
-        QVERIFY(!posts().isEmpty());
+        QVERIFY(!posts(notifs).isEmpty());
     }
 
     void open_data()

@@ -2,11 +2,10 @@
 // Support tickets against the development service: the list, a ticket, creating and answering with
 // photos, the photo rules, and the photos' images fetched with the member's cookies.
 
-#include "Cells.h"
+#include "MemberFixture.h"
 #include "PhotoChoice.h"
 #include "Site.h"
 #include "SiteImages.h"
-#include "TestService.h"
 #include "TicketModel.h"
 #include "Tickets.h"
 #include "TicketsModel.h"
@@ -23,20 +22,13 @@
 namespace {
 const QString tickets = u"/api/v1/tickets.php"_qs;
 const QByteArray pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-
-Scripted json(const QByteArray &text)
-{
-    return Scripted::with(Reply::bytes(text, "application/json"));
-}
 } // namespace
 
-class TicketsTest : public QObject
+class TicketsTest : public MemberFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QTemporaryDir m_dir;
 
-    DevService &service() { return t->service(); }
     // A file of this size in the test's folder, starting as an image of that kind when given.
     QString file(const QString &name, qint64 size, const QByteArray &start = pngStart)
     {
@@ -57,12 +49,8 @@ class TicketsTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     void list()
     {

@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Cells.h"
+#include "Social.h"
+#include "TestService.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+// What the member tests stand on: the development service on loopback, started once, and before
+// each test a fresh service with the member signed in (or not) and no member-action token kept.
+class MemberFixture : public QObject
+{
+protected:
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    void startService() { t = std::make_unique<TestService>(); }
+    void freshStart(bool signedIn = true)
+    {
+        t->reset();
+        Social::forget();
+        if (signedIn)
+            t->signIn();
+    }
+    // The bodies posted to a path, in order.
+    QList<QByteArray> posts(const QString &path)
+    {
+        QList<QByteArray> out;
+        for (const RecordedRequest &r : service().requests(path)) {
+            if (r.method == u"POST")
+                out.append(r.body);
+        }
+        return out;
+    }
+};
+
+// An answer of the service given once, as it stands.
+inline Scripted json(const QByteArray &text)
+{
+    return Scripted::with(Reply::bytes(text, "application/json"));
+}
