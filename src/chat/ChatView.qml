@@ -99,7 +99,7 @@ Item {
             Layout.rightMargin: Theme.gap
             implicitHeight: pollColumn.implicitHeight + 2 * Theme.gap
             radius: 10
-            color: Theme.chatCard
+            color: Theme.card
             ColumnLayout {
                 id: pollColumn
                 anchors.fill: parent
@@ -299,7 +299,7 @@ Item {
             readonly property var row: parent?.model ?? Rows.noRow
             implicitHeight: systemColumn.implicitHeight + 2 * Theme.gap
             radius: 9
-            color: Theme.chatCard
+            color: Theme.card
             ColumnLayout {
                 id: systemColumn
                 anchors.fill: parent
