@@ -149,10 +149,11 @@ Item {
                 Repeater {
                     model: m.gameChoices
                     Button {
-                        required property var modelData
-                        text: modelData.label
+                        required property string key
+                        required property string label
+                        text: label
                         enabled: !m.answered
-                        onClicked: m.answerQuiz(modelData.key)
+                        onClicked: m.answerQuiz(key)
                     }
                 }
             }
