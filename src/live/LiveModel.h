@@ -34,7 +34,7 @@ class LiveModel : public QObject
     Q_PROPERTY(QString quality READ quality NOTIFY qualityChanged)
     Q_PROPERTY(Rows *qualities READ qualityRows CONSTANT) // label, url
     Q_PROPERTY(Video *video READ video CONSTANT)
-    // What the screen shows of the state, read once here.
+    // What the screen shows of the state: the screen never reads the state itself.
     Q_PROPERTY(LiveProgram program READ program NOTIFY stChanged)
     Q_PROPERTY(QString antenna READ antenna NOTIFY stChanged) // the antenna served
     Q_PROPERTY(Rows *channels READ channels CONSTANT)         // key, title
