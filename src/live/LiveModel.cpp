@@ -37,8 +37,11 @@ Rows *textRows(std::initializer_list<const char *> names, QObject *parent)
 } // namespace
 
 LiveModel::LiveModel(QObject *parent)
-    : QObject(parent), m_video(new Video(this)), m_qualityRows(textRows({"label", "url"}, this)),
-      m_channels(textRows({"key", "title"}, this)), m_antennas(textRows({"key", "title"}, this)),
+    : QObject(parent),
+      m_video(new Video(this)),
+      m_qualityRows(textRows({"label", "url"}, this)),
+      m_channels(textRows({"key", "title"}, this)),
+      m_antennas(textRows({"key", "title"}, this)),
       m_infoButtons(textRows({"label", "command"}, this))
 {
     m_video->backBuffer = false; // the live page cannot seek back

@@ -44,8 +44,8 @@ class LiveModel : public QObject
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY stChanged)
     Q_PROPERTY(QString freeMinutesLine READ freeMinutesLine NOTIFY freeMinutesChanged) // empty: none
     Q_PROPERTY(QString freeVersionLine READ freeVersionLine NOTIFY stChanged)          // empty: none
-    Q_PROPERTY(InfoScreen infoScreen READ infoScreen NOTIFY infoChanged) // for the info phase
-    Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)              // label, command
+    Q_PROPERTY(InfoScreen infoScreen READ infoScreen NOTIFY infoChanged)               // for the info phase
+    Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)                            // label, command
 public:
     enum Phase { Ads, Loading, Gate, Play, Info };
     Q_ENUM(Phase)

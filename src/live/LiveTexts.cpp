@@ -13,7 +13,8 @@ InfoScreen screen(const QString &title, const QString &text, Buttons buttons)
 {
     InfoScreen out{title, text, {}};
     for (const auto &[label, command] : buttons)
-        out.buttons.append(J(QJsonObject{{u"label"_qs, QString::fromUtf16(label)}, {u"command"_qs, QString::fromUtf16(command)}}));
+        out.buttons.append(
+            J(QJsonObject{{u"label"_qs, QString::fromUtf16(label)}, {u"command"_qs, QString::fromUtf16(command)}}));
     return out;
 }
 

@@ -23,9 +23,8 @@ protected:
         QByteArray png;
         QBuffer buffer(&png);
         red.save(&buffer, "PNG");
-        service().service().route(u"/avatars/red.png"_s, [png](const RecordedRequest &) {
-            return Reply::bytes(png, "image/png");
-        });
+        service().service().route(u"/avatars/red.png"_s,
+                                  [png](const RecordedRequest &) { return Reply::bytes(png, "image/png"); });
     }
 };
 

@@ -359,8 +359,8 @@ private Q_SLOTS:
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
         int moves = 0, resets = 0;
         for (Rows *rows : lists) {
-            testers.push_back(
-                std::make_unique<QAbstractItemModelTester>(rows, QAbstractItemModelTester::FailureReportingMode::QtTest));
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                rows, QAbstractItemModelTester::FailureReportingMode::QtTest));
             for (auto signal : {&Rows::rowsInserted, &Rows::rowsRemoved})
                 connect(rows, signal, this, [&moves] { ++moves; });
             connect(rows, &Rows::dataChanged, this, [&moves] { ++moves; });

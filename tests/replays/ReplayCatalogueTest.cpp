@@ -44,7 +44,8 @@ class ReplayCatalogueTest : public QObject
     std::unique_ptr<ReplayCatalogue> loaded()
     {
         auto c = std::make_unique<ReplayCatalogue>();
-        for (QAbstractItemModel *list : std::initializer_list<QAbstractItemModel *>{c.get(), c->programmes(), c->months()})
+        for (QAbstractItemModel *list :
+             std::initializer_list<QAbstractItemModel *>{c.get(), c->programmes(), c->months()})
             new QAbstractItemModelTester(list, QAbstractItemModelTester::FailureReportingMode::QtTest, c.get());
         QCoro::waitFor(c->fetch());
         return c;

@@ -8,8 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-QuickTestSetup::QuickTestSetup(Options options)
-    : m_options(options)
+QuickTestSetup::QuickTestSetup(Options options) : m_options(options)
 {
     if (m_options & Video) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
