@@ -11,7 +11,7 @@ import Velmora.Ads
 Rectangle {
     id: view
 
-    required property var ads  // the "ads" object of the service's answer
+    required property adPlan ads // what the service says of the break's ads
     property int count: 1
     property bool preferShort: false
     property string pitch

@@ -45,7 +45,7 @@ AdRunner::AdRunner(QObject *parent)
 AdRunner::AdRunner(const J &ads, int count, bool preferShort, QObject *parent)
     : AdRunner(parent)
 {
-    setAds(ads);
+    setAds(AdPlan::from(ads));
     m_count = count;
     m_preferShort = preferShort;
 }
@@ -55,13 +55,9 @@ AdRunner::~AdRunner()
     stop();
 }
 
-void AdRunner::setAds(const J &ads)
+void AdRunner::setAds(const AdPlan &ads)
 {
     m_ads = ads;
-    m_tags.clear();
-    for (const J &tag : ads[u"tags"].arr())
-        m_tags.append(tag.s());
-    m_skipSec = int(std::clamp<qint64>(ads[u"skip_sec"].i(), 0, 24 * 3600));
     Q_EMIT configured();
 }
 
@@ -83,7 +79,7 @@ QCoro::Task<> AdRunner::load()
     const Tasks::Token token = m_loading.token();
     setLabels(u"Publicité…"_s, m_skipLabel, m_canSkip, m_hasLink);
     std::optional<VastAd> found;
-    for (const QString &tag : std::as_const(m_tags)) {
+    for (const QString &tag : std::as_const(m_ads.tags)) {
         found = co_await Vast::load(tag, m_preferShort, token);
         if (!token.live())
             co_return;
@@ -94,7 +90,7 @@ QCoro::Task<> AdRunner::load()
     if (m_finished)
         co_return;
     if (!m_ad) {
-        qCInfo(lcAds) << "no ad in" << m_tags.size() << "tags: the break ends";
+        qCInfo(lcAds) << "no ad in" << m_ads.tags.size() << "tags: the break ends";
         finish();
         co_return;
     }
@@ -137,7 +133,7 @@ void AdRunner::progress(double t)
     const qint64 remaining = ceilSeconds(ad.duration - t, 0);
     const QString label = u"Publicité "_s + position + u"· " + QString::number(remaining) + u" s";
 
-    const std::optional<double> skipAt = m_skipSec > 0 ? std::optional<double>(m_skipSec) : ad.skipOffset;
+    const std::optional<double> skipAt = m_ads.skipSec > 0 ? std::optional<double>(m_ads.skipSec) : ad.skipOffset;
     if (!skipAt) {
         setLabels(label, QString(), m_canSkip, hasLink);
         return;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "AdPlan.h"
 #include "J.h"
 #include "Tasks.h"
 #include "VastAd.h"
 #include "Video.h"
 
 #include <QCoroTask>
-#include <QJsonValue>
 #include <QObject>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +21,7 @@ class AdRunner : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QJsonValue ads READ adsValue WRITE setAds NOTIFY configured)
+    Q_PROPERTY(AdPlan ads READ ads WRITE setAds NOTIFY configured)
     Q_PROPERTY(int count MEMBER m_count NOTIFY configured)
     Q_PROPERTY(bool preferShort MEMBER m_preferShort NOTIFY configured)
     Q_PROPERTY(Video *video READ video CONSTANT)
@@ -31,13 +31,12 @@ class AdRunner : public QObject
     Q_PROPERTY(bool hasLink READ hasLink NOTIFY changed)
 public:
     explicit AdRunner(QObject *parent = nullptr);
+    // `ads`: the "ads" object of a service answer.
     AdRunner(const J &ads, int count, bool preferShort, QObject *parent = nullptr);
     ~AdRunner() override;
 
-    // The "ads" object of a service answer: its "tags" and "skip_sec".
-    void setAds(const J &ads);
-    void setAds(const QJsonValue &ads) { setAds(J(ads)); }
-    QJsonValue adsValue() const { return m_ads.value(); }
+    AdPlan ads() const { return m_ads; }
+    void setAds(const AdPlan &ads);
     Video *video() const { return m_video; }
     QString label() const { return m_label; }
     QString skipLabel() const { return m_skipLabel; }
@@ -69,9 +68,7 @@ private:
     void ping(const QString &event) const;
     void setLabels(const QString &label, const QString &skipLabel, bool canSkip, bool hasLink);
 
-    J m_ads;
-    QStringList m_tags;
-    int m_skipSec = 0;
+    AdPlan m_ads;
     int m_count = 1;
     bool m_preferShort = false;
     Video *m_video;

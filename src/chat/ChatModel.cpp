@@ -107,7 +107,11 @@ QByteArray socketCookies(const QUrl &address)
 } // namespace
 
 ChatModel::ChatModel(QObject *parent)
-    : QObject(parent), m_emojis(defaultEmojis)
+    : QObject(parent),
+      m_choices(new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                          {"label", [](const J &c) -> QVariant { return c[u"label"].s(); }}},
+                         this)),
+      m_emojis(defaultEmojis)
 {
 }
 
@@ -475,16 +479,16 @@ QString ChatModel::gameTitle() const
     return prompt.isEmpty() ? u"🤫 Un mot secret est en jeu : trouve-le dans tes messages !"_s : prompt;
 }
 
-QVariantList ChatModel::gameChoices() const
+QList<J> ChatModel::quizChoices(const J &game)
 {
-    if (m_game[u"type"].s() != u"quiz" || !m_game[u"mcq"].b())
+    if (game[u"type"].s() != u"quiz" || !game[u"mcq"].b())
         return {};
-    const QJsonObject choices = m_game[u"choices"].value().toObject();
+    const QJsonObject choices = game[u"choices"].value().toObject();
     QStringList keys = choices.keys();
     std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
-    QVariantList out;
+    QList<J> out;
     for (const QString &key : keys)
-        out.append(QVariantMap{{u"key"_s, key}, {u"label"_s, QString(key + u". " + J(choices[key]).s())}});
+        out.append(J(QJsonObject{{u"key"_s, key}, {u"label"_s, QString(key + u". " + J(choices[key]).s())}}));
     return out;
 }
 
@@ -531,6 +535,7 @@ void ChatModel::setGame(const J &game)
     if (game.value() == m_game.value())
         return;
     m_game = game;
+    m_choices->replace(quizChoices(game));
     Q_EMIT gameChanged();
 }
 

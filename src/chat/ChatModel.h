@@ -3,6 +3,7 @@
 
 #include "Answer.h"
 #include "ChatMessages.h"
+#include "Rows.h"
 #include "Tasks.h"
 
 #include <QCoroTask>
@@ -39,7 +40,7 @@ class ChatModel : public QObject
     // The game bar: a title when a game runs ("" otherwise), and for a multiple-choice quiz its
     // choices as [{key, label}] in code-point order of their keys.
     Q_PROPERTY(QString gameTitle READ gameTitle NOTIFY gameChanged)
-    Q_PROPERTY(QVariantList gameChoices READ gameChoices NOTIFY gameChanged)
+    Q_PROPERTY(Rows *gameChoices READ gameChoices CONSTANT) // key, label: a quiz's choices
     // The poll bar: its question ("" when there is no poll), its option labels (with the check
     // mark and, once results show, the percentage) and whether it is closed.
     Q_PROPERTY(QString pollQuestion READ pollQuestion NOTIFY pollChanged)
@@ -70,7 +71,7 @@ public:
     bool socketRunning() const { return !m_ws.isNull(); }
 
     QString gameTitle() const;
-    QVariantList gameChoices() const;
+    Rows *gameChoices() const { return m_choices; }
     QString pollQuestion() const { return m_poll.absent() ? QString() : u"📊 " + m_poll[u"q"].s(); }
     QStringList pollOptions() const;
     bool pollClosed() const { return m_poll[u"closed"].b(); }
@@ -139,6 +140,8 @@ private:
     void setPoll(const J &poll);
     void setAnswered(bool answered);
     QString failureText(const Answer &answer) const;
+    // A quiz's choices, {key, label}, in the order of their keys.
+    static QList<J> quizChoices(const J &game);
     void frame(const QString &text, const Tasks::Token &token);
 
     QHash<qint64, J> m_reacts;
@@ -150,6 +153,7 @@ private:
     QString m_room = QStringLiteral("pub");
     qint64 m_maxLen = 200;
     J m_game;
+    Rows *m_choices;
     J m_poll;
     QStringList m_emojis;
     bool m_answered = false;

@@ -99,7 +99,7 @@ Item {
             Layout.rightMargin: Theme.gap
             implicitHeight: pollColumn.implicitHeight + 2 * Theme.gap
             radius: 10
-            color: Theme.chatCard
+            color: Theme.card
             ColumnLayout {
                 id: pollColumn
                 anchors.fill: parent
@@ -149,10 +149,11 @@ Item {
                 Repeater {
                     model: m.gameChoices
                     Button {
-                        required property var modelData
-                        text: modelData.label
+                        required property string key
+                        required property string label
+                        text: label
                         enabled: !m.answered
-                        onClicked: m.answerQuiz(modelData.key)
+                        onClicked: m.answerQuiz(key)
                     }
                 }
             }
@@ -299,7 +300,7 @@ Item {
             readonly property var row: parent?.model ?? Rows.noRow
             implicitHeight: systemColumn.implicitHeight + 2 * Theme.gap
             radius: 9
-            color: Theme.chatCard
+            color: Theme.card
             ColumnLayout {
                 id: systemColumn
                 anchors.fill: parent

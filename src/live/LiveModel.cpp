@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Endpoints.h"
 #include "LiveLog.h"
+#include "LiveTexts.h"
 #include "PercentEncode.h"
 #include "Site.h"
 
@@ -24,10 +25,24 @@ bool signInWall(const J &st)
     static const QStringList known{u"unverified"_qs, u"phone_required"_qs, u"banned"_qs};
     return st[u"state"].s() == u"member_wall" && !known.contains(st[u"reason"].s());
 }
+
+// A list whose roles read the same-named texts of its items.
+Rows *textRows(std::initializer_list<const char *> names, QObject *parent)
+{
+    Rows::Roles roles;
+    for (const char *name : names)
+        roles.append({name, [key = QString::fromLatin1(name)](const J &item) -> QVariant { return item[key].s(); }});
+    return new Rows(roles, parent);
+}
 } // namespace
 
 LiveModel::LiveModel(QObject *parent)
-    : QObject(parent), m_video(new Video(this))
+    : QObject(parent),
+      m_video(new Video(this)),
+      m_qualityRows(textRows({"label", "url"}, this)),
+      m_channels(textRows({"key", "title"}, this)),
+      m_antennas(textRows({"key", "title"}, this)),
+      m_infoButtons(textRows({"label", "command"}, this))
 {
     m_video->backBuffer = false; // the live page cannot seek back
 }
@@ -96,13 +111,68 @@ QCoro::Task<> LiveModel::load()
     }
     m_unreachableSince = -1;
     m_st = answer.json;
-    Q_EMIT stChanged();
-    Q_EMIT qualityChanged(); // the list depends on the state's stream
+    showState();
     if (!m_alive)
         co_return;
     if (signInWall(m_st))
         Q_EMIT signedOut();
     decide();
+}
+
+void LiveModel::showState()
+{
+    m_channels->replace(LiveTexts::channels(m_st));
+    m_antennas->replace(LiveTexts::antennas(m_st));
+    Q_EMIT stChanged();
+    Q_EMIT freeMinutesChanged();
+    showInfo();
+    showQualities(); // the list depends on the state's stream
+}
+
+void LiveModel::showInfo()
+{
+    m_infoButtons->replace(infoScreen().buttons);
+    Q_EMIT infoChanged();
+}
+
+LiveProgram LiveModel::program() const
+{
+    return LiveProgram::from(m_st[u"program"]);
+}
+
+QString LiveModel::antenna() const
+{
+    return m_st[u"sa_pref"].s();
+}
+
+AdPlan LiveModel::ads() const
+{
+    return AdPlan::from(m_st[u"ads"]);
+}
+
+QString LiveModel::titleLine() const
+{
+    return LiveTexts::titleLine(m_st);
+}
+
+QString LiveModel::statusLine() const
+{
+    return LiveTexts::statusLine(m_st);
+}
+
+QString LiveModel::freeMinutesLine() const
+{
+    return LiveTexts::freeMinutesLine(m_st, m_remaining);
+}
+
+QString LiveModel::freeVersionLine() const
+{
+    return LiveTexts::freeVersionLine(m_st);
+}
+
+InfoScreen LiveModel::infoScreen() const
+{
+    return LiveTexts::infoScreen(m_st, m_error);
 }
 
 void LiveModel::failed(const Answer &answer)
@@ -196,7 +266,7 @@ QCoro::Task<> LiveModel::loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), T
 
 void LiveModel::chooseChannel(const QString &key)
 {
-    if (key == m_st[u"program"][u"key"].s())
+    if (key == program().key)
         return;
     m_chan = key;
     m_sa.clear();
@@ -206,7 +276,7 @@ void LiveModel::chooseChannel(const QString &key)
 
 void LiveModel::chooseAntenna(const QString &antenna)
 {
-    if (antenna == m_st[u"sa_pref"].s())
+    if (antenna == this->antenna())
         return;
     m_sa = antenna;
     Q_EMIT choiceChanged();
@@ -240,6 +310,7 @@ void LiveModel::setError(const QString &error)
         return;
     m_error = error;
     Q_EMIT errorChanged();
+    showInfo();
 }
 
 void LiveModel::setLeft(int left)
@@ -256,4 +327,5 @@ void LiveModel::setRemaining(qint64 remaining)
         return;
     m_remaining = remaining;
     Q_EMIT remainingChanged();
+    Q_EMIT freeMinutesChanged();
 }

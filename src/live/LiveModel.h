@@ -1,14 +1,16 @@
 #pragma once
 
+#include "AdPlan.h"
 #include "Answer.h"
+#include "InfoScreen.h"
 #include "J.h"
+#include "LiveProgram.h"
+#include "Rows.h"
 #include "Tasks.h"
 #include "Video.h"
 
 #include <QCoroTask>
-#include <QJsonValue>
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 // The live page's state while it is open. The access side (LiveModel.cpp) asks the service whether
@@ -21,7 +23,6 @@ class LiveModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QJsonValue st READ stValue NOTIFY stChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(int adsCount READ adsCount NOTIFY phaseChanged) // the payload of the ads phase
     Q_PROPERTY(bool midRoll READ midRoll NOTIFY phaseChanged)
@@ -31,8 +32,20 @@ class LiveModel : public QObject
     Q_PROPERTY(QString chan MEMBER m_chan NOTIFY choiceChanged)
     Q_PROPERTY(QString sa MEMBER m_sa NOTIFY choiceChanged)
     Q_PROPERTY(QString quality READ quality NOTIFY qualityChanged)
-    Q_PROPERTY(QVariantList qualities READ qualityList NOTIFY qualityChanged)
+    Q_PROPERTY(Rows *qualities READ qualityRows CONSTANT) // label, url
     Q_PROPERTY(Video *video READ video CONSTANT)
+    // What the screen shows of the state: the screen never reads the state itself.
+    Q_PROPERTY(LiveProgram program READ program NOTIFY stChanged)
+    Q_PROPERTY(QString antenna READ antenna NOTIFY stChanged) // the antenna served
+    Q_PROPERTY(Rows *channels READ channels CONSTANT)         // key, title
+    Q_PROPERTY(Rows *antennas READ antennas CONSTANT)         // key, title
+    Q_PROPERTY(AdPlan ads READ ads NOTIFY stChanged)
+    Q_PROPERTY(QString titleLine READ titleLine NOTIFY stChanged)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY stChanged)
+    Q_PROPERTY(QString freeMinutesLine READ freeMinutesLine NOTIFY freeMinutesChanged) // empty: none
+    Q_PROPERTY(QString freeVersionLine READ freeVersionLine NOTIFY stChanged)          // empty: none
+    Q_PROPERTY(InfoScreen infoScreen READ infoScreen NOTIFY infoChanged)               // for the info phase
+    Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)                            // label, command
 public:
     enum Phase { Ads, Loading, Gate, Play, Info };
     Q_ENUM(Phase)
@@ -47,7 +60,6 @@ public:
     explicit LiveModel(QObject *parent = nullptr);
 
     const J &st() const { return m_st; }
-    QJsonValue stValue() const { return m_st.value(); }
     Phase phase() const { return m_phase; }
     int adsCount() const { return m_adsCount; }
     bool midRoll() const { return m_midRoll; }
@@ -57,6 +69,17 @@ public:
     QString quality() const { return m_quality; }
     Video *video() const { return m_video; }
     int retries() const { return m_retries; }
+    LiveProgram program() const;
+    QString antenna() const;
+    Rows *channels() const { return m_channels; }
+    Rows *antennas() const { return m_antennas; }
+    AdPlan ads() const;
+    QString titleLine() const;
+    QString statusLine() const;
+    QString freeMinutesLine() const;
+    QString freeVersionLine() const;
+    InfoScreen infoScreen() const;
+    Rows *infoButtons() const { return m_infoButtons; }
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
@@ -70,7 +93,7 @@ public:
     Q_INVOKABLE void adsDone();
 
     QList<Quality> qualities() const;
-    QVariantList qualityList() const;
+    Rows *qualityRows() const { return m_qualityRows; }
     Q_INVOKABLE void pick(const QString &label);
 
     QCoro::Task<> load();
@@ -90,6 +113,8 @@ Q_SIGNALS:
     void remainingChanged();
     void choiceChanged();
     void qualityChanged();
+    void freeMinutesChanged();
+    void infoChanged();
     // The service no longer knows the member (their session ended): the program asks again who is
     // signed in.
     void signedOut();
@@ -98,6 +123,10 @@ private:
     QString statePath() const;
     void decide();
     void failed(const Answer &answer);
+    // The screen's lists and texts after a new state.
+    void showState();
+    void showInfo();
+    void showQualities();
     // A load after `ms`, unless the stage's loops are cancelled first.
     QCoro::Task<> reloadAfter(qint64 ms, Tasks::Token token);
     void setPhase(Phase phase, int adsCount = 0, bool midRoll = false);
@@ -124,6 +153,10 @@ private:
     QString m_sa;
     QString m_quality = QStringLiteral("Auto");
     Video *m_video;
+    Rows *m_qualityRows;
+    Rows *m_channels;
+    Rows *m_antennas;
+    Rows *m_infoButtons;
     bool m_adsSeen = false;
     bool m_alive = true;
     int m_retries = 0;

@@ -10,7 +10,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariantMap>
 
 #include <iterator>
 
@@ -50,12 +49,13 @@ QList<LiveModel::Quality> LiveModel::qualities() const
     return out;
 }
 
-QVariantList LiveModel::qualityList() const
+void LiveModel::showQualities()
 {
-    QVariantList out;
+    QList<J> rows;
     for (const Quality &q : qualities())
-        out.append(QVariantMap{{QStringLiteral("label"), q.label}, {QStringLiteral("url"), q.url}});
-    return out;
+        rows.append(J(QJsonObject{{QStringLiteral("label"), q.label}, {QStringLiteral("url"), q.url}}));
+    m_qualityRows->replace(rows);
+    Q_EMIT qualityChanged();
 }
 
 QString LiveModel::selected() const
@@ -76,7 +76,7 @@ void LiveModel::playSelected()
 void LiveModel::pick(const QString &label)
 {
     m_quality = label;
-    Q_EMIT qualityChanged();
+    showQualities();
     playSelected();
 }
 
@@ -86,7 +86,7 @@ void LiveModel::beginPlay()
     m_beating = false;
     m_hd = m_st[u"stream"][u"url"].s();
     m_eco = m_st[u"stream"][u"url_eco"].s();
-    Q_EMIT qualityChanged();
+    showQualities();
     setPhase(Play);
     playSelected();
 
@@ -161,7 +161,7 @@ QCoro::Task<> LiveModel::resign()
             m_hd = url;
         if (!eco.isEmpty())
             m_eco = eco;
-        Q_EMIT qualityChanged();
+        showQualities();
     } else if (answer.error && answer.error->status == 403) {
         co_await load();
         co_return;

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LiveTexts.h"
+
+#include <QJsonObject>
 
 #include <cmath>
 
@@ -6,15 +9,22 @@ namespace {
 
 using Buttons = std::initializer_list<std::pair<const char16_t *, const char16_t *>>;
 
-QVariantMap screen(const QString &title, const QString &text, Buttons buttons)
+InfoScreen screen(const QString &title, const QString &text, Buttons buttons)
 {
-    QVariantList list;
-    for (const auto &[label, action] : buttons)
-        list.append(QVariantMap{{u"text"_qs, QString::fromUtf16(label)}, {u"action"_qs, QString::fromUtf16(action)}});
-    return {{u"title"_qs, title}, {u"text"_qs, text}, {u"buttons"_qs, list}};
+    InfoScreen out{title, text, {}};
+    for (const auto &[label, command] : buttons)
+        out.buttons.append(
+            J(QJsonObject{{u"label"_qs, QString::fromUtf16(label)}, {u"command"_qs, QString::fromUtf16(command)}}));
+    return out;
 }
 
-QVariantMap wall(const QString &reason)
+// A button of the channel bar.
+J choice(const QString &key, const QString &title)
+{
+    return J(QJsonObject{{u"key"_qs, key}, {u"title"_qs, title}});
+}
+
+InfoScreen wall(const QString &reason)
 {
     if (reason == u"unverified")
         return screen(u"✉️ Confirme ton adresse e-mail"_qs, u"Clique sur le lien reçu par e-mail pour regarder."_qs,
@@ -29,30 +39,28 @@ QVariantMap wall(const QString &reason)
 
 } // namespace
 
-QVariantList LiveTexts::channels(const QJsonValue &state)
+QList<J> LiveTexts::channels(const J &st)
 {
-    const QList<J> list = J(state)[u"channels"].arr();
-    QVariantList out;
+    const QList<J> list = st[u"channels"].arr();
+    QList<J> out;
     if (list.size() < 2)
         return out;
     for (const J &c : list)
-        out.append(QVariantMap{{u"key"_qs, c[u"key"].s()}, {u"title"_qs, QString(c[u"emoji"].s() + u' ' + c[u"title"].s())}});
+        out.append(choice(c[u"key"].s(), c[u"emoji"].s() + u' ' + c[u"title"].s()));
     return out;
 }
 
-QVariantList LiveTexts::antennas(const QJsonValue &state)
+QList<J> LiveTexts::antennas(const J &st)
 {
-    const J st(state);
     if (!st[u"sa_dual"].b() || !st[u"sa_special"].b())
         return {};
     const QString label = st[u"sa_label_tf1"].s();
-    return {QVariantMap{{u"id"_qs, u"tf1"_qs}, {u"title"_qs, QString(u"🔴 " + (label.isEmpty() ? u"Émission"_qs : label))}},
-            QVariantMap{{u"id"_qs, u"live24"_qs}, {u"title"_qs, u"📺 Live 24/24"_qs}}};
+    return {choice(u"tf1"_qs, u"🔴 " + (label.isEmpty() ? u"Émission"_qs : label)),
+            choice(u"live24"_qs, u"📺 Live 24/24"_qs)};
 }
 
-QVariantMap LiveTexts::infoScreen(const QJsonValue &state, const QString &error)
+InfoScreen LiveTexts::infoScreen(const J &st, const QString &error)
 {
-    const J st(state);
     if (!error.isEmpty())
         return screen(u"⚠️ " + error, {}, {{u"Réessayer", u"reload"}});
     const QString kind = st[u"state"].s();
@@ -71,31 +79,28 @@ QVariantMap LiveTexts::infoScreen(const QJsonValue &state, const QString &error)
                   {{u"Voir les replays", u"replays"}});
 }
 
-QString LiveTexts::titleLine(const QJsonValue &state)
+QString LiveTexts::titleLine(const J &st)
 {
-    const J st(state);
     const QString title = st[u"title"].s();
     return st[u"program"][u"emoji"].s() + u' ' + (title.isEmpty() ? st[u"program"][u"title"].s() : title);
 }
 
-QString LiveTexts::statusLine(const QJsonValue &state)
+QString LiveTexts::statusLine(const J &st)
 {
-    const J st(state);
     return (st[u"emission"].b() ? u"🔴 Émission en cours"_qs : u"Antenne continue"_qs)
         + (st[u"grace"].b() ? u" · fin du direct"_qs : QString());
 }
 
-QString LiveTexts::freeMinutesLine(const QJsonValue &state, qint64 remaining)
+QString LiveTexts::freeMinutesLine(const J &st, qint64 remaining)
 {
-    if (!J(state)[u"free_quota"][u"applies"].b())
+    if (!st[u"free_quota"][u"applies"].b())
         return {};
     const auto minutes = std::max<qint64>(1, qint64(std::ceil(double(remaining) / 60)));
     return u"⏱️ Live 24/24 gratuit : il te reste " + QString::number(minutes) + u" min aujourd'hui";
 }
 
-QString LiveTexts::freeVersionLine(const QJsonValue &state)
+QString LiveTexts::freeVersionLine(const J &st)
 {
-    const J st(state);
     if (st.absent() || st[u"premium"].b())
         return {};
     return u"👑 " + (st[u"quality"].s() == u"480p" ? u"480p avec pubs"_qs : u"Version gratuite"_qs)

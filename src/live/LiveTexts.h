@@ -1,33 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "InfoScreen.h"
 #include "J.h"
 
-#include <QJsonValue>
-#include <QObject>
-#include <QVariantList>
-#include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QString>
 
 // What the live screen writes, from the live state and the model.
-class LiveTexts : public QObject
+class LiveTexts
 {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 public:
-    using QObject::QObject;
-
-    // The channel buttons: [{key, title}] when there are two or more channels, else none.
-    Q_INVOKABLE static QVariantList channels(const QJsonValue &st);
-    // The antenna buttons: [{id, title}] when the programme has two antennas, else none.
-    Q_INVOKABLE static QVariantList antennas(const QJsonValue &st);
-    // The information screen: {title, text, buttons: [{text, action}]}, the actions being
-    // "reload", "vip", "pass", "replays" and "phone".
-    Q_INVOKABLE static QVariantMap infoScreen(const QJsonValue &st, const QString &error);
-    Q_INVOKABLE static QString titleLine(const QJsonValue &st);
-    Q_INVOKABLE static QString statusLine(const QJsonValue &st);
+    // The channel buttons: {key, title} when there are two or more channels, else none.
+    static QList<J> channels(const J &st);
+    // The antenna buttons: {key, title} when the programme has two antennas, else none.
+    static QList<J> antennas(const J &st);
+    // The information screen; its buttons' commands are "reload", "vip", "pass", "replays" and
+    // "phone".
+    static InfoScreen infoScreen(const J &st, const QString &error);
+    static QString titleLine(const J &st);
+    static QString statusLine(const J &st);
     // Empty when the free-minute quota does not apply.
-    Q_INVOKABLE static QString freeMinutesLine(const QJsonValue &st, qint64 remaining);
+    static QString freeMinutesLine(const J &st, qint64 remaining);
     // Empty without a state or for a premium member.
-    Q_INVOKABLE static QString freeVersionLine(const QJsonValue &st);
+    static QString freeVersionLine(const J &st);
 };

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Velmora.Net
 import Velmora.Player
 import Velmora.Ads
 import Velmora.App
@@ -17,8 +16,6 @@ Item {
     // Site pages and other sidebar pages are the window's to open ("replays": the page's raw name).
     signal openWeb(string path, string title)
     signal showPage(string page)
-
-    readonly property var st: live.st
 
     function act(action) {
         switch (action) {
@@ -48,26 +45,26 @@ Item {
 
             RowLayout {
                 objectName: "channelBar"
-                Layout.margins: 10
-                visible: channelRepeater.count + antennaRepeater.count > 0
+                Layout.margins: Theme.margin
+                visible: live.channels.count + live.antennas.count > 0
                 Repeater {
-                    id: channelRepeater
-                    model: LiveTexts.channels(view.st)
+                    model: live.channels
                     Button {
-                        required property var modelData
-                        text: modelData.title
-                        palette.button: modelData.key === J.s(view.st.program?.key) ? "darkcyan" : "#3a3f58"
-                        onClicked: live.chooseChannel(modelData.key)
+                        required property string key
+                        required property string title
+                        text: title
+                        palette.button: key === live.program.key ? Theme.chosen : Theme.mid
+                        onClicked: live.chooseChannel(key)
                     }
                 }
                 Repeater {
-                    id: antennaRepeater
-                    model: LiveTexts.antennas(view.st)
+                    model: live.antennas
                     Button {
-                        required property var modelData
-                        text: modelData.title
-                        palette.button: modelData.id === J.s(view.st.sa_pref) ? "darkcyan" : "#3a3f58"
-                        onClicked: live.chooseAntenna(modelData.id)
+                        required property string key
+                        required property string title
+                        text: title
+                        palette.button: key === live.antenna ? Theme.chosen : Theme.mid
+                        onClicked: live.chooseAntenna(key)
                     }
                 }
             }
@@ -80,48 +77,46 @@ Item {
             }
 
             ColumnLayout {
-                Layout.margins: 12
-                spacing: 3
+                Layout.margins: Theme.wide
+                spacing: Theme.tight
                 Label {
-                    text: LiveTexts.titleLine(view.st)
+                    text: live.titleLine
                     font.bold: true
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.headlineSize
                 }
                 Label {
-                    text: LiveTexts.statusLine(view.st)
-                    font.pixelSize: 11
-                    opacity: 0.7
+                    text: live.statusLine
+                    font.pixelSize: Theme.captionSize
+                    opacity: Theme.dimmed
                 }
                 Label {
-                    readonly property string line: LiveTexts.freeMinutesLine(view.st, live.remaining)
-                    visible: line !== ""
-                    text: line
+                    visible: text !== ""
+                    text: live.freeMinutesLine
                     font.bold: true
-                    font.pixelSize: 11
-                    color: "gold"
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.notice
                 }
                 Label {
-                    readonly property string line: LiveTexts.freeVersionLine(view.st)
-                    visible: line !== ""
-                    text: line
-                    font.pixelSize: 11
-                    color: "gold"
+                    visible: text !== ""
+                    text: live.freeVersionLine
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.notice
                 }
             }
         }
 
         Rectangle {
             Layout.fillHeight: true
-            implicitWidth: 1
-            color: Qt.rgba(1, 1, 1, 0.12)
+            implicitWidth: Theme.hairline
+            color: Theme.divider
         }
 
         ChatView {
             objectName: "chatColumn"
             Layout.fillHeight: true
             implicitWidth: Theme.chatWidth
-            room: J.s(view.st?.program?.chat)
-            roomLabel: J.s(view.st?.program?.emoji) + " " + J.s(view.st?.program?.title)
+            room: live.program.chat
+            roomLabel: live.program.emoji + " " + live.program.title
         }
     }
 
@@ -164,9 +159,9 @@ Item {
                 objectName: "qualityMenu"
                 anchors.top: parent.top
                 anchors.right: parent.right
-                anchors.margins: 10
-                width: 130
-                visible: live.qualities.length >= 2
+                anchors.margins: Theme.margin
+                width: Theme.qualityMenuWidth
+                visible: live.qualities.count >= 2
                 text: "⚙ " + live.quality
                 onClicked: qualityMenu.open()
                 Menu {
@@ -174,9 +169,9 @@ Item {
                     Repeater {
                         model: live.qualities
                         MenuItem {
-                            required property var modelData
-                            text: (modelData.label === live.quality ? "✓ " : "") + modelData.label
-                            onTriggered: live.pick(modelData.label)
+                            required property string label
+                            text: (label === live.quality ? "✓ " : "") + label
+                            onTriggered: live.pick(label)
                         }
                     }
                 }
@@ -187,15 +182,15 @@ Item {
     Component {
         id: info
         Message {
-            readonly property var screen: LiveTexts.infoScreen(view.st, live.error)
-            title: screen.title
-            text: screen.text
+            title: live.infoScreen.title
+            text: live.infoScreen.text
             Repeater {
-                model: screen.buttons
+                model: live.infoButtons
                 Button {
-                    required property var modelData
-                    text: modelData.text
-                    onClicked: view.act(modelData.action)
+                    required property string label
+                    required property string command
+                    text: label
+                    onClicked: view.act(command)
                 }
             }
         }
@@ -209,10 +204,10 @@ Item {
             AdBreakView {
                 objectName: "adBreak"
                 anchors.fill: parent
-                ads: view.st.ads
+                ads: live.ads
                 count: live.adsCount
                 preferShort: live.midRoll
-                pitch: J.s(view.st.ads?.vip_pitch)
+                pitch: live.ads.pitch
                 onDone: live.adsDone()
                 onVip: view.act("vip")
             }

@@ -53,7 +53,7 @@ Item {
             required property string href
             width: ListView.view.width
             padding: Theme.margin
-            fill: Theme.cardFill
+            fill: Theme.card
             corner: Theme.margin
             onClicked: notifs.open(href)
             contentItem: ColumnLayout {

@@ -64,7 +64,7 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: lines.implicitHeight + 2 * Theme.margin
                     radius: Theme.margin
-                    color: staff ? Theme.staffFill : Theme.cardFill
+                    color: staff ? Theme.staffFill : Theme.card
                     ColumnLayout {
                         id: lines
                         x: Theme.margin

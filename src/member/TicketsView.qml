@@ -65,7 +65,7 @@ Item {
                     required property string detail
                     width: ListView.view.width
                     padding: Theme.margin
-                    fill: Theme.cardFill
+                    fill: Theme.card
                     corner: Theme.margin
                     onClicked: {
                         view.creating = false

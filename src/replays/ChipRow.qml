@@ -2,13 +2,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Net
 import Velmora.Ui
 
-// One row of filter chips ({key, text, current}), scrolled sideways when it is wider than the page.
+// One row of filter chips (key, label, current), scrolled sideways when it is wider than the page.
 Flickable {
     id: chipRow
 
-    property var chips: []
+    property Rows chips
     signal picked(string key)
 
     implicitHeight: chipLine.implicitHeight
@@ -23,10 +24,12 @@ Flickable {
         Repeater {
             model: chipRow.chips
             Button {
-                required property var modelData
-                text: modelData.text.replace(/&/g, "&&") // a lone "&" would mark a shortcut key
-                palette.button: modelData.current ? Theme.chosen : Theme.mid
-                onClicked: chipRow.picked(modelData.key)
+                required property string key
+                required property string label
+                required property bool current
+                text: label.replace(/&/g, "&&") // a lone "&" would mark a shortcut key
+                palette.button: current ? Theme.chosen : Theme.mid
+                onClicked: chipRow.picked(key)
             }
         }
     }

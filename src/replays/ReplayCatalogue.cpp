@@ -8,26 +8,36 @@
 #include "ResumeStore.h"
 #include "Site.h"
 
+#include <QJsonObject>
+
 #include <cmath>
 #include <functional>
 
 namespace {
 constexpr double resumeAbove = 5;
 
-QVariantList chips(const QList<J> &list, const QString &key, const QString &current,
-                   const std::function<QString(const J &)> &text)
+QList<J> chips(const QList<J> &list, const QString &key, const QString &current,
+               const std::function<QString(const J &)> &label)
 {
-    QVariantList out;
+    QList<J> out;
     for (const J &each : list) {
         const QString value = each[key].s();
-        out.append(QVariantMap{{u"key"_qs, value}, {u"text"_qs, text(each)}, {u"current"_qs, value == current}});
+        out.append(J(QJsonObject{{u"key"_qs, value}, {u"label"_qs, label(each)}, {u"current"_qs, value == current}}));
     }
     return out;
+}
+
+Rows *chipRows(QObject *parent)
+{
+    return new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                     {"label", [](const J &c) -> QVariant { return c[u"label"].s(); }},
+                     {"current", [](const J &c) -> QVariant { return c[u"current"].b(); }}},
+                    parent);
 }
 } // namespace
 
 ReplayCatalogue::ReplayCatalogue(QObject *parent)
-    : QAbstractListModel(parent)
+    : QAbstractListModel(parent), m_programmes(chipRows(this)), m_months(chipRows(this))
 {
 }
 
@@ -59,18 +69,13 @@ QHash<int, QByteArray> ReplayCatalogue::roleNames() const
             {ToneRole, "tone"},     {PlayableRole, "playable"}, {ResumableRole, "resumable"}};
 }
 
-QVariantList ReplayCatalogue::programmes() const
+void ReplayCatalogue::showChips()
 {
-    return chips(m_cat[u"programs"].arr(), u"key"_qs, m_prog,
-                 [](const J &p) -> QString { return p[u"emoji"].s() + u' ' + p[u"title"].s(); });
-}
-
-QVariantList ReplayCatalogue::months() const
-{
-    const QList<J> list = m_cat[u"months"].arr();
-    if (list.size() < 2)
-        return {};
-    return chips(list, u"ym"_qs, m_month, [](const J &m) { return m[u"label"].s(); });
+    m_programmes->replace(chips(m_cat[u"programs"].arr(), u"key"_qs, m_prog,
+                                [](const J &p) -> QString { return p[u"emoji"].s() + u' ' + p[u"title"].s(); }));
+    const QList<J> months = m_cat[u"months"].arr();
+    m_months->replace(months.size() < 2 ? QList<J>()
+                                        : chips(months, u"ym"_qs, m_month, [](const J &m) { return m[u"label"].s(); }));
 }
 
 QString ReplayCatalogue::allowance() const
@@ -110,6 +115,7 @@ QCoro::Task<> ReplayCatalogue::fetch()
     m_prog = m_cat[u"program"][u"key"].s();
     m_month = m_cat[u"month"][u"ym"].s();
     endResetModel();
+    showChips();
     Q_EMIT loaded();
 }
 

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "J.h"
+#include "Rows.h"
 #include "Tasks.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,8 +18,8 @@ class ReplayCatalogue : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList programmes READ programmes NOTIFY loaded) // {key, text, current}
-    Q_PROPERTY(QVariantList months READ months NOTIFY loaded)         // empty below two months
+    Q_PROPERTY(Rows *programmes READ programmes CONSTANT)             // key, label, current
+    Q_PROPERTY(Rows *months READ months CONSTANT)                     // the same; none below two months
     Q_PROPERTY(QString allowance READ allowance NOTIFY loaded)        // empty without an allowance
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(QString programme READ programme NOTIFY loaded)
@@ -36,8 +36,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantList programmes() const;
-    QVariantList months() const;
+    Rows *programmes() const { return m_programmes; }
+    Rows *months() const { return m_months; }
     QString allowance() const;
     bool failed() const { return m_failed; }
     QString programme() const { return m_prog; }
@@ -63,9 +63,12 @@ Q_SIGNALS:
 
 private:
     void setFailed(bool failed);
+    void showChips();
     static bool canPlay(const J &item);
 
     J m_cat;
+    Rows *m_programmes;
+    Rows *m_months;
     QList<J> m_items;
     QString m_prog;
     QString m_month;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AdPlan.h"
 #include "Answer.h"
 #include "J.h"
 #include "Tasks.h"
@@ -8,7 +9,6 @@
 
 #include <QCoroTask>
 #include <QHash>
-#include <QJsonValue>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,8 +31,7 @@ class ReplayModel : public QObject
     Q_PROPERTY(QString error READ error NOTIFY phaseChanged)   // the failed phase's sentence
     Q_PROPERTY(qint64 left READ left NOTIFY leftChanged)
     Q_PROPERTY(QString meta READ meta NOTIFY metaChanged)
-    Q_PROPERTY(QJsonValue ads READ adsValue NOTIFY adsChanged) // handed whole to the ad break
-    Q_PROPERTY(QString pitch READ pitch NOTIFY adsChanged)     // the VIP button's text of the breaks
+    Q_PROPERTY(AdPlan ads READ adPlan NOTIFY adsChanged) // handed to the ad breaks
     Q_PROPERTY(Video *video READ video CONSTANT)
 public:
     enum Phase { Ads, Failed, Opening, Wait, Play };
@@ -59,8 +58,7 @@ public:
     qint64 left() const { return m_left; }
     QString meta() const { return m_meta; }
     const J &ads() const { return m_ads; }
-    QJsonValue adsValue() const { return m_ads.value(); }
-    QString pitch() const { return m_ads[u"vip_pitch"].s(); }
+    AdPlan adPlan() const { return AdPlan::from(m_ads); }
     Video *video() const { return m_video; }
     QString src() const { return m_src; }
     double pos() const { return m_pos; }

@@ -67,7 +67,7 @@ ColumnLayout {
             ads: session.ads
             count: session.adsCount
             preferShort: session.midRoll
-            pitch: session.pitch
+            pitch: session.ads.pitch
             onDone: session.adsDone()
             onVip: player.openWeb("/abonnement/", "Devenir VIP")
         }

@@ -77,7 +77,7 @@ Item {
                 }
                 ChipRow {
                     objectName: "months"
-                    visible: catalogue.months.length > 0
+                    visible: catalogue.months.count > 0
                     chips: catalogue.months
                     onPicked: key => catalogue.chooseMonth(key)
                 }

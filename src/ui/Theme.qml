@@ -34,7 +34,7 @@ QtObject {
     readonly property color clear: "transparent"
     readonly property real dimmed: 0.7 // the opacity of a notice's explanation
     readonly property color notice: "gold"
-    readonly property color card: Qt.rgba(1, 1, 1, 0.05)
+    readonly property color card: Qt.rgba(1, 1, 1, 0.05) // a panel raised off the page
 
     // Type sizes, in pixels.
     readonly property int captionSize: 11
@@ -76,11 +76,11 @@ QtObject {
     readonly property int pillPaddingY: 5
     readonly property int cardRadius: 12
     readonly property int pagePadding: 20
+    readonly property int qualityMenuWidth: 130 // the live stream's quality menu
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340
     readonly property int smallCaptionSize: 10
-    readonly property color chatCard: Qt.rgba(1, 1, 1, 0.05)
     readonly property color gameCard: Qt.rgba(1, 0.84, 0, 0.13)
     readonly property color chatStatus: "gold"
     readonly property color tab: "#3a3f58"
@@ -95,7 +95,6 @@ QtObject {
     // The member space.
     readonly property color note: "yellow"
     readonly property color rowFill: Qt.rgba(1, 1, 1, 0.06)
-    readonly property color cardFill: Qt.rgba(1, 1, 1, 0.05)
     readonly property color staffFill: Qt.rgba(0, 1, 1, 0.1)
     readonly property color mineBubble: Qt.rgba(0, 1, 1, 0.18)
     readonly property color otherBubble: Qt.rgba(1, 1, 1, 0.06)

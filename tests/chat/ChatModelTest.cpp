@@ -2,6 +2,7 @@
 // The chat model against the development service's chat and socket, on the program's clock stepped
 // by hand.
 
+#include "Cells.h"
 #include "ChatModel.h"
 #include "Clock.h"
 #include "Site.h"
@@ -333,7 +334,10 @@ private Q_SLOTS:
     {
         auto m = started();
         QVERIFY(m);
+        QAbstractItemModelTester choices(m->gameChoices(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_VERIFY(!m->game().absent());
+        QCOMPARE(column(m->gameChoices(), "label"), (QStringList{u"A. Hugo"_s, u"B. Léa"_s, u"C. Inès"_s}));
+        QCOMPARE(column(m->gameChoices(), "key"), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
         QCoro::waitFor(m->answer(u"B"_s));
         QCOMPARE(m->status(), u"Bonne réponse !"_s);
         QVERIFY(m->answered());
@@ -347,6 +351,7 @@ private Q_SLOTS:
         steer(R"({"game":null})");
         QCoro::waitFor(m->poll(Tasks::Token()));
         QVERIFY(m->game().absent());
+        QCOMPARE(m->gameChoices()->count(), 0);
         QCOMPARE(m->gameStarted(), 0);
         QVERIFY(!m->answered());
     }

@@ -1,12 +1,14 @@
 // The live model against the development service's live state, with the real player (no picture,
 // no sound) and the program's clock stepped by hand.
 
+#include "Cells.h"
 #include "Clock.h"
 #include "LiveModel.h"
 #include "ReplyLimits.h"
 #include "Site.h"
 #include "TestService.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -345,6 +347,58 @@ private Q_SLOTS:
         QCOMPARE(seen, labels);
         if (labels.size() > 1)
             QCOMPARE(m->qualities().front().url, t->origin() + u"/sys/hls_master.php?n=" + QString(stream.contains("n 1") ? u"n%201"_qs : QString()));
+    }
+
+    // What the screen reads of the state: records read once, and lists that change only where the
+    // state did, so that an equal answer makes no delegate again.
+    void screenReadsTheState()
+    {
+        steer("{\"ads\":{\"preroll\":0,\"tags\":[\"a\",\"b\"],\"skip_sec\":5,\"vip_pitch\":\"Sans pub\"}}");
+        LiveModel m;
+        const QList<Rows *> lists{m.qualityRows(), m.channels(), m.antennas(), m.infoButtons()};
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+        int moves = 0, resets = 0;
+        for (Rows *rows : lists) {
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                rows, QAbstractItemModelTester::FailureReportingMode::QtTest));
+            for (auto signal : {&Rows::rowsInserted, &Rows::rowsRemoved})
+                connect(rows, signal, this, [&moves] { ++moves; });
+            connect(rows, &Rows::dataChanged, this, [&moves] { ++moves; });
+            connect(rows, &Rows::modelReset, this, [&resets] { ++resets; });
+        }
+        m.start();
+        QTRY_COMPARE(m.phase(), LiveModel::Play);
+        QCOMPARE(column(m.channels(), "key"), (QStringList{u"maison"_qs, u"jardin"_qs}));
+        QCOMPARE(column(m.channels(), "title"), (QStringList{u"🏠 La Maison"_qs, u"🌿 Le Jardin"_qs}));
+        QCOMPARE(column(m.antennas(), "key"), (QStringList{u"tf1"_qs, u"live24"_qs}));
+        QCOMPARE(column(m.qualityRows(), "label"), (QStringList{u"Auto"_qs, u"HD 1080p"_qs, u"720p"_qs, u"480p"_qs}));
+        QCOMPARE(column(m.qualityRows(), "url").first(), QString(t->origin() + u"/sys/hls_master.php?n=demo"));
+        QCOMPARE(m.program().key, u"maison"_qs);
+        QCOMPARE(m.program().chat, m.st()[u"program"][u"chat"].s());
+        QCOMPARE(m.antenna(), u"live24"_qs);
+        QCOMPARE(m.ads().tags, (QStringList{u"a"_qs, u"b"_qs}));
+        QCOMPARE(m.ads().skipSec, 5);
+        QCOMPARE(m.ads().pitch, u"Sans pub"_qs);
+
+        moves = 0;
+        QCoro::waitFor(m.load());
+        m.pick(u"720p"_qs);
+        QCOMPARE(moves, 0);
+
+        steer("{\"refuse\":\"too_many_devices\"}");
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.infoScreen().title, u"⚠️ Trop d'appareils regardent sur ce compte."_qs);
+        QCOMPARE(column(m.infoButtons(), "label"), QStringList{u"Réessayer"_qs});
+        QCOMPARE(column(m.infoButtons(), "command"), QStringList{u"reload"_qs});
+
+        moves = 0;
+        steer("{\"refuse\":\"\",\"channels\":[{\"key\":\"maison\"}],\"sa_dual\":false}");
+        QCoro::waitFor(m.load());
+        QCOMPARE(m.channels()->count(), 0);
+        QCOMPARE(m.antennas()->count(), 0);
+        QVERIFY(moves > 0);
+        QCOMPARE(resets, 0);
+        m.stop();
     }
 
     void selectionFallsBackToTheFirstEntry()

@@ -1,20 +1,18 @@
 #include "LiveTexts.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 namespace {
-QJsonValue st(const char *json)
+J st(const char *json)
 {
-    return QJsonDocument::fromJson(json).object();
+    return J::parse(json);
 }
 
-QStringList field(const QVariantList &list, const char *key)
+QStringList field(const QList<J> &list, const char *key)
 {
     QStringList out;
-    for (const QVariant &v : list)
-        out.append(v.toMap().value(QString::fromLatin1(key)).toString());
+    for (const J &item : list)
+        out.append(item[QString::fromLatin1(key)].s());
     return out;
 }
 } // namespace
@@ -26,7 +24,7 @@ class LiveTextsTest : public QObject
 private Q_SLOTS:
     void channelBar_data()
     {
-        QTest::addColumn<QJsonValue>("state");
+        QTest::addColumn<J>("state");
         QTest::addColumn<QStringList>("channels");
         QTest::addColumn<QStringList>("antennas");
         const char *two = "\"channels\":[{\"key\":\"a\",\"emoji\":\"🏠\",\"title\":\"La Maison\"},{\"key\":\"b\",\"emoji\":\"🌿\",\"title\":\"Le Jardin\"}]";
@@ -42,7 +40,7 @@ private Q_SLOTS:
     }
     void channelBar()
     {
-        QFETCH(QJsonValue, state);
+        QFETCH(J, state);
         QFETCH(QStringList, channels);
         QFETCH(QStringList, antennas);
         QCOMPARE(field(LiveTexts::channels(state), "title"), channels);
@@ -51,7 +49,7 @@ private Q_SLOTS:
 
     void infoScreen_data()
     {
-        QTest::addColumn<QJsonValue>("state");
+        QTest::addColumn<J>("state");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
@@ -85,15 +83,15 @@ private Q_SLOTS:
     }
     void infoScreen()
     {
-        QFETCH(QJsonValue, state);
+        QFETCH(J, state);
         QFETCH(QString, error);
         QFETCH(QString, title);
         QFETCH(QString, text);
         QFETCH(QStringList, buttons);
-        const QVariantMap screen = LiveTexts::infoScreen(state, error);
-        QCOMPARE(screen[u"title"_qs].toString(), title);
-        QCOMPARE(screen[u"text"_qs].toString(), text);
-        QCOMPARE(field(screen[u"buttons"_qs].toList(), "text"), buttons);
+        const InfoScreen screen = LiveTexts::infoScreen(state, error);
+        QCOMPARE(screen.title, title);
+        QCOMPARE(screen.text, text);
+        QCOMPARE(field(screen.buttons, "label"), buttons);
     }
 
     void informationBar()
@@ -107,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"720p\"}")),
                  u"👑 Version gratuite : passe VIP pour la HD, zéro pub et le rembobinage."_qs);
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"premium\":true}")), QString());
-        QCOMPARE(LiveTexts::freeVersionLine(QJsonValue()), QString());
+        QCOMPARE(LiveTexts::freeVersionLine(J()), QString());
     }
 
     void freeMinutes_data()

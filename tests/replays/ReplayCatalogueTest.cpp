@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The replay catalogue against the development service's replays.
 
+#include "Cells.h"
 #include "ReplayCatalogue.h"
 #include "ResumeStore.h"
 #include "Site.h"
@@ -21,11 +22,11 @@ J item(const QByteArray &json)
     return J::parse(json);
 }
 
-QStringList texts(const QVariantList &chips)
+QStringList texts(const Rows *chips)
 {
     QStringList out;
-    for (const QVariant &chip : chips)
-        out.append(chip.toMap().value(u"text"_qs).toString() + (chip.toMap().value(u"current"_qs).toBool() ? u"*" : u""));
+    for (int i = 0; i < chips->count(); ++i)
+        out.append(cell(chips, i, "label").toString() + (cell(chips, i, "current").toBool() ? u"*" : u""));
     return out;
 }
 } // namespace
@@ -43,7 +44,9 @@ class ReplayCatalogueTest : public QObject
     std::unique_ptr<ReplayCatalogue> loaded()
     {
         auto c = std::make_unique<ReplayCatalogue>();
-        new QAbstractItemModelTester(c.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, c.get());
+        for (QAbstractItemModel *list :
+             std::initializer_list<QAbstractItemModel *>{c.get(), c->programmes(), c->months()})
+            new QAbstractItemModelTester(list, QAbstractItemModelTester::FailureReportingMode::QtTest, c.get());
         QCoro::waitFor(c->fetch());
         return c;
     }
@@ -81,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(texts(c->programmes()), (QStringList{u"🌟 Prime*"_qs, u"📺 Quotidienne"_qs, u"🏆 Best of & bonus"_qs}));
         QCOMPARE(texts(c->months()), (QStringList{u"Décembre 2026*"_qs, u"Novembre 2026"_qs}));
         c->chooseProgramme(u"quotidienne"_qs);
-        QTRY_COMPARE(c->months(), QVariantList()); // one month: no chips
+        QTRY_COMPARE(c->months()->count(), 0); // one month: no chips
         QCOMPARE(texts(c->programmes()).at(1), u"📺 Quotidienne*"_qs);
         c->chooseProgramme(u"best of"_qs);
         QTRY_COMPARE(texts(c->months()).size(), 3);

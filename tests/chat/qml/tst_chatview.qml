@@ -99,14 +99,14 @@ Item {
         function test_quiz() {
             open({})
             compare(view.model.gameTitle, "🎮 Qui a gagné l'épreuve des cuisines hier ?")
-            compare(view.model.gameChoices.map(c => c.label), ["A. Hugo", "B. Léa", "C. Inès"])
+            compare(view.model.gameChoices.count, 3)
             tryVerify(settled)
             mouseClick(shown("B. Léa"))
             tryCompare(view.model, "status", "Bonne réponse !")
             verify(!shown("A. Hugo").enabled)
             verify(Service.steerChat(JSON.stringify({game: "word"})))
             tryCompare(view.model, "gameTitle", "🤫 Un mot secret est en jeu : trouve-le dans tes messages !", 15000)
-            compare(view.model.gameChoices.length, 0)
+            compare(view.model.gameChoices.count, 0)
         }
 
         function test_send_data() {

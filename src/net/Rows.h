@@ -16,7 +16,7 @@ class Rows : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by the member models")
+    QML_UNCREATABLE("Made by the models")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     using Reader = std::function<QVariant(const J &)>;
