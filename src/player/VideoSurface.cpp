@@ -8,8 +8,9 @@
 #include <QQmlEngine>
 
 VideoSurface::VideoSurface(QQuickItem *parent)
-    : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>(this))
+    : QQuickItem(parent), m_link(std::make_shared<Link>(this))
 {
+    setFlag(ItemHasContents);
 }
 
 VideoSurface::~VideoSurface()
@@ -68,9 +69,20 @@ void VideoSurface::park()
     update();
 }
 
-QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
+QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
 {
-    return new VideoRenderer(m_link);
+    auto *node = old ? static_cast<VideoRenderer *>(old) : new VideoRenderer(m_link, window());
+    node->setRect(boundingRect());
+    node->synchronize(player(), (size() * window()->effectiveDevicePixelRatio()).toSize());
+    return node;
+}
+
+// The picture is drawn at the size it is shown.
+void VideoSurface::geometryChange(const QRectF &now, const QRectF &before)
+{
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size())
+        update();
 }
 
 std::shared_ptr<mpv_handle> VideoSurface::player() const
@@ -80,7 +92,7 @@ std::shared_ptr<mpv_handle> VideoSurface::player() const
 
 void VideoSurface::componentComplete()
 {
-    QQuickFramebufferObject::componentComplete();
+    QQuickItem::componentComplete();
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return; // made without QML: no controls

@@ -4,7 +4,7 @@
 
 #include <QMutex>
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -16,10 +16,11 @@ struct mpv_handle;
 // full-screen toggle in both cases (VideoControls.qml, made with the item).
 //
 // Video comes in three parts: this item on the GUI thread; the Video, which owns the player and
-// reads its events; the VideoRenderer, which draws through libmpv's render API on the scene graph's
-// render thread, where its render context is made and freed. The window must use OpenGL:
+// reads its events; the VideoRenderer, the item's scene graph node, which draws through libmpv's render
+// API on the scene graph's render thread, where its render context is made and freed, and only when
+// libmpv has a new frame. The window must use OpenGL:
 // QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL) before any window exists.
-class VideoSurface : public QQuickFramebufferObject
+class VideoSurface : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -38,8 +39,6 @@ public:
     // Moves the item, picture and controls, under `parent`, in this window or another one (picture
     // in picture, full screen). Between windows the picture first leaves its render context.
     Q_INVOKABLE void moveTo(QQuickItem *parent);
-
-    Renderer *createRenderer() const override;
 
     // How the render thread and libmpv's own threads reach the item: queued calls while it lives,
     // nothing once it is gone.
@@ -67,6 +66,8 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &now, const QRectF &before) override;
 
 private:
     void park();
