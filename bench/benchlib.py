@@ -75,7 +75,7 @@ def sign_in(build, origin, profile):
     """Signs the demo member in into PROFILE; returns a cookie file with the session for mpv."""
     subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
                    check=True, stdout=subprocess.DEVNULL)
-    session = re.search(r"^VLSESS=(\w+);", open(f"{profile}/cookies.txt").read(), re.M).group(1)
+    session = re.search(r"\bVLSESS=(\w+);", open(f"{profile}/cookies.txt").read()).group(1)
     path = f"{profile}/mpv-cookies.txt"
     with open(path, "w") as f:
         f.write(f"127.0.0.1:{origin.rsplit(':', 1)[1]}\tFALSE\t/\tFALSE\t0\tVLSESS\t{session}\n")

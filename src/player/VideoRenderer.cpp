@@ -19,9 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Desktop OpenGL's, absent from OpenGL ES 2 headers.
-constexpr GLenum unpackRowLength = 0x0CF2;
-constexpr GLenum textureSwizzleA = 0x8E45;
+// QImage::Format_RGB32 in memory, on little-endian machines as on big-endian ones.
+constexpr const char *pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
 
 void *procAddress(void *, const char *name)
 {
@@ -34,43 +33,28 @@ QOpenGLFunctions *gl()
     return QOpenGLContext::currentContext()->functions();
 }
 
-// Mesa's and Windows' renderers that run on the CPU.
-bool softwareDriver(const QByteArray &renderer)
-{
-    static const QByteArrayList names{"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "GDI Generic"};
-    return std::any_of(names.begin(), names.end(), [&](const QByteArray &n) { return renderer.contains(n); });
-}
-
-VideoRenderer::Path choosePath()
-{
-    const QByteArray forced = qgetenv("VELMORA_RENDER");
-    if (forced == "software")
-        return VideoRenderer::Path::Software;
-    if (forced == "opengl")
-        return VideoRenderer::Path::OpenGL;
-    const auto renderer = QByteArray(reinterpret_cast<const char *>(gl()->glGetString(GL_RENDERER)));
-    if (!forced.isEmpty())
-        qCWarning(lcPlayer) << "VELMORA_RENDER takes \"opengl\" or \"software\", not" << forced;
-    const auto path = softwareDriver(renderer) ? VideoRenderer::Path::Software : VideoRenderer::Path::OpenGL;
-    qCDebug(lcPlayer) << "drawing video" << (path == VideoRenderer::Path::Software ? "in software" : "with OpenGL")
-                      << "on" << renderer;
-    return path;
-}
-
 } // namespace
 
 VideoRenderer::VideoRenderer(std::shared_ptr<VideoSurface::Link> link, QQuickWindow *window)
-    : m_link(std::move(link)), m_window(window), m_path(choosePath())
+    : m_link(std::move(link)),
+      m_window(window),
+      m_path(window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? Path::Software
+                                                                                         : Path::OpenGL)
 {
     setFlag(UsePreprocess);
     setOwnsTexture(true);
+    // The software scene graph looks at the texture as soon as the node is in the scene, before the
+    // first preprocess.
+    if (m_path == Path::Software) {
+        QImage black(1, 1, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        setTexture(window->createTextureFromImage(black));
+    }
 }
 
 VideoRenderer::~VideoRenderer()
 {
     release();
-    if (m_texture)
-        gl()->glDeleteTextures(1, &m_texture);
 }
 
 void VideoRenderer::synchronize(std::shared_ptr<mpv_handle> player, QSize size)
@@ -95,10 +79,14 @@ void VideoRenderer::preprocess()
     // The update callback also comes for what needs no new picture; a new texture always does.
     if (m_context && !resized && !(mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
         return;
-    m_window->beginExternalCommands();
-    draw();
-    QQuickOpenGLUtils::resetOpenGLState();
-    m_window->endExternalCommands();
+    if (m_path == Path::OpenGL) {
+        m_window->beginExternalCommands();
+        drawOpenGL();
+        QQuickOpenGLUtils::resetOpenGLState();
+        m_window->endExternalCommands();
+    } else {
+        drawSoftware();
+    }
     markDirty(DirtyMaterial);
 }
 
@@ -106,36 +94,14 @@ void VideoRenderer::resize()
 {
     m_madeSize = m_size;
     const qint64 width = m_size.width(), height = m_size.height();
-    QSGTexture *texture = nullptr;
     if (m_path == Path::OpenGL) {
         m_fbo = std::make_unique<QOpenGLFramebufferObject>(m_size);
-        texture = QNativeInterface::QSGOpenGLTexture::fromNative(m_fbo->texture(), m_window, m_size);
+        setTexture(QNativeInterface::QSGOpenGLTexture::fromNative(m_fbo->texture(), m_window, m_size));
     } else {
         // Rows aligned for libmpv's vector code.
         m_stride = size_t((width * 4 + 63) / 64 * 64);
         m_pixels.reset(std::aligned_alloc(64, m_stride * height));
-        if (!m_texture)
-            gl()->glGenTextures(1, &m_texture);
-        gl()->glBindTexture(GL_TEXTURE_2D, m_texture);
-        gl()->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        gl()->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl()->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl()->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl()->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        // libmpv leaves the fourth byte of each pixel undefined: the picture is opaque.
-        gl()->glTexParameteri(GL_TEXTURE_2D, textureSwizzleA, GL_ONE);
-        gl()->glGetError(); // OpenGL ES 2 has no swizzle; the scene graph draws the texture opaque anyway
-        texture = QNativeInterface::QSGOpenGLTexture::fromNative(m_texture, m_window, m_size);
     }
-    setTexture(texture);
-}
-
-void VideoRenderer::draw()
-{
-    if (m_path == Path::OpenGL)
-        drawOpenGL();
-    else
-        drawSoftware();
 }
 
 void VideoRenderer::drawOpenGL()
@@ -162,7 +128,7 @@ void VideoRenderer::drawSoftware()
         int size[] = {m_size.width(), m_size.height()};
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_SW_SIZE, size},
-            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
+            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(pixelFormat)},
             {MPV_RENDER_PARAM_SW_STRIDE, &m_stride},
             {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
             {MPV_RENDER_PARAM_INVALID, nullptr},
@@ -171,11 +137,10 @@ void VideoRenderer::drawSoftware()
     } else {
         std::memset(m_pixels.get(), 0, m_stride * m_size.height());
     }
-    gl()->glBindTexture(GL_TEXTURE_2D, m_texture);
-    gl()->glPixelStorei(unpackRowLength, GLint(m_stride / 4));
-    gl()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_size.width(), m_size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                          m_pixels.get());
-    gl()->glPixelStorei(unpackRowLength, 0);
+    // The scene graph copies the picture, so the buffer is libmpv's again at the next frame.
+    const QImage picture(static_cast<const uchar *>(m_pixels.get()), m_size.width(), m_size.height(),
+                         qsizetype(m_stride), QImage::Format_RGB32);
+    setTexture(m_window->createTextureFromImage(picture));
 }
 
 // Fails while another renderer still has a render context for the same player (a player has one

@@ -12,19 +12,17 @@ class QQuickWindow;
 struct mpv_handle;
 struct mpv_render_context;
 
-// Draws a VideoSurface's player into one texture that the scene graph shows, on the render thread
-// with the window's OpenGL context current: libmpv's render context is made, used and freed only
+// Draws a VideoSurface's player into the texture that the scene graph shows, on the render thread
+// (with the window's OpenGL context current, on OpenGL): libmpv's render context is made, used and freed only
 // here. It keeps the player alive while its render context exists, so the player ends only after it.
 //
-// Two ways to fill the texture, chosen when a render context is made:
-//   OpenGL    libmpv's OpenGL renderer draws into a framebuffer object (a real graphics driver);
-//   software  libmpv scales and converts the frame with its CPU code into memory, uploaded as the
-//             texture. On a software OpenGL driver (llvmpipe and kin) this costs a third of drawing
-//             libmpv's shaders through the driver.
-// The environment variable VELMORA_RENDER ("opengl" or "software") forces one.
+// Two ways, after the scene graph's (see VideoSurface::chooseGraphics):
+//   OpenGL    libmpv's OpenGL renderer draws into a framebuffer object whose texture the scene shows;
+//   software  libmpv scales and converts the frame with its CPU code, into memory, at the size shown;
+//             Qt Quick's software scene graph copies that into the window.
 //
 // A frame is drawn only when libmpv has a new one or the shown size changed: the window redrawing
-// for something else reuses the texture as it is.
+// for something else reuses the picture as it is.
 class VideoRenderer : public QSGSimpleTextureNode
 {
 public:
@@ -41,7 +39,6 @@ private:
     void attach();
     void release();
     void resize();
-    void draw();
     void drawOpenGL();
     void drawSoftware();
 
@@ -55,7 +52,6 @@ private:
     QSize m_madeSize;   // of the texture
     bool m_due = false; // a frame to draw at the next preprocess
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo; // OpenGL: holds the texture
-    unsigned m_texture = 0;                          // software: the texture
     std::unique_ptr<void, decltype(&std::free)> m_pixels{nullptr, &std::free}; // software: what libmpv draws into
     size_t m_stride = 0;
 };

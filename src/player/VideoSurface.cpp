@@ -4,8 +4,36 @@
 #include "Video.h"
 #include "VideoRenderer.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+
+// Mesa's and Windows' drivers that run on the CPU.
+bool softwareDriver(const QByteArray &renderer)
+{
+    static const QByteArrayList names{"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "GDI Generic"};
+    return std::any_of(names.begin(), names.end(), [&](const QByteArray &n) { return renderer.contains(n); });
+}
+
+// The OpenGL renderer's name, empty when there is no OpenGL.
+QByteArray openGLRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto name = QByteArray(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    context.doneCurrent();
+    return name;
+}
+
+} // namespace
 
 VideoSurface::VideoSurface(QQuickItem *parent)
     : QQuickItem(parent), m_link(std::make_shared<Link>(this))
@@ -67,6 +95,21 @@ void VideoSurface::park()
 {
     m_parked = true;
     update();
+}
+
+void VideoSurface::chooseGraphics()
+{
+    const QByteArray forced = qgetenv("VELMORA_RENDER");
+    bool software = forced == "software";
+    if (forced != "software" && forced != "opengl") {
+        if (!forced.isEmpty())
+            qCWarning(lcPlayer) << "VELMORA_RENDER takes \"opengl\" or \"software\", not" << forced;
+        const QByteArray renderer = openGLRenderer();
+        software = renderer.isEmpty() || softwareDriver(renderer);
+        qCDebug(lcPlayer) << "OpenGL renderer" << renderer;
+    }
+    qCDebug(lcPlayer) << "drawing windows" << (software ? "in software" : "with OpenGL");
+    QQuickWindow::setGraphicsApi(software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
 }
 
 QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

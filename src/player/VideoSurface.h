@@ -40,6 +40,13 @@ public:
     // in picture, full screen). Between windows the picture first leaves its render context.
     Q_INVOKABLE void moveTo(QQuickItem *parent);
 
+    // Chooses Qt Quick's scene graph for every window, once the application object exists and before
+    // any window does: OpenGL on a graphics driver; on a driver that draws on the CPU (Mesa's llvmpipe
+    // and kin) or with no OpenGL at all, the software scene graph, which redraws only what changed,
+    // with libmpv scaling and converting the picture on the CPU, as mpv's own X11 output does. The
+    // environment variable VELMORA_RENDER ("opengl" or "software") forces one.
+    static void chooseGraphics();
+
     // How the render thread and libmpv's own threads reach the item: queued calls while it lives,
     // nothing once it is gone.
     class Link
