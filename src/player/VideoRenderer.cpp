@@ -1,7 +1,5 @@
 #include "VideoRenderer.h"
 
-#include "PlayerLog.h"
-
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -14,8 +12,6 @@
 #include <mpv/render_gl.h>
 
 #include <cstring>
-
-using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -39,7 +35,7 @@ VideoRenderer::VideoRenderer(std::shared_ptr<VideoSurface::Link> link, QQuickWin
     : m_link(std::move(link)),
       m_window(window),
       m_path(window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? Path::Software
-                                                                                         : Path::OpenGL)
+                                                                                          : Path::OpenGL)
 {
     setFlag(UsePreprocess);
     setOwnsTexture(true);
@@ -127,17 +123,16 @@ void VideoRenderer::drawSoftware()
     if (m_context) {
         int size[] = {m_size.width(), m_size.height()};
         mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size},
-            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(pixelFormat)},
-            {MPV_RENDER_PARAM_SW_STRIDE, &m_stride},
-            {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
+            {MPV_RENDER_PARAM_SW_SIZE, size},        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(pixelFormat)},
+            {MPV_RENDER_PARAM_SW_STRIDE, &m_stride}, {MPV_RENDER_PARAM_SW_POINTER, m_pixels.get()},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
         mpv_render_context_render(m_context, params);
     } else {
         std::memset(m_pixels.get(), 0, m_stride * m_size.height());
     }
-    // The scene graph copies the picture, so the buffer is libmpv's again at the next frame.
+    // The texture may read the buffer in place: libmpv writes into it again only here, on the thread
+    // that draws, and the new frame's texture replaces this one at once.
     const QImage picture(static_cast<const uchar *>(m_pixels.get()), m_size.width(), m_size.height(),
                          qsizetype(m_stride), QImage::Format_RGB32);
     setTexture(m_window->createTextureFromImage(picture));
@@ -164,9 +159,8 @@ void VideoRenderer::attach()
         return;
     }
     m_drawn = m_wanted;
-    mpv_render_context_set_update_callback(m_context, [](void *link) {
-        static_cast<VideoSurface::Link *>(link)->frameReady();
-    }, m_link.get());
+    mpv_render_context_set_update_callback(
+        m_context, [](void *link) { static_cast<VideoSurface::Link *>(link)->frameReady(); }, m_link.get());
     m_link->rendering(m_drawn.get(), true);
 }
 

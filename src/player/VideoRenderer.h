@@ -48,10 +48,10 @@ private:
     std::shared_ptr<mpv_handle> m_drawn;  // the player m_context draws
     mpv_render_context *m_context = nullptr;
     Path m_path = Path::OpenGL;
-    QSize m_size;       // wanted
-    QSize m_madeSize;   // of the texture
-    bool m_due = false; // a frame to draw at the next preprocess
-    std::unique_ptr<QOpenGLFramebufferObject> m_fbo; // OpenGL: holds the texture
+    QSize m_size;                                                              // wanted
+    QSize m_madeSize;                                                          // of the texture
+    bool m_due = false;                                                        // a frame to draw at the next preprocess
+    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;                           // OpenGL: holds the texture
     std::unique_ptr<void, decltype(&std::free)> m_pixels{nullptr, &std::free}; // software: what libmpv draws into
     size_t m_stride = 0;
 };

@@ -35,8 +35,7 @@ QByteArray openGLRenderer()
 
 } // namespace
 
-VideoSurface::VideoSurface(QQuickItem *parent)
-    : QQuickItem(parent), m_link(std::make_shared<Link>(this))
+VideoSurface::VideoSurface(QQuickItem *parent) : QQuickItem(parent), m_link(std::make_shared<Link>(this))
 {
     setFlag(ItemHasContents);
 }

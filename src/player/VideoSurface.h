@@ -18,8 +18,7 @@ struct mpv_handle;
 // Video comes in three parts: this item on the GUI thread; the Video, which owns the player and
 // reads its events; the VideoRenderer, the item's scene graph node, which draws through libmpv's render
 // API on the scene graph's render thread, where its render context is made and freed, and only when
-// libmpv has a new frame. The window must use OpenGL:
-// QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL) before any window exists.
+// libmpv has a new frame. Windows use the scene graph chooseGraphics() chose, before any existed.
 class VideoSurface : public QQuickItem
 {
     Q_OBJECT

@@ -170,9 +170,10 @@ private Q_SLOTS:
     {
         const QString media = QString::fromUtf8(VELMORA_MEDIA_DIR) + u"/vod/replay20.mp4";
         QProcess ffmpeg;
-        ffmpeg.start(u"ffmpeg"_qs, {u"-nostdin"_qs, u"-loglevel"_qs, u"error"_qs, u"-ss"_qs, u"7"_qs, u"-i"_qs, media,
-                                   u"-frames:v"_qs, u"1"_qs, u"-vf"_qs, u"scale=480:270"_qs, u"-f"_qs,
-                                   u"rawvideo"_qs, u"-pix_fmt"_qs, u"rgb24"_qs, u"-"_qs});
+        ffmpeg.start(u"ffmpeg"_qs,
+                     {u"-nostdin"_qs, u"-loglevel"_qs, u"error"_qs, u"-ss"_qs, u"7"_qs, u"-i"_qs, media,
+                      u"-frames:v"_qs, u"1"_qs, u"-vf"_qs, u"scale=480:270"_qs, u"-f"_qs, u"rawvideo"_qs,
+                      u"-pix_fmt"_qs, u"rgb24"_qs, u"-"_qs});
         QVERIFY(ffmpeg.waitForFinished(drawMs));
         const QByteArray raw = ffmpeg.readAllStandardOutput();
         QCOMPARE(raw.size(), 480 * 270 * 3);
