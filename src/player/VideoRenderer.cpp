@@ -15,8 +15,10 @@
 
 namespace {
 
-// QImage::Format_RGB32 in memory, on little-endian machines as on big-endian ones.
-constexpr const char *pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
+// QImage::Format_RGB32 in memory, on little-endian machines as on big-endian ones. With an alpha
+// byte rather than a padding one: libmpv leaves padding at 0, where RGB32 wants 0xff, and a window
+// with an alpha channel would show the picture through.
+constexpr const char *pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgra" : "argb";
 
 void *procAddress(void *, const char *name)
 {
