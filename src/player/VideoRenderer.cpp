@@ -15,10 +15,19 @@
 
 namespace {
 
-// QImage::Format_RGB32 in memory, on little-endian machines as on big-endian ones. With an alpha
-// byte rather than a padding one: libmpv leaves padding at 0, where RGB32 wants 0xff, and a window
-// with an alpha channel would show the picture through.
-constexpr const char *pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgra" : "argb";
+// QImage::Format_RGB32 in memory, on little-endian machines as on big-endian ones.
+constexpr const char *pixelFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
+
+// libmpv leaves the fourth byte at 0, in the picture and in the bars around it, where RGB32 wants
+// 0xff: in a window with an alpha channel the picture would let what is behind it show through.
+void makeOpaque(void *pixels, QSize size, size_t stride)
+{
+    for (int y = 0; y < size.height(); ++y) {
+        auto *row = reinterpret_cast<quint32 *>(static_cast<uchar *>(pixels) + y * stride);
+        for (int x = 0; x < size.width(); ++x)
+            row[x] |= 0xff000000u;
+    }
+}
 
 void *procAddress(void *, const char *name)
 {
@@ -133,6 +142,7 @@ void VideoRenderer::drawSoftware()
     } else {
         std::memset(m_pixels.get(), 0, m_stride * m_size.height());
     }
+    makeOpaque(m_pixels.get(), m_size, m_stride);
     // The texture may read the buffer in place: libmpv writes into it again only here, on the thread
     // that draws, and the new frame's texture replaces this one at once.
     const QImage picture(static_cast<const uchar *>(m_pixels.get()), m_size.width(), m_size.height(),

@@ -130,6 +130,7 @@ private Q_SLOTS:
     {
         // Each way of drawing in a run of its own: VELMORA_RENDER, set by the test's definition.
         VideoSurface::chooseGraphics();
+        QQuickWindow::setDefaultAlphaBuffer(true);
         t = std::make_unique<TestService>();
         t->signIn();
         engine = std::make_unique<QQmlEngine>();
@@ -191,6 +192,19 @@ private Q_SLOTS:
         video.seek(7);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(video.position() - 7) < 0.05, drawMs);
         QTRY_VERIFY_WITH_TIMEOUT(alike(window->grabWindow(), expected), drawMs);
+
+        // Taller than the picture: bars above and below it. Picture and bars are opaque, in a window
+        // with an alpha channel too.
+        window->resize(480, 360);
+        const auto opaque = [&] {
+            const QImage image = window->grabWindow();
+            for (int y = 0; y < image.height(); y += 8) {
+                if (qAlpha(image.pixel(image.width() / 2, y)) != 255)
+                    return false;
+            }
+            return image.height() == 360 && qGray(image.pixel(240, 20)) < 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(opaque(), drawMs);
     }
 
     void pictureInPictureMovesThePictureAndBack()
