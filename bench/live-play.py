@@ -1,22 +1,74 @@
 #!/usr/bin/env python3
-"""The live page playing the development service's stream, against the mpv command playing it.
+"""The live page drawing the live stream, against mpv drawing it with --vo=x11 and Chromium with hls.js.
 
-bench/live-play.py [BUILD_DIR] [SECONDS]
+bench/live-play.py [BUILD_DIR] [SECONDS] [ROUNDS]
 
-Both play the same address of the stream with the same decoder and no sound. Each is timed from its
-first picture for SECONDS (default 60): the CPU time the process spends then, its peak resident
-memory at the end, and how often its main thread wakes up (context switches a second). velmora runs
-twice: with its window drawing the video (as a member sees it; under Xvfb the drawing is Mesa's
-software renderer), and with VELMORA_VIDEO=null, decoding without drawing, the same work as mpv with
-no window. Runs under xvfb-run when there is no display.
+Two streams, one after the other: the development service's top quality, and a 720p25 2.5 Mbit/s
+stream this script makes with ffmpeg, served by a development service of its own (VELMORA_DEV_MEDIA).
+For each, ROUNDS (3) rounds, interleaved: the live page drawing the video (its own choice of drawing
+path), the live page forced onto libmpv's OpenGL renderer (VELMORA_RENDER=opengl, how it drew before),
+`mpv --vo=x11` and Chromium playing the same stream through an hls.js page. Every player shows the
+picture at the size the live page does, without sound. Each is timed from its first picture for
+SECONDS (60): the CPU time (user + system) of its whole process tree over those seconds, and the peak
+of the tree's proportional memory (PSS, sampled twice a second). Chromium (Debian's) and hls.js (npm,
+into a throwaway folder) are installed here when missing. Runs under xvfb-run when there is no display.
 """
-import json, os, shutil, sys, tempfile, threading, time, urllib.request
+import http.server, json, os, shutil, statistics, subprocess, sys, tempfile, threading, time, urllib.request
 
-from benchlib import cpu_seconds, ensure_display, mpv_command, peak_mb, running_until, sign_in, start_service, wakeups
+from benchlib import AGENT, descendants, ensure_display, mpv_command, running_until, sign_in
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
 ensure_display()
+
+# The live page's picture: the window (Theme.windowWidth × windowHeight) less the sidebar and the chat.
+PICTURE = (660, 371)
+
+
+def setup(folder):
+    """Chromium and hls.js: the path of hls.min.js."""
+    if not shutil.which("chromium"):
+        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", "chromium"], check=True)
+    subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "--prefix", folder, "hls.js"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return f"{folder}/node_modules/hls.js/dist/hls.min.js"
+
+
+def make_media(folder):
+    """The service's media folder with its live stream replaced by 16 s of 720p25 at 2.5 Mbit/s
+    (a test pattern under moving noise, so that the encoder has to spend the rate)."""
+    source = f"{build}/devservice/media"
+    for entry in os.listdir(source):
+        if entry != "live":
+            os.symlink(f"{source}/{entry}", f"{folder}/{entry}")
+    live = f"{folder}/live"
+    os.makedirs(f"{live}/hd")
+    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                    "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=16",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=16",
+                    "-vf", "noise=alls=12:allf=t+u", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                    "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-b:v", "2500k", "-maxrate", "2500k",
+                    "-bufsize", "2500k", "-x264-params", "nal-hrd=cbr", "-c:a", "aac", "-b:a", "32k", "-ac", "1",
+                    "-f", "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "vod",
+                    "-hls_segment_filename", f"{live}/hd/s%d.ts", f"{live}/hd/index.m3u8"], check=True)
+    variants = ["480", "hd_mid", "hd"]
+    for name in variants[:2]:
+        os.symlink("hd", f"{live}/{name}")
+    with open(f"{live}/master.m3u8", "w") as f:
+        f.write("#EXTM3U\n#EXT-X-VERSION:3\n")
+        for name in variants:
+            f.write(f'#EXT-X-STREAM-INF:BANDWIDTH=2600000,RESOLUTION=1280x720,CODECS="avc1.64001f,mp4a.40.2"\n'
+                    f"{name}/index.m3u8\n")
+    size = sum(os.path.getsize(f"{live}/hd/{n}") for n in os.listdir(f"{live}/hd") if n.endswith(".ts"))
+    return size * 8 / 16 / 1e6
+
+
+def start_service(media):
+    env = dict(os.environ, VELMORA_DEV_MEDIA=media) if media else None
+    service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], env=env,
+                               stdout=subprocess.PIPE, text=True)
+    return service, service.stdout.readline().split()[-1]
 
 
 def steer(origin, path, state):
@@ -25,40 +77,188 @@ def steer(origin, path, state):
     return json.load(urllib.request.urlopen(request))
 
 
-def measure(command, env, first_picture):
-    """Plays for `seconds` from the first picture: (CPU seconds, peak MB, main-thread wake-ups/s)."""
+PAGE = """<!doctype html><html><body style="margin:0;background:#000">
+<video id="v" muted autoplay style="width:%dpx;height:%dpx"></video>
+<script src="/hls.min.js"></script><script>
+const v = document.getElementById("v"), hls = new Hls();
+hls.loadSource(%s); hls.attachMedia(v);
+v.addEventListener("playing", () => fetch("/started"), {once: true});
+</script></body></html>"""
+
+
+class Relay(http.server.ThreadingHTTPServer):
+    """Chromium's side: the hls.js page and script, and the stream relayed from the service with the
+    headers and session cookie the service asks of the program (as mpv sends them)."""
+
+    def __init__(self, origin, stream, hls_js, cookie):
+        super().__init__(("127.0.0.1", 0), RelayHandler)
+        self.origin, self.hls_js, self.cookie = origin, hls_js, cookie
+        self.page = (PAGE % (*PICTURE, json.dumps(stream.replace(origin, "", 1)))).encode()
+        self.started = threading.Event()
+
+
+class RelayHandler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        s = self.server
+        if self.path == "/started":
+            s.started.set()
+            return self.answer(b"", "text/plain")
+        if self.path == "/page.html":
+            return self.answer(s.page, "text/html")
+        if self.path == "/hls.min.js":
+            return self.answer(open(s.hls_js, "rb").read(), "text/javascript")
+        request = urllib.request.Request(s.origin + self.path, headers={
+            "Referer": s.origin + "/", "User-Agent": AGENT, "X-VL-App": "mac-1.0.0", "Cookie": s.cookie})
+        try:
+            with urllib.request.urlopen(request, timeout=10) as r:
+                self.answer(r.read(), r.headers.get("Content-Type", "application/octet-stream"))
+        except urllib.error.HTTPError as e:
+            self.send_error(e.code)
+
+    def answer(self, body, kind):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def tree(pid):
+    return [pid] + descendants(pid)
+
+
+def tree_cpu(pid):
+    """User and system CPU seconds of the process tree so far, with its children already reaped."""
+    total = 0
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(x) for x in fields[11:15])
+        except OSError:
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def tree_pss_mb(pid):
+    total = 0
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total / 1024
+
+
+def play_for(p):
+    """CPU seconds and peak PSS of P's tree over `seconds` from now."""
+    cpu, peak = tree_cpu(p.pid), 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        peak = max(peak, tree_pss_mb(p.pid))
+        time.sleep(0.5)
+    if p.poll() is not None:
+        raise SystemExit(f"{p.args[0]} stopped playing")
+    return tree_cpu(p.pid) - cpu, peak
+
+
+def measure_command(command, env, first_picture):
     with running_until(command, first_picture, env) as (p, _):
         threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
-        cpu, woken = cpu_seconds(p.pid), wakeups(p.pid, p.pid)
-        time.sleep(seconds)
-        if p.poll() is not None:
-            raise SystemExit(f"{command[0]} stopped playing")
-        return (cpu_seconds(p.pid) - cpu, peak_mb(p.pid), (wakeups(p.pid, p.pid) - woken) / seconds)
+        return play_for(p)
 
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
+def measure_chromium(relay, profile):
+    relay.started.clear()
+    command = ["chromium", "--no-sandbox", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
+               "--autoplay-policy=no-user-gesture-required", f"--user-data-dir={profile}",
+               f"--window-size={PICTURE[0]},{PICTURE[1]}", f"--app=http://127.0.0.1:{relay.server_port}/page.html"]
+    p = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        if not relay.started.wait(60):
+            raise SystemExit("chromium did not start playing")
+        return play_for(p)
+    finally:
+        os.killpg(p.pid, 9)
+        p.wait()
+
+
+def run_stream(media, hls_js):
+    service, origin = start_service(media)
+    profile = tempfile.mkdtemp()
+    relay = None
+    try:
+        cookies = sign_in(build, origin, profile)
+        session = open(cookies).read().split("\t")[-1].strip()
+        # No ads, and free seconds for every round of the live page (the demo member's daily ones
+        # would end in the wall before the last round).
+        free = rounds * 2 * (seconds + 120)
+        stream = steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": free})["stream"]["url"]
+        relay = Relay(origin, stream, hls_js, f"VLSESS={session}")
+        threading.Thread(target=relay.serve_forever, daemon=True).start()
+        velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
+        env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", VELMORA_VIDEO="quiet")
+        mpv = mpv_command(origin, cookies, stream, "--vo=x11", f"--geometry={PICTURE[0]}x{PICTURE[1]}",
+                          f"--autofit={PICTURE[0]}x{PICTURE[1]}")
+        players = {
+            "velmora, live page drawing": lambda: measure_command(velmora, env, "first picture"),
+            "velmora, live page, VELMORA_RENDER=opengl": lambda: measure_command(
+                velmora, dict(env, VELMORA_RENDER="opengl"), "first picture"),
+            "mpv --vo=x11": lambda: measure_command(mpv, None, "first video frame"),
+            "Chromium, hls.js page": lambda: measure_chromium(relay, tempfile.mkdtemp(dir=profile)),
+        }
+        results = {name: [] for name in players}
+        for r in range(rounds):
+            for name, measure in players.items():
+                results[name].append(measure())
+                print(f"  round {r + 1}, {name}: {results[name][-1][0]:.2f} s CPU, {results[name][-1][1]:.0f} MB",
+                      file=sys.stderr, flush=True)
+        return results
+    finally:
+        if relay:
+            relay.shutdown()
+        service.kill()
+        service.wait()
+        shutil.rmtree(profile)
+
+
+def spread(values, unit):
+    return f"{min(values):.{1 if unit == 's' else 0}f} / **{statistics.median(values):.{1 if unit == 's' else 0}f}** / " \
+           f"{max(values):.{1 if unit == 's' else 0}f} {unit}"
+
+
+def report(title, results):
+    print(f"\n### {title}\n")
+    print(f"| player | CPU s per {seconds:.0f} s (min / median / max) | peak PSS (min / median / max) |")
+    print("|---|---|---|")
+    for name, runs in results.items():
+        print(f"| {name} | {spread([c for c, _ in runs], 's')} | {spread([m for _, m in runs], 'MB')} |")
+    median = {name: (statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs))
+              for name, runs in results.items()}
+    drawing = median["velmora, live page drawing"]
+    print()
+    for other in ("Chromium, hls.js page", "mpv --vo=x11", "velmora, live page, VELMORA_RENDER=opengl"):
+        print(f"- velmora drawing / {other}: {drawing[0] / median[other][0]:.2f}× the CPU, "
+              f"{drawing[1] / median[other][1]:.2f}× the peak PSS")
+
+
+work = tempfile.mkdtemp()
 try:
-    velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
-    cookies = sign_in(build, origin, profile)
-    # No pre-roll: the stream at once, the same address for both (the page's default quality).
-    stream = steer(origin, "/_dev/live", {"reset": True, "ads": None})["stream"]["url"]
-
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true")
-    results = {
-        "velmora, live page drawing the video": measure(velmora, dict(env, VELMORA_VIDEO="quiet"), "first picture"),
-        "velmora, live page, VELMORA_VIDEO=null": measure(velmora, dict(env, VELMORA_VIDEO="null"), "first picture"),
-        "mpv, no window (floor)": measure(mpv_command(origin, cookies, stream), env, "first video frame"),
-    }
+    hls_js = setup(f"{work}/npm")
+    os.makedirs(f"{work}/media")
+    rate = make_media(f"{work}/media")
+    print(f"load average at start: {os.getloadavg()}", file=sys.stderr)
+    streams = [("the development service's top quality (1280×720, 10 frames/s)", None),
+               (f"720p25, {rate:.2f} Mbit/s (made by ffmpeg)", f"{work}/media")]
+    results = [(title, run_stream(media, hls_js)) for title, media in streams]
+    print(f"{seconds:.0f} s of play from the first picture, {rounds} interleaved rounds, picture shown at "
+          f"{PICTURE[0]}×{PICTURE[1]}; load average at the end: {os.getloadavg()}")
+    for title, r in results:
+        report(title, r)
 finally:
-    service.kill()
-    shutil.rmtree(profile)
-
-print(f"{seconds:.0f} s of play from the first picture\n")
-print("| player | CPU time | peak memory | main-thread wake-ups |")
-print("|---|---|---|---|")
-for name, (cpu, peak, woken) in results.items():
-    print(f"| {name} | {cpu:.2f} s ({cpu / seconds * 100:.1f} % of a core) | {peak:.0f} MB | {woken:.0f}/s |")
-floor_cpu, floor_peak, _ = results["mpv, no window (floor)"]
-for name, (cpu, peak, _) in list(results.items())[:2]:
-    print(f"\n{name}: {cpu / floor_cpu:.2f}x the CPU time of mpv, {peak - floor_peak:+.0f} MB of peak memory")
+    shutil.rmtree(work)

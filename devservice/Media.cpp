@@ -80,7 +80,9 @@ Reply ranged(const QByteArray &bytes, const QByteArray &range, const QByteArray 
 
 void Media::addRoutes(DevService &service)
 {
-    auto media = std::make_shared<Media>(service, QStringLiteral(VELMORA_MEDIA_DIR));
+    // VELMORA_DEV_MEDIA: another folder laid out like the build's (benchmarks bring streams of their own).
+    auto media =
+        std::make_shared<Media>(service, qEnvironmentVariable("VELMORA_DEV_MEDIA", QStringLiteral(VELMORA_MEDIA_DIR)));
     service.route(u"/sys/stream.php"_qs, [media](const RecordedRequest &r) { return media->stream(r); });
     service.route(u"/_dev/media"_qs, [media](const RecordedRequest &r) { return media->fault(r); });
     media->serve(u"/sys/hls_master.php"_qs, [media](const RecordedRequest &r) { return media->master(r); });

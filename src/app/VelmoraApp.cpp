@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "SiteImages.h"
 #include "SnapTour.h"
+#include "VideoSurface.h"
 #include "WindowMemory.h"
 #include "WebProfile.h"
 
@@ -49,9 +50,8 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
 int VelmoraApp::main(int argc, char **argv)
 {
     sinceStart.start();
-    // The web engine and the video item both need these before the application object exists.
+    // The web engine needs this before the application object exists.
     QtWebEngineQuick::initialize();
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("fr.velmora.Velmora"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/fr.velmora.Velmora.svg")));
@@ -94,6 +94,8 @@ VelmoraApp::~VelmoraApp() = default;
 
 bool VelmoraApp::show()
 {
+    // Looks at the graphics driver only where a window is to come: the command modes never pay it.
+    VideoSurface::chooseGraphics();
     m_app = std::make_unique<AppState>(nullptr);
     m_web = std::make_unique<WebProfile>(nullptr);
     m_images = std::make_unique<SiteImages>();

@@ -60,5 +60,6 @@ VELMORA_FORWARD(int, mpv_render_context_create, (mpv_render_context **res, mpv_h
 VELMORA_FORWARD(void, mpv_render_context_set_update_callback,
                 (mpv_render_context *ctx, mpv_render_update_fn callback, void *callback_ctx),
                 (ctx, callback, callback_ctx))
+VELMORA_FORWARD(uint64_t, mpv_render_context_update, (mpv_render_context *ctx), (ctx))
 VELMORA_FORWARD(int, mpv_render_context_render, (mpv_render_context *ctx, mpv_render_param *params), (ctx, params))
 VELMORA_FORWARD(void, mpv_render_context_free, (mpv_render_context *ctx), (ctx))

@@ -4,12 +4,40 @@
 #include "Video.h"
 #include "VideoRenderer.h"
 
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
-VideoSurface::VideoSurface(QQuickItem *parent)
-    : QQuickFramebufferObject(parent), m_link(std::make_shared<Link>(this))
+namespace {
+
+// Mesa's and Windows' drivers that run on the CPU.
+bool softwareDriver(const QByteArray &renderer)
 {
+    static const QByteArrayList names{"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "GDI Generic"};
+    return std::any_of(names.begin(), names.end(), [&](const QByteArray &n) { return renderer.contains(n); });
+}
+
+// The OpenGL renderer's name, empty when there is no OpenGL.
+QByteArray openGLRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto name = QByteArray(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+    context.doneCurrent();
+    return name;
+}
+
+} // namespace
+
+VideoSurface::VideoSurface(QQuickItem *parent) : QQuickItem(parent), m_link(std::make_shared<Link>(this))
+{
+    setFlag(ItemHasContents);
 }
 
 VideoSurface::~VideoSurface()
@@ -68,9 +96,35 @@ void VideoSurface::park()
     update();
 }
 
-QQuickFramebufferObject::Renderer *VideoSurface::createRenderer() const
+void VideoSurface::chooseGraphics()
 {
-    return new VideoRenderer(m_link);
+    const QByteArray forced = qgetenv("VELMORA_RENDER");
+    bool software = forced == "software";
+    if (forced != "software" && forced != "opengl") {
+        if (!forced.isEmpty())
+            qCWarning(lcPlayer) << "VELMORA_RENDER takes \"opengl\" or \"software\", not" << forced;
+        const QByteArray renderer = openGLRenderer();
+        software = renderer.isEmpty() || softwareDriver(renderer);
+        qCDebug(lcPlayer) << "OpenGL renderer" << renderer;
+    }
+    qCDebug(lcPlayer) << "drawing windows" << (software ? "in software" : "with OpenGL");
+    QQuickWindow::setGraphicsApi(software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+}
+
+QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = old ? static_cast<VideoRenderer *>(old) : new VideoRenderer(m_link, window());
+    node->setRect(boundingRect());
+    node->synchronize(player(), (size() * window()->effectiveDevicePixelRatio()).toSize());
+    return node;
+}
+
+// The picture is drawn at the size it is shown.
+void VideoSurface::geometryChange(const QRectF &now, const QRectF &before)
+{
+    QQuickItem::geometryChange(now, before);
+    if (now.size() != before.size())
+        update();
 }
 
 std::shared_ptr<mpv_handle> VideoSurface::player() const
@@ -80,7 +134,7 @@ std::shared_ptr<mpv_handle> VideoSurface::player() const
 
 void VideoSurface::componentComplete()
 {
-    QQuickFramebufferObject::componentComplete();
+    QQuickItem::componentComplete();
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return; // made without QML: no controls

@@ -4,7 +4,7 @@
 
 #include <QMutex>
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -16,10 +16,10 @@ struct mpv_handle;
 // full-screen toggle in both cases (VideoControls.qml, made with the item).
 //
 // Video comes in three parts: this item on the GUI thread; the Video, which owns the player and
-// reads its events; the VideoRenderer, which draws through libmpv's render API on the scene graph's
-// render thread, where its render context is made and freed. The window must use OpenGL:
-// QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL) before any window exists.
-class VideoSurface : public QQuickFramebufferObject
+// reads its events; the VideoRenderer, the item's scene graph node, which draws through libmpv's render
+// API on the scene graph's render thread, where its render context is made and freed, and only when
+// libmpv has a new frame. Windows use the scene graph chooseGraphics() chose, before any existed.
+class VideoSurface : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -39,7 +39,12 @@ public:
     // in picture, full screen). Between windows the picture first leaves its render context.
     Q_INVOKABLE void moveTo(QQuickItem *parent);
 
-    Renderer *createRenderer() const override;
+    // Chooses Qt Quick's scene graph for every window, once the application object exists and before
+    // any window does: OpenGL on a graphics driver; on a driver that draws on the CPU (Mesa's llvmpipe
+    // and kin) or with no OpenGL at all, the software scene graph, which redraws only what changed,
+    // with libmpv scaling and converting the picture on the CPU, as mpv's own X11 output does. The
+    // environment variable VELMORA_RENDER ("opengl" or "software") forces one.
+    static void chooseGraphics();
 
     // How the render thread and libmpv's own threads reach the item: queued calls while it lives,
     // nothing once it is gone.
@@ -67,6 +72,8 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &now, const QRectF &before) override;
 
 private:
     void park();

@@ -41,8 +41,9 @@ Item {
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(avatar.size, avatar.size)
         visible: status === Image.Ready
-        // Drawn through the round clip only once there is a picture.
-        layer.enabled: visible
+        // Drawn through the round clip only once there is a picture, and where shaders run (the
+        // software scene graph has none: a square picture rather than none).
+        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: ShaderEffect {
             readonly property real edge: 1 / Math.max(1, avatar.size)
             fragmentShader: "qrc:/Velmora/Ui/circle.frag.qsb"

@@ -2,12 +2,15 @@
 #include "Video.h"
 #include "VideoSurface.h"
 
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdlib>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -41,6 +44,37 @@ bool lit(QQuickWindow *window)
 bool dark(QQuickWindow *window)
 {
     return litShare(window->grabWindow()) < 0.05;
+}
+
+// Whether two pictures agree block by block (the mean colour of each of 8 × 6 blocks, channel by
+// channel): scaling filters differ, a picture upside down, mirrored, shifted or with red and blue
+// swapped does not pass.
+bool alike(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const int columns = 8, rows = 6;
+    for (int by = 0; by < rows; ++by) {
+        for (int bx = 0; bx < columns; ++bx) {
+            qint64 sum[2][3] = {};
+            int n = 0;
+            for (int y = by * a.height() / rows; y < (by + 1) * a.height() / rows; y += 2) {
+                for (int x = bx * a.width() / columns; x < (bx + 1) * a.width() / columns; x += 2, ++n) {
+                    const QRgb p[2] = {a.pixel(x, y), b.pixel(x, y)};
+                    for (int i = 0; i < 2; ++i) {
+                        sum[i][0] += qRed(p[i]);
+                        sum[i][1] += qGreen(p[i]);
+                        sum[i][2] += qBlue(p[i]);
+                    }
+                }
+            }
+            for (int c = 0; c < 3; ++c) {
+                if (n && std::abs(sum[0][c] - sum[1][c]) / n > 16)
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Mesa unloads its software renderer (and the LLVM it brings) with the last window, long before
@@ -94,7 +128,9 @@ class VideoSurfaceTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        // Each way of drawing in a run of its own: VELMORA_RENDER, set by the test's definition.
+        VideoSurface::chooseGraphics();
+        QQuickWindow::setDefaultAlphaBuffer(true);
         t = std::make_unique<TestService>();
         t->signIn();
         engine = std::make_unique<QQmlEngine>();
@@ -127,6 +163,48 @@ private Q_SLOTS:
         QCOMPARE(shown(window.get(), "seekBar"), controls);
         QCOMPARE(shown(window.get(), "pictureInPicture"), controls);
         QVERIFY(shown(window.get(), "fullScreenToggle"));
+    }
+
+    // A still frame shows as ffmpeg decodes it: the right way up, colours in their places, filling
+    // the item at its size.
+    void drawsTheFrameAsDecoded()
+    {
+        const QString media = QString::fromUtf8(VELMORA_MEDIA_DIR) + u"/vod/replay20.mp4";
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_qs,
+                     {u"-nostdin"_qs, u"-loglevel"_qs, u"error"_qs, u"-ss"_qs, u"7"_qs, u"-i"_qs, media,
+                      u"-frames:v"_qs, u"1"_qs, u"-vf"_qs, u"scale=480:270"_qs, u"-f"_qs, u"rawvideo"_qs,
+                      u"-pix_fmt"_qs, u"rgb24"_qs, u"-"_qs});
+        QVERIFY(ffmpeg.waitForFinished(drawMs));
+        const QByteArray raw = ffmpeg.readAllStandardOutput();
+        QCOMPARE(raw.size(), 480 * 270 * 3);
+        const QImage expected(reinterpret_cast<const uchar *>(raw.constData()), 480, 270, 480 * 3,
+                              QImage::Format_RGB888);
+
+        Video video(Video::Output::Quiet);
+        std::unique_ptr<QQuickWindow> window = show(video, false);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        video.play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 8);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
+        video.togglePause();
+        QTRY_VERIFY(video.paused());
+        video.seek(7);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(video.position() - 7) < 0.05, drawMs);
+        QTRY_VERIFY_WITH_TIMEOUT(alike(window->grabWindow(), expected), drawMs);
+
+        // Taller than the picture: bars above and below it. Picture and bars are opaque, in a window
+        // with an alpha channel too.
+        window->resize(480, 360);
+        const auto opaque = [&] {
+            const QImage image = window->grabWindow();
+            for (int y = 0; y < image.height(); y += 8) {
+                if (qAlpha(image.pixel(image.width() / 2, y)) != 255)
+                    return false;
+            }
+            return image.height() == 360 && qGray(image.pixel(240, 20)) < 20;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(opaque(), drawMs);
     }
 
     void pictureInPictureMovesThePictureAndBack()
