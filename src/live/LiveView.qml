@@ -175,7 +175,9 @@ Item {
                         model: live.qualities
                         MenuItem {
                             required property var modelData
+                            // "Auto" names the variant it plays: "Auto (480p)".
                             text: (modelData.label === live.quality ? "✓ " : "") + modelData.label
+                                  + (modelData.label === "Auto" && live.video.variant ? " (" + live.video.variant + ")" : "")
                             onTriggered: live.pick(modelData.label)
                         }
                     }

@@ -459,6 +459,45 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(destroyed, playMs);
     }
 
+    // A line of 35 kB/s (280 kbit/s) carries the 480p variant (200 kbit/s) but not the 720p one (475):
+    // "Auto" steps down to 480p in place, without loading the item again, and plays on; a pinned
+    // 720p stream stays 720p and waits for data instead.
+    void autoStepsDownOnASlowLine_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("Auto") << u"/sys/hls_master.php?n=abc"_qs << u"480p"_qs;
+        QTest::newRow("720p pinned") << u"/live/hd/index.m3u8?n=abc"_qs << QString();
+    }
+    void autoStepsDownOnASlowLine()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, variant);
+        constexpr int lineMs = 120'000; // the slow line's start alone takes seconds
+        const QString low = u"/live/480/seg.ts"_qs, master = u"/sys/hls_master.php"_qs;
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"rate\":35000}", u"application/json"_qs)).ok());
+        Video video(Video::Output::Null);
+        video.stallMs = lineMs; // waiting is what this line does to 720p; the item must not fail of it
+        QSignalSpy variants(&video, &Video::variantChanged);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(path), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), lineMs);
+        if (variant.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(video.waiting(), lineMs);
+            QVERIFY(variants.isEmpty());
+            QVERIFY(service().requests(low).isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(video.variant(), variant, lineMs);
+        const qsizetype masters = service().requests(master).size();
+        const qsizetype lows = service().requests(low).size();
+        const qsizetype ticks = reports.ticks.size();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() >= ticks + 8 && service().requests(low).size() > lows, lineMs);
+        QCOMPARE(service().requests(master).size(), masters); // switched in place: nothing loaded again
+        QCOMPARE(video.variant(), variant);
+        QCOMPARE(reports.fails + reports.ends, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(VideoTest)
