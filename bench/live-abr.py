@@ -14,7 +14,7 @@ the first picture, and the variants "Auto" switched to (its velmora.player lines
 """
 import json, os, re, shutil, subprocess, sys, tempfile, time, urllib.request
 
-from benchlib import sign_in, start_service
+from benchlib import start_service
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 120
@@ -64,7 +64,9 @@ service, origin = start_service(build)
 profile = tempfile.mkdtemp()
 rows = []
 try:
-    sign_in(build, origin, profile)
+    # The demo member's session in the profile (the media wants it); no cookie file for mpv needed.
+    subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
+                   check=True, stdout=subprocess.DEVNULL)
     for cap in caps:
         steer(origin, "/_dev/media", {"rate": cap})
         for name, url in (("Auto", f"{origin}/sys/hls_master.php?n=bench"),
