@@ -83,8 +83,9 @@ def sign_in(build, origin, profile):
 
 
 def mpv_command(origin, cookies, url, *extra):
-    """The mpv command with the program's player settings, headers and cookies, no picture or sound."""
+    """The mpv command with the program's player settings, headers and cookies, no picture or sound; its
+    Referer is the live page's, which the live stream's media demands."""
     return ["mpv", "--no-config", "--msg-level=all=no,cplayer=v", "--vo=null", "--ao=null", "--hwdec=no",
             "--ytdl=no", "--load-scripts=no", "--load-stats-overlay=no", "--load-osd-console=no",
-            "--load-auto-profiles=no", "--video-timing-offset=0", f"--referrer={origin}/", f"--user-agent={AGENT}",
+            "--load-auto-profiles=no", "--video-timing-offset=0", f"--referrer={origin}/live.php", f"--user-agent={AGENT}",
             "--http-header-fields=X-VL-App: mac-1.0.0", "--cookies", f"--cookies-file={cookies}", *extra, url]

@@ -35,7 +35,7 @@ try:
 
     def ours():
         return first_line([f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,
-                           "--seconds", "2", url], "first picture", env)
+                           "--seconds", "2", "--referer", f"{origin}/live.php", url], "first picture", env)
 
     def floor():
         return first_line(mpv_command(origin, cookies, url, "--msg-time", "--length=1"),

@@ -41,6 +41,20 @@ void trickle(QTcpSocket *socket, const QByteArray &wire, qsizetype from, qsizety
     timer->start(everyMs);
 }
 
+// Writes `wire` as fast as `line` lets it, which other answers may share: a look every 20 ms.
+void throttle(QTcpSocket *socket, const QByteArray &wire, std::shared_ptr<SharedLine> line)
+{
+    auto *timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, wire, line, sent = qsizetype(0)]() mutable {
+        if (socket->state() != QAbstractSocket::ConnectedState || sent >= wire.size())
+            return timer->deleteLater();
+        const qsizetype piece = line->take(wire.size() - sent);
+        socket->write(wire.mid(sent, piece));
+        sent += piece;
+    });
+    timer->start(20);
+}
+
 qsizetype bodyStart(const QByteArray &wire)
 {
     return wire.indexOf("\r\n\r\n") + 4;
@@ -256,7 +270,7 @@ void DevService::play(const Scripted &scripted, const RecordedRequest &request, 
     if (scripted.dripMs > 0)
         trickle(socket, reply.toHttp(), bodyStart(reply.toHttp()), 1, scripted.dripMs);
     else if (scripted.bytesPerSecond > 0)
-        trickle(socket, reply.toHttp(), 0, std::max(1, scripted.bytesPerSecond / 10), 100);
+        throttle(socket, reply.toHttp(), scripted.line ? scripted.line : std::make_shared<SharedLine>(scripted.bytesPerSecond));
     else if (scripted.cutAt >= 0)
         cut(socket, reply.toHttp(), scripted.cutAt);
     else

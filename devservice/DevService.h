@@ -58,6 +58,7 @@ public:
     QByteArray signIn() { return m_sessions.open(); }
     Sessions &sessions() { return m_sessions; }
     Chat &chat() { return m_chat; }
+    const LiveState &live() const { return m_live; }
     const Notifs &notifs() const { return m_notifs; }
 
     // Forgets scripts, recordings and sessions, and restores the demo data.

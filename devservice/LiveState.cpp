@@ -30,6 +30,7 @@ void LiveState::reset()
     m_state = {};
     m_freeLeft = demoFreeSeconds;
     m_refuse.clear();
+    m_streamSteered = false;
 }
 
 void LiveState::addRoutes()
@@ -41,13 +42,27 @@ void LiveState::addRoutes()
     m_service.route(u"/_dev/live"_qs, [this](const RecordedRequest &r) { return steer(r); });
 }
 
+QJsonObject LiveState::stream(const QString &nonce) const
+{
+    const auto address = [&](const char16_t *quality) {
+        return QString(m_service.origin() + u"/live/" + QString::fromUtf16(quality) + u"/index.m3u8?n=" + nonce);
+    };
+    if (!premium())
+        return {{u"url"_qs, address(u"480")}, {u"url_eco"_qs, address(u"480")}, {u"nonce"_qs, nonce}};
+    return {{u"url"_qs, address(u"hd")}, {u"url_mid"_qs, address(u"hd_mid")}, {u"url_eco"_qs, address(u"480")},
+            {u"nonce"_qs, nonce}};
+}
+
+QJsonObject LiveState::offered(QJsonObject st) const
+{
+    if (!m_streamSteered)
+        st[u"stream"_qs] = stream(u"demo"_qs);
+    return st;
+}
+
 QJsonObject LiveState::demo() const
 {
     const QString origin = m_service.origin();
-    const QString nonce = u"demo"_qs;
-    const auto stream = [&](const char16_t *quality) {
-        return QString(origin + u"/live/" + QString::fromUtf16(quality) + u"/index.m3u8?n=" + nonce);
-    };
     return {
         {u"ok"_qs, true},
         {u"state"_qs, u"play"_qs},
@@ -68,8 +83,6 @@ QJsonObject LiveState::demo() const
                                 {u"break_ads"_qs, 1},
                                 {u"breaks_paused"_qs, false},
                                 {u"vip_pitch"_qs, u"Zéro pub avec VIP"_qs}}},
-        {u"stream"_qs, QJsonObject{{u"url"_qs, stream(u"hd")}, {u"url_mid"_qs, stream(u"hd_mid")},
-                                   {u"url_eco"_qs, stream(u"480")}, {u"nonce"_qs, nonce}}},
     };
 }
 
@@ -91,7 +104,7 @@ QJsonObject LiveState::answer(const QString &chan, const QString &sa)
         if (position <= 0)
             st[u"state"_qs] = u"play"_qs;
     }
-    QJsonObject out = st;
+    QJsonObject out = offered(st);
     // Steering may give other channels; the programme is the one asked for, else the first.
     const QJsonArray list = st.contains(u"channels") ? st[u"channels"].toArray() : channels;
     QJsonObject program = list.at(0).toObject(); // none when steered to no channel at all
@@ -162,8 +175,10 @@ Reply LiveState::steer(const RecordedRequest &request)
         m_freeLeft = changes.take(u"free_seconds").toInteger();
     if (changes.contains(u"refuse"))
         m_refuse = changes.take(u"refuse").toString();
+    if (changes.contains(u"stream"))
+        m_streamSteered = true;
     QJsonObject &st = current();
     for (auto it = changes.begin(); it != changes.end(); ++it)
         st[it.key()] = it.value();
-    return Reply::json(st);
+    return Reply::json(offered(st));
 }

@@ -16,7 +16,9 @@ struct RecordedRequest;
 // ("too_many_devices"; "" stops), "reset" (true) goes back to the demo.
 //
 // The demo: the house programme on its two antennas and a second channel, a pre-roll of one ad,
-// mid-rolls every 10 minutes, three streams, 5 free minutes.
+// mid-rolls every 10 minutes, 5 free minutes. Its member is free ("premium" false): the stream
+// offers the low quality alone, "url" and "url_eco" the same 480p address and no "url_mid"; steered
+// to "premium": true, the three qualities. A steered "stream" is answered as given.
 class LiveState
 {
 public:
@@ -24,6 +26,10 @@ public:
 
     void addRoutes();
     void reset();
+    // Whether the member may have the high qualities (a VIP), as the state says.
+    bool premium() const { return m_state.value(u"premium").toBool(); }
+    // The stream addresses of a member, signed with `nonce`: every quality for a VIP, 480p alone else.
+    QJsonObject stream(const QString &nonce) const;
 
 private:
     Reply state(const RecordedRequest &request);
@@ -35,9 +41,12 @@ private:
     QJsonObject demo() const;
     // The steered state, the demo until steered (made on first use: its addresses need the port).
     QJsonObject &current();
+    // The state as the member receives it: the stream cut down to what a free member gets.
+    QJsonObject offered(QJsonObject st) const;
 
     DevService &m_service;
     QJsonObject m_state; // empty: the demo
     qint64 m_freeLeft = 0;
     QString m_refuse;
+    bool m_streamSteered = false;
 };

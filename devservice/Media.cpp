@@ -39,6 +39,12 @@ Reply forbidden()
     return Reply::error(403, u"forbidden"_qs, u"media needs the member's session and the program's headers"_qs);
 }
 
+Reply notFromLivePage()
+{
+    return Reply::error(403, u"forbidden"_qs,
+                        u"the live stream is played from the live page: Referer ORIGIN/live.php, a signed address"_qs);
+}
+
 Reply notMade(const QString &why)
 {
     return Reply::error(404, u"not_found"_qs, why + u" (the build's velmora_media target makes the media)"_qs);
@@ -136,16 +142,20 @@ bool Media::admitted(const RecordedRequest &request) const
         && request.header("User-Agent").contains("VelmoraApp/") && !request.header("X-VL-App").isEmpty();
 }
 
+// The live page's media is asked for as the page asks: its exact address as Referer.
+bool Media::fromLivePage(const RecordedRequest &request) const
+{
+    return request.header("Referer") == (m_service.origin() + u"/live.php").toUtf8();
+}
+
 Reply Media::stream(const RecordedRequest &request) const
 {
     if (m_service.sessions().of(request).isEmpty())
         return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
     const QString nonce = freshNonce();
-    const QString origin = m_service.origin();
-    QJsonObject answer{{u"ok"_qs, true}, {u"nonce"_qs, nonce},
-                       {u"master"_qs, QString(origin + u"/sys/hls_master.php?n=" + nonce)}};
-    for (const Quality &q : qualities)
-        answer.insert(q.key, QString(origin + u"/live/" + q.folder + u"/index.m3u8?n=" + nonce));
+    QJsonObject answer = m_service.live().stream(nonce);
+    answer.insert(u"ok"_qs, true);
+    answer.insert(u"master"_qs, QString(m_service.origin() + u"/sys/hls_master.php?n=" + nonce));
     return Reply::json(answer);
 }
 
@@ -153,6 +163,8 @@ Reply Media::master(const RecordedRequest &request)
 {
     if (!admitted(request))
         return forbidden();
+    if (!fromLivePage(request) || query(request, u"n"_qs).isEmpty())
+        return notFromLivePage();
     QFile f(m_folder + u"/live/master.m3u8");
     if (!f.open(QIODevice::ReadOnly))
         return notMade(f.fileName() + u": " + f.errorString());
@@ -183,6 +195,8 @@ Reply Media::playlist(const RecordedRequest &request, const QString &quality)
 {
     if (!admitted(request))
         return forbidden();
+    if (!fromLivePage(request) || query(request, u"n"_qs).isEmpty())
+        return notFromLivePage();
     QString error;
     const LiveLoop *live = loop(quality, &error);
     if (!live)
@@ -194,6 +208,8 @@ Reply Media::segment(const RecordedRequest &request, const QString &quality)
 {
     if (!admitted(request))
         return forbidden();
+    if (!fromLivePage(request))
+        return notFromLivePage();
     QString error;
     const LiveLoop *live = loop(quality, &error);
     if (!live)

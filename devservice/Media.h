@@ -16,7 +16,8 @@ struct RecordedRequest;
 // The media the web service streams, made from test patterns by the build (devservice/CMakeLists.txt):
 //
 //   /sys/stream.php?n=NONCE      fresh addresses of the live stream, as JSON: {"ok":true, "nonce",
-//                                "url" (high), "url_mid" (medium), "url_eco" (low), "master"}
+//                                "url" (high), "url_mid" (medium), "url_eco" (low), "master"}; for a
+//                                free member (LiveState) "url" and "url_eco" both low, no "url_mid"
 //   /sys/hls_master.php?n=NONCE  the master playlist of the three qualities (BANDWIDTH, RESOLUTION)
 //   /live/480/index.m3u8         low (854x480), medium /live/hd_mid/…, high /live/hd/… (1280x720):
 //                                endless live playlists of 2-second segments "seg.ts?s=N", N growing
@@ -26,13 +27,16 @@ struct RecordedRequest;
 //
 // Everything but the ads answers 403 unless the request carries a live session cookie (VLSESS), a
 // Referer, a User-Agent containing "VelmoraApp/" and an X-VL-App header, as the service demands of
-// the program's player; stream.php, an API call, answers 401 "login" without a session. The nonce
-// is not checked. MP4 files answer byte ranges (206).
+// the program's player; stream.php, an API call, answers 401 "login" without a session. The live
+// stream (master, playlists, segments) answers 403 too unless the Referer is exactly ORIGIN/live.php,
+// as the live page sends it, and the playlists unless their address is signed ("n=" not empty; the
+// nonce itself is not checked). MP4 files answer byte ranges (206).
 //
 // POST /_dev/media makes the media host misbehave while the service answers: {"fault":"dead"} drops
 // every connection unanswered, {"fault":"stall"} leaves every request unanswered for 10 minutes,
-// {"rate":N} lets N bytes a second through (0: no cap), {"fault":"none"} heals. The ads, which come
-// from ad servers, are left alone. A reset of the service heals too.
+// {"rate":N} lets N bytes a second through, all answers together as on one slow line (0: no cap),
+// {"fault":"none"} heals. The ads, which come from ad servers, are left alone. A reset of the
+// service heals too.
 class Media
 {
 public:
@@ -52,6 +56,7 @@ private:
     void serve(const QString &path, std::function<Reply(const RecordedRequest &)> handler);
 
     bool admitted(const RecordedRequest &request) const;
+    bool fromLivePage(const RecordedRequest &request) const;
     const LiveLoop *loop(const QString &quality, QString *error);
     qint64 liveEdge(const LiveLoop &loop) const;
 

@@ -182,3 +182,21 @@ Reply Scripted::deflateBomb()
     static const QByteArray bomb = qCompress(QByteArray(32 << 20, '\0'), 1).mid(4); // quick to make, still 1:250
     return Reply::bytes(bomb, "application/json").withHeader("Content-Encoding", "deflate");
 }
+
+SharedLine::SharedLine(int bytesPerSecond)
+    : m_perWindow(std::max(1, bytesPerSecond / windowsPerSecond))
+{
+    m_clock.start();
+}
+
+qsizetype SharedLine::take(qsizetype wanted)
+{
+    const qint64 window = m_clock.elapsed() * windowsPerSecond / 1000;
+    if (window != m_window) {
+        m_window = window;
+        m_used = 0;
+    }
+    const qsizetype granted = std::min(wanted, m_perWindow - m_used);
+    m_used += granted;
+    return granted;
+}

@@ -170,7 +170,9 @@ Item {
                         model: live.qualities
                         MenuItem {
                             required property string label
+                            // "Auto" names the variant it plays: "Auto (480p)".
                             text: (label === live.quality ? "✓ " : "") + label
+                                  + (label === "Auto" && live.video.variant ? " (" + live.video.variant + ")" : "")
                             onTriggered: live.pick(label)
                         }
                     }

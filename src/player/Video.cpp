@@ -3,10 +3,12 @@
 #include "CookieFile.h"
 #include "PlayerLog.h"
 #include "Profile.h"
+#include "ReplyLimits.h"
 #include "Site.h"
 #include "WebAddress.h"
 
 #include <QMutex>
+#include <QNetworkReply>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -14,6 +16,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -21,6 +24,9 @@ constexpr double seekThreshold = 5.0; // a start at or before it plays from wher
 constexpr double endSlack = 1.0;      // an end of file further than this before the duration is a cut
 constexpr double tickSeconds = 0.5;
 constexpr quint64 pictureTag = 1; // the request that takes the picture off its render context
+constexpr int lineReadingMs = 1'000;
+constexpr qint64 masterDeadlineMs = 10'000;
+constexpr qint64 masterMaxBytes = 256 * 1024;
 
 // Making and ending a player waits for libmpv's core: that happens here, never on the GUI thread.
 // The pool outlives the program's objects and waits for the last players to end at exit.
@@ -85,6 +91,20 @@ mpv_handle *makePlayer(Video::Output output)
     return mpv;
 }
 
+const mpv_node *entry(const mpv_node &map, const char *key)
+{
+    for (int i = 0; map.format == MPV_FORMAT_NODE_MAP && i < map.u.list->num; ++i) {
+        if (qstrcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+qint64 integer(const mpv_node *node)
+{
+    return node && node->format == MPV_FORMAT_INT64 ? node->u.int64 : 0;
+}
+
 bool playable(const QUrl &url)
 {
     return isWebAddress(url) || (url.isValid() && url.isLocalFile());
@@ -130,6 +150,8 @@ void load(mpv_handle *mpv, quint64 tag, const QByteArray &url, const QList<std::
 
 } // namespace
 
+double Video::s_lineBits = 0;
+
 // Carries the player from the worker that makes it to the Video, or ends it when the Video went first.
 struct Video::Handoff
 {
@@ -144,10 +166,13 @@ Video::Video(QObject *parent)
 }
 
 Video::Video(Output output, QObject *parent)
-    : QObject(parent), m_handoff(std::make_shared<Handoff>()), m_stall(new QTimer(this))
+    : QObject(parent), m_handoff(std::make_shared<Handoff>()), m_stall(new QTimer(this)), m_sampler(new QTimer(this))
 {
     m_stall->setSingleShot(true);
     connect(m_stall, &QTimer::timeout, this, &Video::stalled);
+    m_sampler->setInterval(lineReadingMs);
+    connect(m_sampler, &QTimer::timeout, this, &Video::sampleLine);
+    m_steady.start();
     // libmpv refuses to start under a locale that writes numbers with commas.
     std::setlocale(LC_NUMERIC, "C");
     m_handoff->video = this;
@@ -174,6 +199,7 @@ Video::~Video()
             endPlayer(m_handoff->made);
         m_handoff->made = nullptr;
     }
+    dropMasterFetch();
     if (m_mpv) {
         // Returns once no wakeup call runs any more; a surface's renderer may keep the player a
         // little longer, silent: it ends when the last of them lets go.
@@ -239,7 +265,12 @@ void Video::play(const QString &url, const QString &referer, double startAt)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
     if (!backBuffer)
         options.append(std::pair<QByteArray, QByteArray>{"demuxer-max-back-bytes", "0"});
-    m_pending = Load{parsed.toString(QUrl::FullyEncoded).toUtf8(), options};
+    // Of a master playlist, libmpv starts on the best variant at most this many bits a second.
+    if (s_lineBits > 0)
+        options.append({"hls-bitrate", QByteArray::number(qint64(s_lineBits / AdaptiveQuality::headroom))});
+    m_url = parsed.toString(QUrl::FullyEncoded).toUtf8();
+    m_referer = referer.toUtf8();
+    m_pending = Load{m_url, options};
     qCDebug(lcPlayer) << "play asked"; // no address: it may carry a token
     send();
 }
@@ -267,6 +298,11 @@ void Video::forget()
     m_cookies.reset();
     m_lastHalf = -1;
     m_stall->stop();
+    m_sampler->stop();
+    m_auto.end();
+    m_variantTracks.clear();
+    dropMasterFetch();
+    showVariant(0);
     setWaiting(false, false);
     change(m_position, 0.0, &Video::positionChanged);
     showDuration(0, false);
@@ -353,6 +389,7 @@ void Video::handle(const mpv_event &event)
         if (m_started) {
             mpv_get_property_async(m_mpv.get(), m_generation, "duration", MPV_FORMAT_DOUBLE);
             mpv_get_property_async(m_mpv.get(), m_generation, "seekable", MPV_FORMAT_FLAG);
+            mpv_get_property_async(m_mpv.get(), m_generation, "track-list", MPV_FORMAT_NODE);
         }
         return;
     case MPV_EVENT_GET_PROPERTY_REPLY:
@@ -416,14 +453,23 @@ void Video::onProperty(const mpv_event_property &property)
     if (property.format == MPV_FORMAT_NONE)
         return;
     const QByteArrayView name(property.name);
-    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data) : 0;
+    if (property.format == MPV_FORMAT_NODE)
+        return name == "track-list" ? onTracks(*static_cast<const mpv_node *>(property.data)) : void();
+    const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data)
+        : property.format == MPV_FORMAT_INT64                   ? double(*static_cast<const qint64 *>(property.data))
+                                                                : 0;
     const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int *>(property.data);
     if (name == "time-pos")
         onTime(number);
     else if (name == "pause")
         onPause(flag);
-    else if (name == "paused-for-cache")
+    else if (name == "paused-for-cache") {
         setWaiting(m_loading, flag && m_started);
+        // Waiting for data while it should play, once it has played: the line does not carry this variant.
+        if (m_starved && !m_paused && m_lastHalf >= 0)
+            adapt(m_auto.stalled(m_steady.elapsed()));
+    } else if (name == "cache-speed" || name == "demuxer-cache-duration")
+        onReading(property.name, number);
     else if (name == "volume")
         change(m_volume, number, &Video::volumeChanged);
     else if (m_started && name == "duration")
@@ -504,7 +550,9 @@ void Video::setRendering(bool rendering)
     m_rendering = rendering;
     if (rendering && m_pictureAway && m_mpv) {
         m_pictureAway = false;
-        setText(m_mpv.get(), 0, "vid", "auto");
+        // The picture comes back on the variant that "Auto" plays now.
+        const QByteArray track = m_auto.active() ? QByteArray::number(m_variantTracks[m_auto.playing()].video) : "auto";
+        setText(m_mpv.get(), 0, "vid", track.constData());
     }
     send();
 }
@@ -516,4 +564,146 @@ void Video::releasePicture(std::function<void()> released)
     m_pictureAway = true;
     m_pictureReleased = std::move(released);
     setText(m_mpv.get(), pictureTag, "vid", "no");
+}
+
+// The item's tracks: a master playlist of several variants shows one video track per variant, in
+// the playlist's order (and, when each variant carries its own sound, one audio track per variant).
+void Video::onTracks(const mpv_node &list)
+{
+    if (list.format != MPV_FORMAT_NODE_ARRAY)
+        return;
+    QList<qint64> videos, audios;
+    QList<int> heights;
+    qint64 chosen = 0;
+    int chosenHeight = 0;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &track = list.u.list->values[i];
+        const mpv_node *type = entry(track, "type");
+        if (!type || type->format != MPV_FORMAT_STRING)
+            continue;
+        const qint64 id = integer(entry(track, "id"));
+        if (qstrcmp(type->u.string, "audio") == 0)
+            audios.append(id);
+        if (qstrcmp(type->u.string, "video") != 0)
+            continue;
+        videos.append(id);
+        heights.append(int(integer(entry(track, "demux-h"))));
+        const mpv_node *selected = entry(track, "selected");
+        if (selected && selected->format == MPV_FORMAT_FLAG && selected->u.flag) {
+            chosen = id;
+            chosenHeight = heights.back();
+        }
+    }
+    if (videos.size() < 2 || !chosen)
+        return;
+    showVariant(chosenHeight);
+    QList<Tracks> tracks;
+    for (qsizetype i = 0; i < videos.size(); ++i)
+        tracks.append({videos[i], audios.size() == videos.size() ? audios[i] : 0});
+    fetchMaster(tracks, chosen, heights);
+}
+
+// The master playlist once more, asked as the player asked it, for the variants' bitrates.
+void Video::fetchMaster(const QList<Tracks> &tracks, qint64 chosenVideo, const QList<int> &heights)
+{
+    const QUrl url(QString::fromUtf8(m_url));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https"); // no h2c upgrade
+    request.setRawHeader("Referer", m_referer);
+    request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
+    request.setRawHeader("X-VL-App", Site::appId().toUtf8());
+    QNetworkReply *reply = Site::session().get(request);
+    ReplyLimits::apply(reply, masterDeadlineMs, masterMaxBytes);
+    m_masterFetch = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, tracks, chosenVideo, heights] {
+        onMaster(reply, tracks, chosenVideo, heights);
+    });
+}
+
+void Video::dropMasterFetch()
+{
+    QNetworkReply *reply = m_masterFetch.data();
+    if (!reply)
+        return;
+    m_masterFetch = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void Video::onMaster(QNetworkReply *reply, QList<Tracks> tracks, qint64 chosenVideo, QList<int> heights)
+{
+    reply->deleteLater();
+    if (reply != m_masterFetch)
+        return; // of an item that play or stop replaced
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QList<AdaptiveQuality::Variant> listed
+        = reply->error() == QNetworkReply::NoError && status == 200 ? AdaptiveQuality::variantsOf(reply->readAll())
+                                                                    : QList<AdaptiveQuality::Variant>();
+    if (listed.size() != tracks.size()) {
+        qCInfo(lcPlayer) << "master playlist not understood (status" << status << reply->errorString()
+                         << "," << listed.size() << "variants for" << tracks.size() << "tracks): no \"Auto\"";
+        return;
+    }
+    // By rising bitrate, each with its tracks; the height libmpv read wins over the playlist's.
+    QList<qsizetype> order(listed.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return listed[a].bitsPerSecond < listed[b].bitsPerSecond; });
+    QList<AdaptiveQuality::Variant> variants;
+    int playing = 0;
+    for (qsizetype i : order) {
+        if (tracks[i].video == chosenVideo)
+            playing = int(variants.size());
+        variants.append({listed[i].bitsPerSecond, heights[i] > 0 ? heights[i] : listed[i].height});
+        m_variantTracks.append(tracks[i]);
+    }
+    m_auto.begin(variants, playing, m_steady.elapsed());
+    m_sampler->start();
+}
+
+// Once a second: libmpv's network speed and the media buffered ahead (answered in this order).
+void Video::sampleLine()
+{
+    if (!m_mpv || !m_auto.active())
+        return;
+    m_bytesPerSecond = 0;
+    mpv_get_property_async(m_mpv.get(), m_generation, "cache-speed", MPV_FORMAT_INT64);
+    mpv_get_property_async(m_mpv.get(), m_generation, "demuxer-cache-duration", MPV_FORMAT_DOUBLE);
+    // Still waiting for data since the last switch: lower again.
+    if (m_starved && !m_paused && m_lastHalf >= 0)
+        adapt(m_auto.stalled(m_steady.elapsed()));
+}
+
+void Video::onReading(const char *name, double value)
+{
+    if (qstrcmp(name, "cache-speed") == 0) {
+        m_bytesPerSecond = value;
+        return;
+    }
+    adapt(m_auto.reading(m_steady.elapsed(), m_bytesPerSecond, value));
+    if (m_auto.throughput() > 0)
+        s_lineBits = m_auto.throughput();
+}
+
+// Plays another variant in place: libmpv switches tracks without reloading the item.
+void Video::adapt(int variant)
+{
+    if (variant < 0 || variant >= m_variantTracks.size() || !m_mpv)
+        return;
+    const Tracks &tracks = m_variantTracks[variant];
+    const AdaptiveQuality::Variant &chosen = m_auto.variants()[variant];
+    qCInfo(lcPlayer) << "Auto: variant of" << chosen.bitsPerSecond / 1000 << "kbit/s," << chosen.height
+                     << "lines; the line carries" << qint64(m_auto.throughput() / 1000) << "kbit/s";
+    if (!m_pictureAway) // the picture comes back on this variant
+        setText(m_mpv.get(), 0, "vid", QByteArray::number(tracks.video).constData());
+    if (tracks.audio)
+        setText(m_mpv.get(), 0, "aid", QByteArray::number(tracks.audio).constData());
+    showVariant(chosen.height);
+}
+
+void Video::showVariant(int height)
+{
+    change(m_variant, height > 0 ? QString::number(height) + u'p' : QString(), &Video::variantChanged);
 }

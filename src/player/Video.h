@@ -1,7 +1,11 @@
 #pragma once
 
+#include "AdaptiveQuality.h"
+
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,7 +18,9 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct mpv_node;
 class CookieFile;
+class QNetworkReply;
 class VideoSurface;
 
 // The player of one owner (the live stream, a replay, an ad break), kept for the owner's whole life
@@ -36,6 +42,13 @@ class VideoSurface;
 //   unset    Screen: the picture through a VideoSurface (vo=libmpv), sound, hwdec=auto-safe
 //   "null"   Null: no picture, no sound, software decoding (tests, velmora play)
 //   "quiet"  Quiet: the picture through a VideoSurface, no sound, software decoding (drawing tests)
+//
+// A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
+// variant that the throughput last measured sustains (the highest before any measure), steps down
+// after a stall and up after a healthy stretch, switching libmpv's video and audio tracks in place:
+// no reload, the picture goes on. The variants' bitrates come from the master playlist itself,
+// fetched once more as the player fetched it (libmpv does not give them); a master playlist that
+// cannot be fetched or read plays on as libmpv chose, without adapting.
 class Video : public QObject
 {
     Q_OBJECT
@@ -46,6 +59,9 @@ class Video : public QObject
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     // The item waits for data: loading, or stopped for want of it.
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
+    // The variant that "Auto" plays, by its picture height ("480p"); empty unless the item is a
+    // master playlist of several variants.
+    Q_PROPERTY(QString variant READ variant NOTIFY variantChanged)
 
 public:
     enum class Output { Screen, Null, Quiet };
@@ -81,6 +97,7 @@ public:
     bool paused() const { return m_paused; }
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
+    QString variant() const { return m_variant; }
     void setVolume(double volume);
 
 Q_SIGNALS:
@@ -92,6 +109,7 @@ Q_SIGNALS:
     void pausedChanged();
     void volumeChanged();
     void waitingChanged();
+    void variantChanged();
     // The player exists now: a surface may attach its renderer.
     void playerReady();
 
@@ -103,6 +121,11 @@ private:
     {
         QByteArray url;
         QList<std::pair<QByteArray, QByteArray>> options; // per item
+    };
+    // One variant of a master playlist as libmpv's tracks: its video track, its audio track (0: none of its own).
+    struct Tracks
+    {
+        qint64 video = 0, audio = 0;
     };
     struct Handoff;
 
@@ -120,6 +143,14 @@ private:
     void setWaiting(bool loading, bool starved);
     void stalled();
     void fail(const char *why, const QString &url);
+    void onTracks(const mpv_node &list);
+    void fetchMaster(const QList<Tracks> &tracks, qint64 chosenVideo, const QList<int> &heights);
+    void dropMasterFetch();
+    void onMaster(QNetworkReply *reply, QList<Tracks> tracks, qint64 chosenVideo, QList<int> heights);
+    void sampleLine();
+    void onReading(const char *name, double value);
+    void adapt(int variant);
+    void showVariant(int height);
     template<typename... Args>
     void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
     template<typename T>
@@ -158,4 +189,17 @@ private:
     bool m_loading = false; // handed to the player, no picture yet
     bool m_starved = false; // paused by the player for want of data
     QTimer *m_stall;        // runs while the item is under way and not paused; media time restarts it
+
+    // "Auto" over a master playlist's variants, for the current item.
+    QByteArray m_url;      // of the current item
+    QByteArray m_referer;  // its Referer
+    AdaptiveQuality m_auto;
+    QList<Tracks> m_variantTracks; // per variant of m_auto, in its order
+    QTimer *m_sampler;             // reads the line once a second while m_auto is active
+    QElapsedTimer m_steady;        // the time m_auto decides on
+    double m_bytesPerSecond = 0;   // the latest reading of libmpv's network speed
+    QPointer<QNetworkReply> m_masterFetch;
+    QString m_variant;
+    // What the line sustained when last measured, by any Video: where the next "Auto" item starts.
+    static double s_lineBits;
 };

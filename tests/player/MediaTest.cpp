@@ -59,19 +59,27 @@ class MediaTest : public QObject
     QNetworkAccessManager net;
     QByteArray session;
 
-    Seen get(const QString &path, bool member, const QByteArray &range = {})
+    QByteArray livePage() const { return (service->origin() + u"/live.php").toUtf8(); }
+
+    // As the member's player asks, from the live page unless `referer` says otherwise.
+    QNetworkRequest request(const QString &path, bool member, const QByteArray &range, const QByteArray &referer)
     {
         QNetworkRequest r(QUrl(service->origin() + path));
         r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         if (member) {
             r.setRawHeader("Cookie", "VLSESS=" + session);
-            r.setRawHeader("Referer", "https://www.velmora.fr/");
+            r.setRawHeader("Referer", referer.isNull() ? livePage() : referer);
             r.setRawHeader("User-Agent", "Mozilla/5.0 (KHTML, like Gecko) VelmoraApp/1.0.0");
             r.setRawHeader("X-VL-App", "mac-1.0.0");
         }
         if (!range.isEmpty())
             r.setRawHeader("Range", range);
-        QNetworkReply *reply = net.get(r);
+        return r;
+    }
+
+    Seen get(const QString &path, bool member, const QByteArray &range = {}, const QByteArray &referer = {})
+    {
+        QNetworkReply *reply = net.get(request(path, member, range, referer));
         Seen seen;
         if (QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000))
             seen = {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
@@ -79,6 +87,18 @@ class MediaTest : public QObject
         reply->deleteLater();
         return seen;
     }
+
+    int post(const QString &path, const QByteArray &json)
+    {
+        QNetworkRequest r(QUrl(service->origin() + path));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply *reply = net.post(r, json);
+        const bool done = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
+        reply->deleteLater();
+        return done ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
+    }
+
+    QJsonObject json(const QString &path) { return QJsonDocument::fromJson(get(path, true).body).object(); }
 
     static qint64 sequenceOf(const QByteArray &playlist)
     {
@@ -102,9 +122,9 @@ private Q_SLOTS:
         QTest::newRow("ad") << u"/media/ads/ad30_1920.mp4"_qs << 200 << 200;
         QTest::newRow("replay") << u"/media/vod/replay60.mp4"_qs << 403 << 200;
         QTest::newRow("master") << u"/sys/hls_master.php?n=x"_qs << 403 << 200;
-        QTest::newRow("low quality") << u"/live/480/index.m3u8"_qs << 403 << 200;
-        QTest::newRow("medium quality") << u"/live/hd_mid/index.m3u8"_qs << 403 << 200;
-        QTest::newRow("high quality") << u"/live/hd/index.m3u8"_qs << 403 << 200;
+        QTest::newRow("low quality") << u"/live/480/index.m3u8?n=x"_qs << 403 << 200;
+        QTest::newRow("medium quality") << u"/live/hd_mid/index.m3u8?n=x"_qs << 403 << 200;
+        QTest::newRow("high quality") << u"/live/hd/index.m3u8?n=x"_qs << 403 << 200;
         QTest::newRow("segment") << u"/live/hd/seg.ts?s=0"_qs << 403 << 200;
         QTest::newRow("future segment") << u"/live/hd/seg.ts?s=99999"_qs << 403 << 404;
         QTest::newRow("segment without number") << u"/live/hd/seg.ts?s=x"_qs << 403 << 404;
@@ -120,17 +140,66 @@ private Q_SLOTS:
         QCOMPARE(get(path, true).status, member);
     }
 
+    // The live stream is the live page's: asked from elsewhere, or by an unsigned address, it is refused.
+    void liveStreamIsThePagesAlone_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("referer"); // the origin's host stands for ORIGIN
+        QTest::addColumn<int>("status");
+        const QByteArray page = "ORIGIN/live.php";
+        QTest::newRow("playlist from the page") << u"/live/480/index.m3u8?n=x"_qs << page << 200;
+        QTest::newRow("master from the page") << u"/sys/hls_master.php?n=x"_qs << page << 200;
+        QTest::newRow("segment from the page") << u"/live/hd/seg.ts?s=0"_qs << page << 200;
+        QTest::newRow("from the home page") << u"/live/480/index.m3u8?n=x"_qs << QByteArray("ORIGIN/") << 403;
+        QTest::newRow("from the replays") << u"/live/hd/seg.ts?s=0"_qs << QByteArray("ORIGIN/replays.php") << 403;
+        QTest::newRow("page with a query") << u"/sys/hls_master.php?n=x"_qs << page + "?x=1" << 403;
+        QTest::newRow("page of another host") << u"/live/480/index.m3u8?n=x"_qs
+                                              << QByteArray("https://www.velmora.fr/live.php") << 403;
+        QTest::newRow("unsigned playlist") << u"/live/480/index.m3u8"_qs << page << 403;
+        QTest::newRow("empty signature") << u"/live/hd_mid/index.m3u8?n="_qs << page << 403;
+        QTest::newRow("unsigned master") << u"/sys/hls_master.php"_qs << page << 403;
+        QTest::newRow("replay from anywhere") << u"/media/vod/replay20.mp4"_qs << QByteArray("ORIGIN/") << 200;
+    }
+    void liveStreamIsThePagesAlone()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, referer);
+        QFETCH(int, status);
+        referer.replace("ORIGIN", service->origin().toUtf8());
+        QCOMPARE(get(path, true, {}, referer).status, status);
+    }
+
+    // A free member is offered the low quality alone, in the state and in each refresh; a VIP all three.
+    void freeMemberGetsTheLowQualityAlone_data()
+    {
+        QTest::addColumn<bool>("premium");
+        QTest::addColumn<QStringList>("qualities"); // url, url_mid, url_eco
+        QTest::newRow("free") << false << QStringList{u"480"_qs, QString(), u"480"_qs};
+        QTest::newRow("VIP") << true << QStringList{u"hd"_qs, u"hd_mid"_qs, u"480"_qs};
+    }
+    void freeMemberGetsTheLowQualityAlone()
+    {
+        QFETCH(bool, premium);
+        QFETCH(QStringList, qualities);
+        QCOMPARE(post(u"/_dev/live"_qs, premium ? "{\"reset\":true,\"premium\":true}" : "{\"reset\":true}"), 200);
+        const QJsonObject refreshed = json(u"/sys/stream.php?n=demo"_qs);
+        const QString nonce = refreshed[u"nonce"].toString();
+        for (const auto &[stream, signature] : {std::pair{json(u"/api/v1/live.php"_qs)[u"stream"].toObject(), u"demo"_qs},
+                                                std::pair{refreshed, nonce}}) {
+            const auto address = [&](const QString &quality) {
+                return quality.isEmpty() ? QString() : service->origin() + u"/live/" + quality + u"/index.m3u8?n=" + signature;
+            };
+            QCOMPARE(stream[u"url"].toString(), address(qualities[0]));
+            QCOMPARE(stream[u"url_mid"].toString(), address(qualities[1]));
+            QCOMPARE(stream[u"url_eco"].toString(), address(qualities[2]));
+        }
+        QCOMPARE(post(u"/_dev/live"_qs, "{\"reset\":true}"), 200);
+    }
+
     // The media host misbehaves while the service answers, until told to heal.
     void mediaFaults()
     {
-        const auto fault = [this](const QByteArray &json) {
-            QNetworkRequest r(QUrl(service->origin() + u"/_dev/media"));
-            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-            QNetworkReply *reply = net.post(r, json);
-            const bool done = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
-            reply->deleteLater();
-            return done ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : -1;
-        };
+        const auto fault = [this](const QByteArray &json) { return post(u"/_dev/media"_qs, json); };
         const QString segment = u"/live/480/seg.ts?s=0"_qs;
         const qsizetype size = get(segment, true).body.size();
         QVERIFY(size > 10'000);
@@ -148,6 +217,13 @@ private Q_SLOTS:
         QCOMPARE(capped.status, 200);
         QCOMPARE(capped.body.size(), size);
         QVERIFY2(took.elapsed() >= 800, qPrintable(QString::number(took.elapsed())));
+        // Two answers at once share the one line: both take about two seconds.
+        took.restart();
+        std::unique_ptr<QNetworkReply> first(net.get(request(segment, true, {}, {})));
+        std::unique_ptr<QNetworkReply> second(net.get(request(segment, true, {}, {})));
+        QVERIFY(QTest::qWaitFor([&] { return first->isFinished() && second->isFinished(); }, 10'000));
+        QCOMPARE(first->readAll().size() + second->readAll().size(), 2 * size);
+        QVERIFY2(took.elapsed() >= 1'700, qPrintable(QString::number(took.elapsed())));
 
         QCOMPARE(fault("{\"fault\":\"sometimes\"}"), 400);
         QCOMPARE(fault("{\"rate\":-5}"), 400);
@@ -207,6 +283,7 @@ private Q_SLOTS:
 
     void streamAddressesAndMaster()
     {
+        QCOMPARE(post(u"/_dev/live"_qs, "{\"premium\":true}"), 200);
         const QJsonObject stream = QJsonDocument::fromJson(get(u"/sys/stream.php?n=old"_qs, true).body).object();
         QCOMPARE(stream[u"ok"].toBool(), true);
         const QString nonce = stream[u"nonce"].toString();
@@ -222,11 +299,12 @@ private Q_SLOTS:
             QVERIFY2(master.contains(variant), variant);
         for (const char *quality : {"480", "hd_mid", "hd"})
             QVERIFY(master.contains(QByteArray("\n/live/" + QByteArray(quality) + "/index.m3u8?n=" + nonce.toLatin1() + '\n')));
+        QCOMPARE(post(u"/_dev/live"_qs, "{\"reset\":true}"), 200);
     }
 
     void theLivePlaylistSlides()
     {
-        const QByteArray first = get(u"/live/480/index.m3u8"_qs, true).body;
+        const QByteArray first = get(u"/live/480/index.m3u8?n=x"_qs, true).body;
         QVERIFY(first.contains("#EXT-X-TARGETDURATION:2\n"));
         QVERIFY(!first.contains("ENDLIST"));
         const qint64 sequence = sequenceOf(first);
@@ -235,7 +313,7 @@ private Q_SLOTS:
             QVERIFY(first.contains(QByteArray("\nseg.ts?s=" + QByteArray::number(n) + '\n')));
         const QByteArray last = get(u"/live/480/seg.ts?s="_qs + QString::number(sequence + 5), true).body;
         QVERIFY(!last.isEmpty() && last.size() % 188 == 0 && last.front() == 0x47);
-        QTRY_VERIFY_WITH_TIMEOUT(sequenceOf(get(u"/live/480/index.m3u8"_qs, true).body) > sequence, 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(sequenceOf(get(u"/live/480/index.m3u8?n=x"_qs, true).body) > sequence, 5'000);
     }
 
     void eachLoopContinuesTheLastOne()

@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString referer = u"https://www.velmora.fr/live"_qs;
 const QString replay = u"/media/vod/replay20.mp4"_qs;
 const QString ad = u"/media/ads/ad15_640.mp4"_qs;
 constexpr int playMs = 20'000; // time allowed for a report that playback brings
@@ -40,6 +39,8 @@ class VideoTest : public QObject
 
     DevService &service() { return t->service(); }
     QString url(const QString &path) const { return t->origin() + path; }
+    // What the live page sends, and what the service demands of the live stream's media.
+    QString referer() const { return t->origin() + u"/live.php"; }
 
     QStringList cookieFiles() const
     {
@@ -50,7 +51,7 @@ class VideoTest : public QObject
     bool playUntilTick(Video &video, Reports &reports, const QString &path, double startAt = 0)
     {
         reports.listen(video);
-        video.play(url(path), referer, startAt);
+        video.play(url(path), referer(), startAt);
         return QTest::qWaitFor([&reports] { return !reports.ticks.isEmpty(); }, playMs);
     }
 
@@ -59,7 +60,7 @@ class VideoTest : public QObject
     bool settle(Video &video, Reports &reports)
     {
         const qsizetype before = reports.ticks.size();
-        video.play(url(replay), referer, 0);
+        video.play(url(replay), referer(), 0);
         return QTest::qWaitFor([&] { return reports.ticks.size() > before; }, playMs);
     }
 
@@ -101,7 +102,7 @@ private Q_SLOTS:
         const QList<RecordedRequest> all = service().requests();
         for (const RecordedRequest &r : all) {
             const QByteArray what = (r.path + u'?' + r.query).toUtf8();
-            QVERIFY2(r.header("Referer") == referer.toUtf8(), what);
+            QVERIFY2(r.header("Referer") == referer().toUtf8(), what);
             QVERIFY2(r.header("User-Agent") == Site::userAgent().toUtf8(), what);
             QVERIFY2(r.header("X-VL-App") == Site::appId().toUtf8(), what);
             QVERIFY2(r.cookie("VLSESS") == session, what);
@@ -117,7 +118,7 @@ private Q_SLOTS:
         Reports reports;
         const QString localhost = u"http://localhost:"_qs + QString::number(QUrl(t->origin()).port());
         reports.listen(video);
-        video.play(localhost + ad, referer, 0);
+        video.play(localhost + ad, referer(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
         const QList<RecordedRequest> asked = service().requests(ad);
         QVERIFY(!asked.isEmpty());
@@ -135,7 +136,7 @@ private Q_SLOTS:
         const QString live = u"/live/480/index.m3u8"_qs;
         Video video(Video::Output::Null);
         Reports reports;
-        QVERIFY(playUntilTick(video, reports, live));
+        QVERIFY(playUntilTick(video, reports, live + u"?n=abc"));
         t->signIn(); // a new session cookie replaces the old one in the jar
         const QByteArray later = Site::cookies().value(0).value();
         QVERIFY(later != session);
@@ -158,7 +159,7 @@ private Q_SLOTS:
         Video video(Video::Output::Null);
         Reports reports;
         reports.listen(video);
-        video.play(url(u"/live/480/index.m3u8"_qs), referer, 0);
+        video.play(url(u"/live/480/index.m3u8?n=abc"_qs), referer(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
         QCOMPARE(service().requests(u"/live/480/index.m3u8"_qs).value(0).cookie("VLSESS"), QByteArray());
     }
@@ -176,13 +177,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains(QByteArray("\tVLSESS\t" + session + '\n')));
 
-        video->play(url(replay), referer, 0);
+        video->play(url(replay), referer(), 0);
         const QStringList second = cookieFiles();
         QCOMPARE(second.size(), 1);
         QVERIFY(second != first);
         video->stop();
         QVERIFY(cookieFiles().isEmpty());
-        video->play(url(replay), referer, 0);
+        video->play(url(replay), referer(), 0);
         QCOMPARE(cookieFiles().size(), 1);
         video.reset();
         QVERIFY(cookieFiles().isEmpty());
@@ -279,7 +280,7 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         QTest::newRow("missing file") << u"/media/vod/none.mp4"_qs << QList<Scripted>();
-        QTest::newRow("refused playlist") << u"/live/480/index.m3u8"_qs
+        QTest::newRow("refused playlist") << u"/live/480/index.m3u8?n=abc"_qs
                                           << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_qs))};
         QTest::newRow("server error") << replay << QList<Scripted>(4, Scripted::with(Reply::html(u"oops"_qs, 500)));
         QTest::newRow("connection dropped") << replay << QList<Scripted>(4, Scripted::drop());
@@ -296,7 +297,7 @@ private Q_SLOTS:
         Reports reports;
         QSignalSpy failed(&video, &Video::failed);
         reports.listen(video);
-        video.play(url(path), referer, 0);
+        video.play(url(path), referer(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(reports.fails >= 1, playMs);
         QCOMPARE(failed.size(), reports.fails);
         service().script(QUrl(path).path(), {});
@@ -312,7 +313,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("afterFirstPicture");
         QTest::newRow("file never answered") << replay << false;
-        QTest::newRow("live stream goes silent") << u"/live/480/index.m3u8"_qs << true;
+        QTest::newRow("live stream goes silent") << u"/live/480/index.m3u8?n=abc"_qs << true;
     }
     void aStalledDownloadFails()
     {
@@ -328,7 +329,7 @@ private Q_SLOTS:
         Reports reports;
         QSignalSpy waiting(&video, &Video::waitingChanged);
         reports.listen(video);
-        video.play(url(path), referer, 0);
+        video.play(url(path), referer(), 0);
         if (afterFirstPicture) {
             QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
             QVERIFY(!video.waiting());
@@ -344,14 +345,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("referer");
-        QTest::newRow("words") << u"not a url"_qs << referer;
-        QTest::newRow("empty") << QString() << referer;
-        QTest::newRow("relative") << u"/media/vod/replay20.mp4"_qs << referer;
-        QTest::newRow("no host") << u"http:///media/x.mp4"_qs << referer;
-        QTest::newRow("bad port") << u"http://127.0.0.1:99999/x.mp4"_qs << referer;
-        QTest::newRow("ftp") << u"ftp://127.0.0.1/x.mp4"_qs << referer;
-        QTest::newRow("mpv's own protocol") << u"av://lavfi:testsrc"_qs << referer;
-        QTest::newRow("space in host") << u"http://exa mple.fr/x.mp4"_qs << referer;
+        QTest::newRow("words") << u"not a url"_qs << referer();
+        QTest::newRow("empty") << QString() << referer();
+        QTest::newRow("relative") << u"/media/vod/replay20.mp4"_qs << referer();
+        QTest::newRow("no host") << u"http:///media/x.mp4"_qs << referer();
+        QTest::newRow("bad port") << u"http://127.0.0.1:99999/x.mp4"_qs << referer();
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/x.mp4"_qs << referer();
+        QTest::newRow("mpv's own protocol") << u"av://lavfi:testsrc"_qs << referer();
+        QTest::newRow("space in host") << u"http://exa mple.fr/x.mp4"_qs << referer();
         QTest::newRow("header in the referer") << u"http://127.0.0.1/x.mp4"_qs << u"https://a.fr/\r\nCookie: x=1"_qs;
     }
     void anUnplayableAddressFailsAtOnce()
@@ -396,8 +397,8 @@ private Q_SLOTS:
         Video video(Video::Output::Null);
         Reports reports;
         reports.listen(video);
-        video.play(url(first), referer, 13);
-        video.play(url(second), referer, secondStart);
+        video.play(url(first), referer(), 13);
+        video.play(url(second), referer(), secondStart);
         QTRY_VERIFY_WITH_TIMEOUT(reports.ends + reports.fails > 0, playMs);
         QVERIFY(settle(video, reports));
         QCOMPARE(reports.ends, ends);
@@ -434,7 +435,7 @@ private Q_SLOTS:
         Reports reports;
         auto video = std::make_unique<Video>(Video::Output::Null);
         reports.listen(*video);
-        video->play(url(replay), referer, 0);
+        video->play(url(replay), referer(), 0);
         if (waitForRequest)
             QTRY_COMPARE_WITH_TIMEOUT(service().requests(replay).size(), 1, playMs);
         video.reset();
@@ -454,8 +455,48 @@ private Q_SLOTS:
         bool destroyed = false;
         connect(video, &QObject::destroyed, this, [&destroyed] { destroyed = true; });
         video->onTick = [video](double) { delete video; };
-        video->play(url(replay), referer, 0);
+        video->play(url(replay), referer(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(destroyed, playMs);
+    }
+
+    // A line of 35 kB/s (280 kbit/s) carries the 480p variant (200 kbit/s) but not the 720p one (475):
+    // "Auto" steps down to 480p in place, without loading the item again, and plays on; a pinned
+    // 720p stream stays 720p and waits for data instead.
+    void autoStepsDownOnASlowLine_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("Auto") << u"/sys/hls_master.php?n=abc"_qs << u"480p"_qs;
+        QTest::newRow("720p pinned") << u"/live/hd/index.m3u8?n=abc"_qs << QString();
+    }
+    void autoStepsDownOnASlowLine()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, variant);
+        constexpr int lineMs = 120'000; // the slow line's start alone takes seconds
+        const QString low = u"/live/480/seg.ts"_qs, master = u"/sys/hls_master.php"_qs;
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"rate\":35000}", u"application/json"_qs)).ok());
+        Video video(Video::Output::Null);
+        video.stallMs = lineMs; // waiting is what this line does to 720p; the item must not fail of it
+        QSignalSpy variants(&video, &Video::variantChanged);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(path), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), lineMs);
+        if (variant.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(video.waiting(), lineMs);
+            QVERIFY(variants.isEmpty());
+            QVERIFY(service().requests(low).isEmpty());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(video.variant(), variant, lineMs);
+        const qsizetype masters = service().requests(master).size();
+        const qsizetype lows = service().requests(low).size();
+        const qsizetype ticks = reports.ticks.size();
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() >= ticks + 8 && service().requests(low).size() > lows, lineMs);
+        QCOMPARE(service().requests(master).size(), masters); // switched in place: nothing loaded again
+        QCOMPARE(video.variant(), variant);
+        QCOMPARE(reports.fails + reports.ends, 0);
     }
 };
 

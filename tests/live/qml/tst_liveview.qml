@@ -187,14 +187,16 @@ Item {
 
         function test_qualityMenu_data() {
             return [
-                {tag: "three addresses", stream: null, shown: true},
-                {tag: "one address", stream: {url: "/live/hd/index.m3u8?n=demo", url_mid: "", url_eco: "", nonce: "demo"},
-                 shown: false},
+                {tag: "VIP: three addresses", state: {premium: true}, shown: true},
+                {tag: "free member: 480p alone", state: {}, shown: false},
+                {tag: "one address", state: {premium: true, stream: {url: "/live/hd/index.m3u8?n=demo", url_mid: "",
+                                                                     url_eco: "", nonce: "demo"}}, shown: false},
             ]
         }
         function test_qualityMenu(data) {
-            const stream = data.stream && Object.assign({}, data.stream, {url: Service.origin() + data.stream.url})
-            visit(stream ? {stream: stream} : {})
+            const stream = data.state.stream
+            visit(stream ? Object.assign({}, data.state, {stream: Object.assign({}, stream, {url: Service.origin() + stream.url})})
+                         : data.state)
             tryVerify(() => findChild(view, "qualityMenu") !== null)
             const menu = findChild(view, "qualityMenu")
             compare(menu.visible, data.shown)
