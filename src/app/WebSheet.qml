@@ -13,12 +13,20 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Theme.sheetWidth
-    height: Theme.sheetHeight
+    // Within the window, however small, so that its close button and the page's end stay in view.
+    width: Math.min(Theme.sheetWidth, parent.width - 2 * Theme.margin)
+    height: Math.min(Theme.sheetHeight, parent.height - 2 * Theme.margin)
     padding: 0
     modal: true
+    focus: true
     closePolicy: Popup.NoAutoClose
     visible: true
+
+    // Escape closes the sheet as its button does, through the page's own end.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: box.close()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -29,11 +37,11 @@ Popup {
             Label {
                 text: sheet.page.title
                 font.bold: true
-            }
-            Item {
+                elide: Text.ElideRight
                 Layout.fillWidth: true
             }
             Button {
+                objectName: "closeSheet"
                 text: "Fermer"
                 onClicked: box.close()
             }

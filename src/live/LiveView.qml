@@ -153,6 +153,11 @@ Item {
                 anchors.fill: parent
                 video: live.video
                 controls: true
+                NowPlaying {
+                    video: live.video
+                    title: J.s(view.st?.program?.title)
+                    live: true
+                }
             }
             // While the player waits for data: the last picture stays, but the page shows life.
             BusyIndicator {

@@ -14,6 +14,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct mpv_event_log_message;
 class CookieFile;
 class VideoSurface;
 
@@ -44,6 +45,7 @@ class Video : public QObject
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
     // The item waits for data: loading, or stopped for want of it.
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
 
@@ -82,6 +84,8 @@ public:
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
     void setVolume(double volume);
+    bool muted() const { return m_muted; }
+    void setMuted(bool muted);
 
 Q_SIGNALS:
     void tick(double seconds);
@@ -91,6 +95,7 @@ Q_SIGNALS:
     void positionChanged();
     void pausedChanged();
     void volumeChanged();
+    void mutedChanged();
     void waitingChanged();
     // The player exists now: a surface may attach its renderer.
     void playerReady();
@@ -112,6 +117,7 @@ private:
     void onReply(const mpv_event &event);
     void onEndFile(const mpv_event &event);
     void onProperty(const mpv_event_property &property);
+    void logMessage(const mpv_event_log_message &message);
     void showDuration(double media, bool seekable);
     void onTime(double seconds);
     void onPause(bool paused);
@@ -154,6 +160,7 @@ private:
     double m_position = 0;
     bool m_paused = false;
     double m_volume = 100;
+    bool m_muted = false;
     qint64 m_lastHalf = -1; // the half second of the latest tick
     bool m_loading = false; // handed to the player, no picture yet
     bool m_starved = false; // paused by the player for want of data
