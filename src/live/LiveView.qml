@@ -150,11 +150,12 @@ Item {
         id: stream
         Item {
             VideoSurface {
+                id: liveSurface
                 anchors.fill: parent
                 video: live.video
                 controls: true
                 NowPlaying {
-                    video: live.video
+                    video: liveSurface.video
                     title: J.s(view.st?.program?.title)
                     live: true
                 }
