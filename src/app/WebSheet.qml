@@ -18,15 +18,8 @@ Popup {
     height: Math.min(Theme.sheetHeight, parent.height - 2 * Theme.margin)
     padding: 0
     modal: true
-    focus: true
     closePolicy: Popup.NoAutoClose
     visible: true
-
-    // Escape closes the sheet as its button does, through the page's own end.
-    Shortcut {
-        sequence: "Esc"
-        onActivated: box.close()
-    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -37,11 +30,11 @@ Popup {
             Label {
                 text: sheet.page.title
                 font.bold: true
-                elide: Text.ElideRight
+            }
+            Item {
                 Layout.fillWidth: true
             }
             Button {
-                objectName: "closeSheet"
                 text: "Fermer"
                 onClicked: box.close()
             }
