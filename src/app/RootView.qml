@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQml.Models
 import Velmora.Net
 import Velmora.Ui
 import Velmora.App
@@ -20,6 +21,23 @@ Item {
         [Page.Tickets]: "qrc:/Velmora/Member/TicketsView.qml",
         [Page.Account]: "qrc:/Velmora/Member/AccountView.qml"
     })
+
+    // The window's keys: Ctrl+1…7 show the sidebar's pages in their order, Ctrl+Q quits from any
+    // of the program's windows. The player's keys belong to its controls.
+    Instantiator {
+        model: AppState.logged ? AppState.pages : null
+        delegate: Shortcut {
+            required property int index
+            required property var page
+            sequence: "Ctrl+" + (index + 1)
+            onActivated: AppState.page = page
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 
     Loader {
         id: content

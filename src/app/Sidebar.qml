@@ -36,7 +36,9 @@ Rectangle {
             model: AppState.pages
             // The row's roles come as `model`: a button has an `icon` of its own.
             delegate: ItemDelegate {
+                id: row
                 objectName: "page" + model.page
+                Accessible.name: model.label
                 Layout.fillWidth: true
                 topPadding: Theme.cosy
                 bottomPadding: Theme.cosy
@@ -46,6 +48,8 @@ Rectangle {
                 background: Rectangle {
                     radius: Theme.radius
                     color: AppState.page === model.page ? Theme.selection : Theme.clear
+                    border.width: row.visualFocus ? Theme.focusRing : 0
+                    border.color: Theme.accent
                 }
                 onClicked: AppState.page = model.page
             }

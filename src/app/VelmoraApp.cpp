@@ -5,7 +5,9 @@
 #include "CommandLine.h"
 #include "CommandLoop.h"
 #include "CommandModes.h"
+#include "MediaPanel.h"
 #include "QmlPlugins.h"
+#include "ScreenSaverHold.h"
 #include "Profile.h"
 #include "SingleInstance.h"
 #include "SiteImages.h"
@@ -110,6 +112,8 @@ bool VelmoraApp::show()
     memory.restore(w);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });
     reportFirstAnsweredFrame(w);
+    m_panel = std::make_unique<MediaPanel>(QDBusConnection::sessionBus(), [this] { raise(); });
+    m_screenSaver = std::make_unique<ScreenSaverHold>(QDBusConnection::sessionBus());
     w->show();
     return true;
 }

@@ -5,8 +5,10 @@
 #include <memory>
 
 class AppState;
+class MediaPanel;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class ScreenSaverHold;
 class SiteImages;
 class WebProfile;
 
@@ -31,4 +33,6 @@ private:
     std::unique_ptr<WebProfile> m_web;
     std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<MediaPanel> m_panel;
+    std::unique_ptr<ScreenSaverHold> m_screenSaver;
 };

@@ -13,8 +13,9 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Theme.sheetWidth
-    height: Theme.sheetHeight
+    // Within the window, however small, so that its close button and the page's end stay in view.
+    width: Math.min(Theme.sheetWidth, parent.width - 2 * Theme.margin)
+    height: Math.min(Theme.sheetHeight, parent.height - 2 * Theme.margin)
     padding: 0
     modal: true
     closePolicy: Popup.NoAutoClose

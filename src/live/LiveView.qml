@@ -145,9 +145,15 @@ Item {
         id: stream
         Item {
             VideoSurface {
+                id: liveSurface
                 anchors.fill: parent
                 video: live.video
                 controls: true
+                NowPlaying {
+                    video: liveSurface.video
+                    title: J.s(view.st?.program?.title)
+                    live: true
+                }
             }
             // While the player waits for data: the last picture stays, but the page shows life.
             BusyIndicator {

@@ -53,6 +53,7 @@ VELMORA_FORWARD(int, mpv_get_property_async, (mpv_handle *ctx, uint64_t reply, c
                 (ctx, reply, name, format))
 VELMORA_FORWARD(int, mpv_observe_property, (mpv_handle *ctx, uint64_t reply, const char *name, mpv_format format),
                 (ctx, reply, name, format))
+VELMORA_FORWARD(int, mpv_request_log_messages, (mpv_handle *ctx, const char *min_level), (ctx, min_level))
 VELMORA_FORWARD(mpv_event *, mpv_wait_event, (mpv_handle *ctx, double timeout), (ctx, timeout))
 VELMORA_FORWARD(void, mpv_set_wakeup_callback, (mpv_handle *ctx, void (*cb)(void *d), void *d), (ctx, cb, d))
 VELMORA_FORWARD(int, mpv_render_context_create, (mpv_render_context **res, mpv_handle *mpv, mpv_render_param *params),

@@ -71,8 +71,30 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
     return list;
 }
 
+// libmpv routes FFmpeg's messages through the first player made, and once that player has ended,
+// straight to the terminal, a line per media segment. A silent player made before any other and
+// kept for the whole process holds them; it costs one idle core, once.
+void keepFfmpegQuiet()
+{
+    static mpv_handle *const keeper = [] {
+        mpv_handle *mpv = mpv_create();
+        if (!mpv)
+            return mpv;
+        for (const char *name : {"vo", "ao"})
+            mpv_set_option_string(mpv, name, "null");
+        mpv_set_option_string(mpv, "load-scripts", "no");
+        if (mpv_initialize(mpv) < 0) {
+            mpv_terminate_destroy(mpv);
+            return static_cast<mpv_handle *>(nullptr);
+        }
+        return mpv;
+    }();
+    Q_UNUSED(keeper);
+}
+
 mpv_handle *makePlayer(Video::Output output)
 {
+    keepFfmpegQuiet();
     mpv_handle *mpv = mpv_create();
     if (!mpv)
         return nullptr;
@@ -84,6 +106,9 @@ mpv_handle *makePlayer(Video::Output output)
     mpv_observe_property(mpv, 0, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, 0, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "mute", MPV_FORMAT_FLAG);
+    // Warnings and errors only, into the player's category: nothing on the terminal per segment.
+    mpv_request_log_messages(mpv, "warn");
     if (mpv_initialize(mpv) < 0) {
         mpv_terminate_destroy(mpv);
         return nullptr;
@@ -241,6 +266,8 @@ void Video::adopt()
     }, this);
     if (m_volume != 100)
         setVolume(m_volume);
+    if (m_muted)
+        setMuted(true);
     send();
     Q_EMIT playerReady();
 }
@@ -344,6 +371,14 @@ void Video::setVolume(double volume)
         mpv_set_property_async(m_mpv.get(), 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
 }
 
+void Video::setMuted(bool muted)
+{
+    change(m_muted, muted, &Video::mutedChanged);
+    int flag = muted;
+    if (m_mpv)
+        mpv_set_property_async(m_mpv.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
+}
+
 // Hands the waiting item to the player once the player exists and, when a surface shows this
 // Video, once its render context does: video started before it would stay without picture.
 void Video::send()
@@ -404,6 +439,8 @@ void Video::handle(const mpv_event &event)
         return onEndFile(event);
     case MPV_EVENT_PROPERTY_CHANGE:
         return onProperty(*static_cast<const mpv_event_property *>(event.data));
+    case MPV_EVENT_LOG_MESSAGE:
+        return logMessage(*static_cast<const mpv_event_log_message *>(event.data));
     default:
         return;
     }
@@ -472,10 +509,21 @@ void Video::onProperty(const mpv_event_property &property)
         onReading(property.name, number);
     else if (name == "volume")
         change(m_volume, number, &Video::volumeChanged);
+    else if (name == "mute")
+        change(m_muted, flag, &Video::mutedChanged);
     else if (m_started && name == "duration")
         showDuration(number, m_seekable);
     else if (m_started && name == "seekable")
         showDuration(m_mediaDuration, flag);
+}
+
+void Video::logMessage(const mpv_event_log_message &message)
+{
+    const QByteArrayView text = QByteArrayView(message.text).trimmed();
+    if (message.log_level <= MPV_LOG_LEVEL_ERROR)
+        qCWarning(lcPlayer).noquote() << "libmpv" << message.prefix << "error:" << text;
+    else
+        qCWarning(lcPlayer).noquote() << "libmpv" << message.prefix << "warning:" << text;
 }
 
 // A live stream has a duration too, that of what is buffered: only media that can seek show one.

@@ -19,6 +19,7 @@ struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_node;
+struct mpv_event_log_message;
 class CookieFile;
 class QNetworkReply;
 class VideoSurface;
@@ -57,6 +58,7 @@ class Video : public QObject
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
     // The item waits for data: loading, or stopped for want of it.
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
     // The variant that "Auto" plays, by its picture height ("480p"); empty unless the item is a
@@ -99,6 +101,8 @@ public:
     bool waiting() const { return m_loading || m_starved; }
     QString variant() const { return m_variant; }
     void setVolume(double volume);
+    bool muted() const { return m_muted; }
+    void setMuted(bool muted);
 
 Q_SIGNALS:
     void tick(double seconds);
@@ -108,6 +112,7 @@ Q_SIGNALS:
     void positionChanged();
     void pausedChanged();
     void volumeChanged();
+    void mutedChanged();
     void waitingChanged();
     void variantChanged();
     // The player exists now: a surface may attach its renderer.
@@ -135,6 +140,7 @@ private:
     void onReply(const mpv_event &event);
     void onEndFile(const mpv_event &event);
     void onProperty(const mpv_event_property &property);
+    void logMessage(const mpv_event_log_message &message);
     void showDuration(double media, bool seekable);
     void onTime(double seconds);
     void onPause(bool paused);
@@ -185,6 +191,7 @@ private:
     double m_position = 0;
     bool m_paused = false;
     double m_volume = 100;
+    bool m_muted = false;
     qint64 m_lastHalf = -1; // the half second of the latest tick
     bool m_loading = false; // handed to the player, no picture yet
     bool m_starved = false; // paused by the player for want of data

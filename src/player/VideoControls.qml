@@ -52,10 +52,42 @@ Item {
         onActivated: root.move("inline")
     }
 
+    // The player's keys, whatever has focus in its window: a focused button does not take Space.
+    // The surface with controls is the page's main video; a modal sheet over it blocks these.
+    readonly property bool keys: root.surface.controls && root.video !== null
+    readonly property real volumeStep: 5
+
+    Shortcut {
+        sequence: "Space"
+        enabled: root.keys
+        onActivated: root.video.togglePause()
+    }
+    Shortcut {
+        sequence: "F"
+        enabled: root.keys
+        onActivated: root.move(root.place === "full" ? "inline" : "full")
+    }
+    Shortcut {
+        sequence: "M"
+        enabled: root.keys
+        onActivated: root.video.muted = !root.video.muted
+    }
+    Shortcut {
+        sequence: "Up"
+        enabled: root.keys
+        onActivated: root.video.volume = root.video.volume + root.volumeStep
+    }
+    Shortcut {
+        sequence: "Down"
+        enabled: root.keys
+        onActivated: root.video.volume = root.video.volume - root.volumeStep
+    }
+
     Rectangle {
         objectName: "controlBar"
         visible: root.surface.controls
-        opacity: hover.hovered ? 1 : 0
+        // Shown under the pointer, and while the keyboard is on one of its controls.
+        opacity: hover.hovered || barKeys.activeFocus ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: Theme.margin }
         height: Theme.controlBarHeight
@@ -64,6 +96,9 @@ Item {
         palette.buttonText: Theme.stageText
         palette.windowText: Theme.stageText
 
+        FocusScope {
+            id: barKeys
+            anchors.fill: parent
         RowLayout {
             anchors { fill: parent; leftMargin: Theme.cosy; rightMargin: Theme.cosy }
             spacing: Theme.small
@@ -75,6 +110,7 @@ Item {
             }
             Slider {
                 objectName: "seekBar"
+                Accessible.name: qsTr("Position")
                 visible: root.video !== null && root.video.duration > 0
                 Layout.fillWidth: true
                 from: 0
@@ -86,8 +122,14 @@ Item {
                 visible: !(root.video !== null && root.video.duration > 0)
                 Layout.fillWidth: true
             }
+            ToolButton {
+                objectName: "mute"
+                text: root.video && root.video.muted ? qsTr("Remettre le son") : qsTr("Couper le son")
+                onClicked: root.video.muted = !root.video.muted
+            }
             Slider {
                 objectName: "volume"
+                Accessible.name: qsTr("Volume")
                 Layout.preferredWidth: Theme.volumeWidth
                 from: 0
                 to: 100
@@ -105,16 +147,22 @@ Item {
                 onClicked: root.move(root.place === "full" ? "inline" : "full")
             }
         }
+        }
     }
 
     ToolButton {
         objectName: "fullScreenToggle"
         visible: !root.surface.controls
-        opacity: hover.hovered ? 1 : 0
+        opacity: hover.hovered || activeFocus ? 1 : 0
         anchors { right: parent.right; bottom: parent.bottom; margins: Theme.margin }
         palette.buttonText: Theme.stageText
         text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
-        background: Rectangle { radius: Theme.smallRadius; color: Theme.overlay }
+        background: Rectangle {
+            radius: Theme.smallRadius
+            color: Theme.overlay
+            border.width: parent.visualFocus ? Theme.focusRing : 0
+            border.color: Theme.accent
+        }
         onClicked: root.move(root.place === "full" ? "inline" : "full")
     }
 

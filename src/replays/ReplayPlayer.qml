@@ -105,6 +105,10 @@ ColumnLayout {
         VideoSurface {
             video: session.video
             controls: true
+            NowPlaying {
+                video: session.video
+                title: player.label
+            }
         }
     }
 }

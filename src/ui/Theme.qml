@@ -106,4 +106,7 @@ QtObject {
     readonly property int bubbleRadius: 11
     readonly property int rowRadius: 9
     readonly property int thumbnail: 110
+
+    // The ring around the control that has keyboard focus.
+    readonly property int focusRing: 2
 }

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "NowPlaying.h"
+
+#include "Profile.h"
+#include "ShownMedia.h"
+#include "Video.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString volumeKey = u"sound/volume"_s;
+const QString mutedKey = u"sound/muted"_s;
+} // namespace
+
+NowPlaying::NowPlaying(QObject *parent) : QObject(parent)
+{
+    ShownMedia::instance().add(this);
+}
+
+NowPlaying::~NowPlaying()
+{
+    ShownMedia::instance().remove(this);
+}
+
+QString NowPlaying::soundFile()
+{
+    return Profile::file(u"player.ini"_s);
+}
+
+void NowPlaying::setVideo(Video *video)
+{
+    if (m_video == video)
+        return;
+    if (m_video)
+        m_video->disconnect(this);
+    m_video = video;
+    if (video) {
+        // A value that does not read as one (a file edited by hand) leaves the player's own.
+        const QSettings settings(soundFile(), QSettings::IniFormat);
+        bool isNumber = false;
+        if (const double volume = settings.value(volumeKey).toDouble(&isNumber); isNumber)
+            video->setVolume(volume);
+        if (const QVariant muted = settings.value(mutedKey); muted.toString() == u"true"_s || muted.toString() == u"false"_s)
+            video->setMuted(muted.toBool());
+        connect(video, &Video::volumeChanged, this, &NowPlaying::remember);
+        connect(video, &Video::mutedChanged, this, &NowPlaying::remember);
+    }
+    Q_EMIT videoChanged();
+    ShownMedia::instance().touch(this);
+}
+
+void NowPlaying::remember() const
+{
+    QSettings settings(soundFile(), QSettings::IniFormat);
+    settings.setValue(volumeKey, m_video->volume());
+    settings.setValue(mutedKey, m_video->muted());
+}
+
+void NowPlaying::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged();
+    ShownMedia::instance().touch(this);
+}
+
+void NowPlaying::setLive(bool live)
+{
+    if (m_live == live)
+        return;
+    m_live = live;
+    Q_EMIT liveChanged();
+    ShownMedia::instance().touch(this);
+}
+
+void NowPlaying::setArt(const QUrl &art)
+{
+    if (m_art == art)
+        return;
+    m_art = art;
+    Q_EMIT artChanged();
+    ShownMedia::instance().touch(this);
+}

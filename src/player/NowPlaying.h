@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Video.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// Declared by a screen beside the VideoSurface of its main video (the live page, the replay
+// player): what plays, for the desktop's media panel and the screen saver (see ShownMedia). Its
+// video takes the volume and mute kept in the profile ("player.ini"), and keeps their changes.
+class NowPlaying : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Video *video READ video WRITE setVideo NOTIFY videoChanged)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(bool live READ live WRITE setLive NOTIFY liveChanged)
+    Q_PROPERTY(QUrl art READ art WRITE setArt NOTIFY artChanged)
+
+public:
+    explicit NowPlaying(QObject *parent = nullptr);
+    ~NowPlaying() override;
+
+    Video *video() const { return m_video; }
+    void setVideo(Video *video);
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    bool live() const { return m_live; }
+    void setLive(bool live);
+    QUrl art() const { return m_art; }
+    void setArt(const QUrl &art);
+
+    // The profile's file that keeps the sound settings.
+    static QString soundFile();
+
+Q_SIGNALS:
+    void videoChanged();
+    void titleChanged();
+    void liveChanged();
+    void artChanged();
+
+private:
+    void remember() const;
+
+    QPointer<Video> m_video;
+    QString m_title;
+    bool m_live = false;
+    QUrl m_art;
+};

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AppState.h"
+#include "QmlPlugins.h"
+#include "TestService.h"
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What a person acts on: each of these needs a name that a screen reader can say.
+bool interactive(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Slider:
+    case QAccessible::ComboBox:
+    case QAccessible::SpinBox:
+    case QAccessible::EditableText:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ListItem:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(QAccessibleInterface *node)
+{
+    const QObject *object = node->object();
+    if (!object)
+        return QString::number(node->role());
+    return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className())
+                                          : object->objectName();
+}
+
+struct Walk
+{
+    QStringList controls; // every shown control, named or not, by its place in the tree
+    QStringList unnamed;
+};
+
+void walk(QAccessibleInterface *node, const QString &path, Walk &found)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString here = path + u'/' + describe(child);
+        if (interactive(child->role())) {
+            const QString name = child->text(QAccessible::Name).trimmed();
+            found.controls.append(here + u" \""_s + name + u'"');
+            if (name.isEmpty())
+                found.unnamed.append(here);
+        }
+        walk(child, here, found);
+    }
+}
+
+} // namespace
+
+// Every control of the main screens has a name, found by walking the accessibility tree as a
+// screen reader does.
+class AccessibleNamesTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<QQuickView> view;
+
+    Walk walkWindow() const
+    {
+        Walk found;
+        if (QAccessibleInterface *root = QAccessible::queryAccessibleInterface(view.get()))
+            walk(root, QString(), found);
+        return found;
+    }
+
+    // The screen is settled once its controls stay the same for a while: its answers have come.
+    Walk settledWalk() const
+    {
+        Walk last = walkWindow();
+        int same = 0;
+        QTest::qWaitFor([&] {
+            const Walk now = walkWindow();
+            same = now.controls == last.controls && !now.controls.isEmpty() ? same + 1 : 0;
+            last = now;
+            QTest::qWait(50);
+            return same >= 5;
+        }, 15'000);
+        return last;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QAccessible::setActive(true);
+        t = std::make_unique<TestService>();
+        t->signIn();
+        app = std::make_unique<AppState>(nullptr);
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/"_s);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(1200, 760);
+        view->setSource(QUrl(u"qrc:/Velmora/App/RootView.qml"_s));
+        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().value(0).toString()));
+        view->show();
+        QTRY_VERIFY_WITH_TIMEOUT(app->hasMe() && app->logged(), 10'000);
+    }
+
+    void cleanupTestCase()
+    {
+        view.reset();
+        app.reset();
+    }
+
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<Page::Value>("page");
+        for (const Page::Value page : Page::all())
+            QTest::newRow(qPrintable(Page::rawValue(page))) << page;
+    }
+
+    void everyControlIsNamed()
+    {
+        QFETCH(Page::Value, page);
+        app->setPage(page);
+        const Walk found = settledWalk();
+        // The sidebar's pages at least: a walk that finds nothing proves nothing.
+        QVERIFY2(found.controls.size() >= int(Page::all().size()), qPrintable(found.controls.join(u'\n')));
+        QVERIFY2(found.unnamed.isEmpty(), qPrintable(u"controls without a name:\n"_s + found.unnamed.join(u'\n')));
+    }
+
+    // The sidebar's rows say their page's word, without the emoji before it.
+    void sidebarRowsSayTheirPage()
+    {
+        const Walk found = walkWindow();
+        for (const Page::Value page : Page::all())
+            QVERIFY2(found.controls.filter(u"page"_s + QString::number(page) + u" \""_s + Page::label(page) + u'"').size()
+                         == 1,
+                     qPrintable(found.controls.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(AccessibleNamesTest)
+#include "AccessibleNamesTest.moc"

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "MediaPanel.h"
+#include "NowPlaying.h"
+#include "ScreenSaverHold.h"
+#include "TestService.h"
+#include "Video.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString referer = u"https://www.velmora.fr/live"_s;
+const QString liveStream = u"/live/480/index.m3u8?n=demo"_s;
+const QString replay = u"/media/vod/replay20.mp4"_s;
+const QString path = u"/org/mpris/MediaPlayer2"_s;
+const QString playerInterface = u"org.mpris.MediaPlayer2.Player"_s;
+constexpr int playMs = 20'000;
+
+// The desktop's side of the screen saver, on a connection of its own to the test's private bus.
+class FakeScreenSaver : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QList<uint> held; // the cookies handed out and not yet given back
+    uint next = 1;
+
+public Q_SLOTS:
+    uint Inhibit(const QString &, const QString &)
+    {
+        held.append(next);
+        return next++;
+    }
+    void UnInhibit(uint cookie) { held.removeAll(cookie); }
+};
+
+} // namespace
+
+class MediaPanelTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    QDBusConnection probe{u"unset"_s};
+
+    // One call from the outside, as a media panel would make it, and its answer.
+    QDBusMessage ask(const QString &interface, const QString &method, const QVariantList &arguments = {},
+                     const QString &service = u"org.mpris.MediaPlayer2.velmora"_s)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+        call.setArguments(arguments);
+        const QDBusPendingCall pending = probe.asyncCall(call, 5'000);
+        if (!QTest::qWaitFor([&pending] { return pending.isFinished(); }, 10'000))
+            return {};
+        return pending.reply();
+    }
+
+    QVariantMap properties(const QString &interface)
+    {
+        const QDBusMessage reply = ask(u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s, {interface});
+        return reply.type() == QDBusMessage::ReplyMessage ? qdbus_cast<QVariantMap>(reply.arguments().value(0))
+                                                          : QVariantMap();
+    }
+
+    QString status() { return properties(playerInterface).value(u"PlaybackStatus"_s).toString(); }
+
+    bool playUntilTick(Video &video, const QString &address)
+    {
+        QSignalSpy ticks(&video, &Video::tick);
+        video.play(t->origin() + address, referer, 0);
+        return ticks.wait(playMs) || !ticks.isEmpty();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus: run under dbus-run-session");
+        t = std::make_unique<TestService>();
+        probe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"probe"_s);
+        QVERIFY(probe.isConnected());
+    }
+
+    void init()
+    {
+        t->reset();
+        t->signIn();
+    }
+
+    // What the panel shows follows the shown video: its title, live or not, its state.
+    void panelShowsWhatPlays()
+    {
+        MediaPanel panel(QDBusConnection::sessionBus(), {});
+        QCOMPARE(panel.serviceName(), u"org.mpris.MediaPlayer2.velmora"_s);
+        QCOMPARE(status(), u"Stopped"_s);
+        QCOMPARE(properties(u"org.mpris.MediaPlayer2"_s).value(u"Identity"_s).toString(), u"Velmora"_s);
+
+        Video video(Video::Output::Null);
+        NowPlaying live;
+        live.setVideo(&video);
+        live.setTitle(u"Le journal"_s);
+        live.setLive(true);
+        QVERIFY(playUntilTick(video, liveStream));
+        QTRY_COMPARE(status(), u"Playing"_s);
+        QVariantMap player = properties(playerInterface);
+        const QVariantMap meta = qdbus_cast<QVariantMap>(player.value(u"Metadata"_s));
+        QCOMPARE(meta.value(u"xesam:title"_s).toString(), u"Le journal"_s);
+        QCOMPARE(meta.value(u"velmora:live"_s).toBool(), true);
+        QVERIFY(!meta.contains(u"mpris:length"_s));
+        QCOMPARE(player.value(u"CanSeek"_s).toBool(), false);
+        QCOMPARE(player.value(u"CanPause"_s).toBool(), true);
+
+        {
+            // A replay shown over it (the later one wins) has a length and can seek.
+            Video replayVideo(Video::Output::Null);
+            NowPlaying entry;
+            entry.setVideo(&replayVideo);
+            entry.setTitle(u"Le replay"_s);
+            QVERIFY(playUntilTick(replayVideo, replay));
+            QTRY_VERIFY(properties(playerInterface).value(u"CanSeek"_s).toBool());
+            const QVariantMap replayMeta = qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s));
+            QCOMPARE(replayMeta.value(u"xesam:title"_s).toString(), u"Le replay"_s);
+            QCOMPARE(replayMeta.value(u"velmora:live"_s).toBool(), false);
+            QVERIFY(qAbs(replayMeta.value(u"mpris:length"_s).toLongLong() - 20'000'000) < 1'000'000);
+        }
+        // Gone: the live page's video is the one shown again.
+        const QVariantMap back = qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s));
+        QCOMPARE(back.value(u"xesam:title"_s).toString(), u"Le journal"_s);
+    }
+
+    // The media keys and the panel's buttons, from each state; every change is announced.
+    void methodsDrivePlayback_data()
+    {
+        QTest::addColumn<bool>("startPaused");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("play-pause while playing") << false << u"PlayPause"_s << u"Paused"_s;
+        QTest::newRow("play-pause while paused") << true << u"PlayPause"_s << u"Playing"_s;
+        QTest::newRow("pause while playing") << false << u"Pause"_s << u"Paused"_s;
+        QTest::newRow("pause while paused") << true << u"Pause"_s << u"Paused"_s;
+        QTest::newRow("play while paused") << true << u"Play"_s << u"Playing"_s;
+        QTest::newRow("play while playing") << false << u"Play"_s << u"Playing"_s;
+        QTest::newRow("stop while playing") << false << u"Stop"_s << u"Paused"_s;
+    }
+
+    void methodsDrivePlayback()
+    {
+        QFETCH(bool, startPaused);
+        QFETCH(QString, method);
+        QFETCH(QString, after);
+        MediaPanel panel(QDBusConnection::sessionBus(), {});
+        Video video(Video::Output::Null);
+        NowPlaying live;
+        live.setVideo(&video);
+        live.setLive(true);
+        QVERIFY(playUntilTick(video, liveStream));
+        if (startPaused) {
+            video.togglePause();
+            QTRY_VERIFY(video.paused());
+        }
+        QStringList announced;
+        QVERIFY(probe.connect(QString(), path, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s, this,
+                              SLOT(onPropertiesChanged(QString, QVariantMap, QStringList))));
+        m_announced = &announced;
+        QCOMPARE(ask(playerInterface, method).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(video.paused(), after == u"Paused"_s);
+        QTRY_COMPARE(status(), after);
+        if (startPaused != video.paused())
+            QTRY_VERIFY(announced.contains(after));
+        probe.disconnect(QString(), path, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s, this,
+                         SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        m_announced = nullptr;
+    }
+
+    // The screen saver is held off while the video plays, and let go when it pauses or leaves.
+    void screenSaverFollowsPlayback()
+    {
+        QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"desktop"_s);
+        FakeScreenSaver saver;
+        QVERIFY(desktop.registerObject(u"/org/freedesktop/ScreenSaver"_s, &saver, QDBusConnection::ExportAllSlots));
+        QVERIFY(desktop.registerService(u"org.freedesktop.ScreenSaver"_s));
+
+        ScreenSaverHold hold(QDBusConnection::sessionBus());
+        Video video(Video::Output::Null);
+        auto entry = std::make_unique<NowPlaying>();
+        entry->setVideo(&video);
+        QVERIFY(playUntilTick(video, liveStream));
+        QTRY_COMPARE(saver.held.size(), 1);
+        video.togglePause();
+        QTRY_VERIFY(saver.held.isEmpty());
+        video.togglePause();
+        QTRY_COMPARE(saver.held.size(), 1);
+        entry.reset(); // the page goes
+        QTRY_VERIFY(saver.held.isEmpty());
+        QCOMPARE(saver.next, 3u); // held twice, never twice at once
+
+        desktop.unregisterService(u"org.freedesktop.ScreenSaver"_s);
+        QDBusConnection::disconnectFromBus(u"desktop"_s);
+    }
+
+    // A desktop without the service: nothing is held, the video plays on.
+    void absentScreenSaverChangesNothing()
+    {
+        ScreenSaverHold hold(QDBusConnection::sessionBus());
+        Video video(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&video);
+        QVERIFY(playUntilTick(video, replay));
+        QTRY_VERIFY(!hold.held());
+        QVERIFY(!video.paused());
+    }
+
+    // A window on another profile gets a name of its own: both panels answer.
+    void secondWindowHasItsOwnName()
+    {
+        MediaPanel first(QDBusConnection::sessionBus(), {});
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"other"_s);
+        int raised = 0;
+        {
+            MediaPanel second(other, [&raised] { ++raised; });
+            QCOMPARE(second.serviceName(), u"org.mpris.MediaPlayer2.velmora.instance"_s
+                                               + QString::number(QCoreApplication::applicationPid()));
+            QCOMPARE(ask(u"org.mpris.MediaPlayer2"_s, u"Raise"_s, {}, second.serviceName()).type(),
+                     QDBusMessage::ReplyMessage);
+            QCOMPARE(raised, 1);
+        }
+        QDBusConnection::disconnectFromBus(u"other"_s);
+        QCOMPARE(status(), u"Stopped"_s);
+    }
+
+    // Volume and mute come back on the next run's video, from the profile.
+    void soundRemembered()
+    {
+        QFile::remove(NowPlaying::soundFile());
+        {
+            Video video(Video::Output::Null);
+            NowPlaying entry;
+            entry.setVideo(&video);
+            QCOMPARE(video.volume(), 100.0);
+            QVERIFY(playUntilTick(video, replay));
+            video.setVolume(35);
+            video.setMuted(true);
+            QTRY_VERIFY(video.muted() && video.volume() == 35);
+        }
+        Video next(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&next);
+        QCOMPARE(next.volume(), 35.0);
+        QVERIFY(next.muted());
+        // The player itself takes them, not only the property.
+        QVERIFY(playUntilTick(next, replay));
+        QTRY_COMPARE(next.volume(), 35.0);
+        QVERIFY(next.muted());
+    }
+
+    // A damaged settings file leaves the defaults.
+    void damagedSoundFileKeepsDefaults()
+    {
+        QFile file(NowPlaying::soundFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[sound]\nvolume=loud\nmuted=\xff\n");
+        file.close();
+        Video video(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&video);
+        QCOMPARE(video.volume(), 100.0);
+        QVERIFY(!video.muted());
+    }
+
+public Q_SLOTS:
+    void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
+    {
+        if (m_announced && interface == playerInterface && changed.contains(u"PlaybackStatus"_s))
+            m_announced->append(changed.value(u"PlaybackStatus"_s).toString());
+    }
+
+private:
+    QStringList *m_announced = nullptr;
+};
+
+QTEST_GUILESS_MAIN(MediaPanelTest)
+#include "MediaPanelTest.moc"

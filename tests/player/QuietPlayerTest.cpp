@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestService.h"
+#include "Video.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int playMs = 20'000;
+const QString referer = u"https://www.velmora.fr/live"_s;
+
+// What the process writes on its standard error while it lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+
+    QByteArray restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            m_saved = -1;
+        }
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+} // namespace
+
+// libmpv's and FFmpeg's messages stay off the terminal, however many players came and went before.
+class QuietPlayerTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    bool playTicks(Video &video, const QString &path, int ticks)
+    {
+        QSignalSpy spy(&video, &Video::tick);
+        video.play(t->origin() + path, referer, 0);
+        return QTest::qWaitFor([&spy, ticks] { return spy.size() >= ticks; }, playMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+        t->signIn();
+    }
+
+    void noLinePerSegment()
+    {
+        StderrCapture capture;
+        auto first = std::make_unique<Video>(Video::Output::Null);
+        QVERIFY(playTicks(*first, u"/media/vod/replay20.mp4"_s, 1));
+        Video live(Video::Output::Null);
+        QVERIFY(playTicks(live, u"/media/vod/replay20.mp4"_s, 1)); // made and started
+        // The first player made ends while the other plays on (an ad break before the live stream).
+        first.reset();
+        QVERIFY(playTicks(live, u"/live/480/index.m3u8?n=demo"_s, 8)); // several segments
+        const QByteArray written = capture.restore();
+        QVERIFY2(!written.contains("Opening '"), written.left(2000).constData());
+        QVERIFY2(!written.contains("[hls"), written.left(2000).constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(QuietPlayerTest)
+#include "QuietPlayerTest.moc"
