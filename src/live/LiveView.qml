@@ -13,6 +13,9 @@ import Velmora.Ui
 Item {
     id: view
 
+    // The programme's title, for the media panel, whose own `live` flag hides the model's id.
+    readonly property string programTitle: live.program.title
+
     // Site pages and other sidebar pages are the window's to open ("replays": the page's raw name).
     signal openWeb(string path, string title)
     signal showPage(string page)
@@ -151,7 +154,7 @@ Item {
                 controls: true
                 NowPlaying {
                     video: liveSurface.video
-                    title: J.s(view.st?.program?.title)
+                    title: view.programTitle
                     live: true
                 }
             }
