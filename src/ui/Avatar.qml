@@ -14,6 +14,8 @@ Item {
     readonly property string initial: avatar.name.length > 0
                                       ? String.fromCodePoint(avatar.name.codePointAt(0)).toUpperCase() : ""
 
+    readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
+
     width: avatar.size
     height: avatar.size
 
@@ -40,13 +42,28 @@ Item {
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
         sourceSize: Qt.size(avatar.size, avatar.size)
-        visible: status === Image.Ready
-        // Drawn through the round clip only once there is a picture, and where shaders run (the
-        // software scene graph has none: a square picture rather than none).
-        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+        visible: status === Image.Ready && !avatar.software
+        // Drawn through the round clip only once there is a picture.
+        layer.enabled: visible
         layer.effect: ShaderEffect {
             readonly property real edge: 1 / Math.max(1, avatar.size)
             fragmentShader: "qrc:/Velmora/Ui/circle.frag.qsb"
+        }
+    }
+
+    // The software scene graph runs no shaders: there the picture is painted through a round clip.
+    Loader {
+        anchors.fill: parent
+        active: avatar.software && portrait.status === Image.Ready
+        sourceComponent: Canvas {
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.beginPath()
+                ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                ctx.clip()
+                ctx.drawImage(portrait, 0, 0, width, height)
+            }
         }
     }
 }

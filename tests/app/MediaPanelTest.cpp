@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString referer = u"https://www.velmora.fr/live"_s;
 const QString liveStream = u"/live/480/index.m3u8?n=demo"_s;
 const QString replay = u"/media/vod/replay20.mp4"_s;
 const QString path = u"/org/mpris/MediaPlayer2"_s;
@@ -77,7 +76,7 @@ class MediaPanelTest : public QObject
     bool playUntilTick(Video &video, const QString &address)
     {
         QSignalSpy ticks(&video, &Video::tick);
-        video.play(t->origin() + address, referer, 0);
+        video.play(t->origin() + address, t->origin() + u"/live.php", 0); // the live page's, which media demands
         return ticks.wait(playMs) || !ticks.isEmpty();
     }
 

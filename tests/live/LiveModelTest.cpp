@@ -353,7 +353,7 @@ private Q_SLOTS:
     // state did, so that an equal answer makes no delegate again.
     void screenReadsTheState()
     {
-        steer("{\"ads\":{\"preroll\":0,\"tags\":[\"a\",\"b\"],\"skip_sec\":5,\"vip_pitch\":\"Sans pub\"}}");
+        steer("{\"premium\":true,\"ads\":{\"preroll\":0,\"tags\":[\"a\",\"b\"],\"skip_sec\":5,\"vip_pitch\":\"Sans pub\"}}");
         LiveModel m;
         const QList<Rows *> lists{m.qualityRows(), m.channels(), m.antennas(), m.infoButtons()};
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;

@@ -12,7 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int playMs = 20'000;
-const QString referer = u"https://www.velmora.fr/live"_s;
 
 // What the process writes on its standard error while it lives.
 class StderrCapture
@@ -54,7 +53,7 @@ class QuietPlayerTest : public QObject
     bool playTicks(Video &video, const QString &path, int ticks)
     {
         QSignalSpy spy(&video, &Video::tick);
-        video.play(t->origin() + path, referer, 0);
+        video.play(t->origin() + path, t->origin() + u"/live.php", 0); // the live page's, which media demands
         return QTest::qWaitFor([&spy, ticks] { return spy.size() >= ticks; }, playMs);
     }
 
