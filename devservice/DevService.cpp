@@ -1,6 +1,7 @@
 #include "DevService.h"
 
 #include "AdTags.h"
+#include "Avatars.h"
 #include "Media.h"
 
 #include <QJsonArray>
@@ -174,6 +175,7 @@ void DevService::addServiceRoutes()
     m_replays.addRoutes();
     m_recordings.addRoutes();
     AdTags::addRoutes(*this);
+    Avatars::addRoutes(*this);
     Media::addRoutes(*this);
 }
 

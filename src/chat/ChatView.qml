@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
 import Velmora.Chat
-import "ChatRows.js" as Rows
+import "ChatRows.js" as ChatRows
 
 // The chat column beside the stream: channel tabs and online count, the poll and the game, the
 // messages, the status line, the message being answered, quick commands and the input field.
@@ -297,7 +297,7 @@ Item {
     Component {
         id: systemRow
         Rectangle {
-            readonly property var row: parent?.model ?? Rows.noRow
+            readonly property var row: ChatRows.rowOf(parent)
             implicitHeight: systemColumn.implicitHeight + 2 * Theme.gap
             radius: 9
             color: Theme.card
@@ -331,7 +331,7 @@ Item {
         id: ordinaryRow
         Item {
             id: ordinary
-            readonly property var row: parent?.model ?? Rows.noRow
+            readonly property var row: ChatRows.rowOf(parent)
             width: parent ? parent.width : 0
             height: Math.max(portrait.height, column.height)
             Avatar {

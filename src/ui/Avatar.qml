@@ -53,17 +53,22 @@ Item {
 
     // The software scene graph runs no shaders: there the picture is painted through a round clip.
     Loader {
-        anchors.fill: parent
         active: avatar.software && portrait.status === Image.Ready
         sourceComponent: Canvas {
+            width: avatar.size
+            height: avatar.size
             onPaint: {
                 const ctx = getContext("2d")
                 ctx.reset()
                 ctx.beginPath()
                 ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
+                ctx.closePath()
                 ctx.clip()
-                ctx.drawImage(portrait, 0, 0, width, height)
+                ctx.drawImage(avatar.address, 0, 0, width, height)
             }
+            // The canvas loads its own copy, through the same network access as the portrait.
+            onImageLoaded: requestPaint()
+            Component.onCompleted: loadImage(avatar.address)
         }
     }
 }
