@@ -8,13 +8,15 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QQuickStyle::setStyle(u"Fusion"_s);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1200; height: 760;"
                     " visible: true; color: \"#10131f\"; Label { anchors.centerIn: parent; text: \"Velmora\" } }");

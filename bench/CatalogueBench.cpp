@@ -21,12 +21,14 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 double residentMb()
 {
-    QFile status(u"/proc/self/status"_qs);
+    QFile status(u"/proc/self/status"_s);
     status.open(QIODevice::ReadOnly);
-    const auto match = QRegularExpression(u"VmRSS:\\s+(\\d+)"_qs).match(QString::fromLatin1(status.readAll()));
+    const auto match = QRegularExpression(u"VmRSS:\\s+(\\d+)"_s).match(QString::fromLatin1(status.readAll()));
     return match.captured(1).toDouble() / 1024;
 }
 
@@ -53,12 +55,12 @@ int main(int argc, char **argv)
     Profile::setFolder(QString::fromLocal8Bit(argv[2]));
 
     QQuickView view;
-    view.engine()->addImportPath(u"qrc:/"_qs);
+    view.engine()->addImportPath(u"qrc:/"_s);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1000, 800);
     QElapsedTimer clock;
     clock.start();
-    view.setSource(QUrl(u"qrc:/Velmora/Replays/ReplaysView.qml"_qs));
+    view.setSource(QUrl(u"qrc:/Velmora/Replays/ReplaysView.qml"_s));
     view.show();
     auto *catalogue = view.rootObject()->findChild<ReplayCatalogue *>();
     if (!catalogue || !QTest::qWaitFor([catalogue] { return catalogue->rowCount() > 0; }, 30'000)) {
@@ -70,7 +72,7 @@ int main(int argc, char **argv)
     QTest::qWait(500);
     const double loaded = residentMb();
 
-    auto *list = view.rootObject()->findChild<QQuickItem *>(u"replayList"_qs);
+    auto *list = view.rootObject()->findChild<QQuickItem *>(u"replayList"_s);
     const double page = list->height();
     for (int direction : {1, -1}) {
         while (direction > 0 ? !list->property("atYEnd").toBool() : !list->property("atYBeginning").toBool()) {

@@ -10,19 +10,21 @@
 
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString origin = QStringLiteral("https://ads.example");
+const QString origin = u"https://ads.example"_s;
 
 // The development service's 15 s inline ad: six media files, seven tracking events, CDATA.
 QString inlineDocument()
 {
-    return AdTags::inlineDocument(origin, QStringLiteral("i15"), 15, QStringLiteral("25%"));
+    return AdTags::inlineDocument(origin, u"i15"_s, 15, u"25%"_s);
 }
 
 QString wrapperDocument()
 {
-    return AdTags::wrapperDocument(origin, QStringLiteral("w1"), origin + QStringLiteral("/vast/inline?cb=[CACHEBUSTING]"));
+    return AdTags::wrapperDocument(origin, u"w1"_s, origin + u"/vast/inline?cb=[CACHEBUSTING]"_s);
 }
 
 void label(benchmark::State &state, const QString &doc)

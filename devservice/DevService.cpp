@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 bool isControl(const QString &path)
 {
@@ -70,12 +72,12 @@ void cut(QTcpSocket *socket, const QByteArray &wire, qint64 bytes)
 
 Reply done()
 {
-    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}});
 }
 
 Reply notFound()
 {
-    return Reply::error(404, u"not_found"_qs);
+    return Reply::error(404, u"not_found"_s);
 }
 
 // Why a POST /_dev/script body cannot be taken, before its answers are read; empty when fine.
@@ -83,12 +85,12 @@ QString shapeFault(const QJsonDocument &document)
 {
     const QString path = document[u"path"].toString();
     if (!document.isObject())
-        return u"the body must be a JSON object with \"path\" and \"answers\""_qs;
+        return u"the body must be a JSON object with \"path\" and \"answers\""_s;
     if (!path.startsWith(u'/') || path.contains(u'?') || isControl(path))
         return u"\"path\" must be a service path such as \"/api/v1/me.php\", without query: "
-               "scripts match the path only"_qs;
+               "scripts match the path only"_s;
     if (!document[u"answers"].isArray())
-        return u"\"answers\" must be an array"_qs;
+        return u"\"answers\" must be an array"_s;
     return {};
 }
 } // namespace
@@ -115,7 +117,7 @@ quint16 DevService::start(quint16 port)
 
 QString DevService::origin() const
 {
-    return u"http://127.0.0.1:%1"_qs.arg(m_port);
+    return u"http://127.0.0.1:%1"_s.arg(m_port);
 }
 
 void DevService::route(const QString &path, Handler handler)
@@ -125,49 +127,49 @@ void DevService::route(const QString &path, Handler handler)
 
 void DevService::addControlRoutes()
 {
-    route(u"/_dev/requests"_qs, [this](const RecordedRequest &r) { return recorded(r); });
-    route(u"/_dev/script"_qs, [this](const RecordedRequest &r) { return scriptFromJson(r); });
-    route(u"/_dev/reset"_qs, [this](const RecordedRequest &) {
+    route(u"/_dev/requests"_s, [this](const RecordedRequest &r) { return recorded(r); });
+    route(u"/_dev/script"_s, [this](const RecordedRequest &r) { return scriptFromJson(r); });
+    route(u"/_dev/reset"_s, [this](const RecordedRequest &) {
         reset();
         return done();
     });
-    route(u"/_dev/signin"_qs, [this](const RecordedRequest &r) { return signInAnswer(r); });
-    route(u"/_dev/signout"_qs, [this](const RecordedRequest &) {
+    route(u"/_dev/signin"_s, [this](const RecordedRequest &r) { return signInAnswer(r); });
+    route(u"/_dev/signout"_s, [this](const RecordedRequest &) {
         m_sessions.clear();
         return done();
     });
-    route(u"/_dev/latest"_qs, [this](const RecordedRequest &r) {
-        m_site.setLatestVersion(QUrlQuery(r.query).queryItemValue(u"version"_qs, QUrl::FullyDecoded));
+    route(u"/_dev/latest"_s, [this](const RecordedRequest &r) {
+        m_site.setLatestVersion(QUrlQuery(r.query).queryItemValue(u"version"_s, QUrl::FullyDecoded));
         return done();
     });
-    route(u"/_dev/account"_qs, [this](const RecordedRequest &r) {
-        const QString kind = QUrlQuery(r.query).queryItemValue(u"kind"_qs, QUrl::FullyDecoded);
-        return m_account.setKind(kind) ? done() : Reply::error(400, u"bad_kind"_qs);
+    route(u"/_dev/account"_s, [this](const RecordedRequest &r) {
+        const QString kind = QUrlQuery(r.query).queryItemValue(u"kind"_s, QUrl::FullyDecoded);
+        return m_account.setKind(kind) ? done() : Reply::error(400, u"bad_kind"_s);
     });
-    route(u"/_dev/csrf/rotate"_qs, [this](const RecordedRequest &) {
+    route(u"/_dev/csrf/rotate"_s, [this](const RecordedRequest &) {
         m_sessions.rotateCsrf();
         return done();
     });
     // Long member lists for the benchmarks: ?messages=N (the conversation with Max), ?tickets=N.
-    route(u"/_dev/member"_qs, [this](const RecordedRequest &r) {
+    route(u"/_dev/member"_s, [this](const RecordedRequest &r) {
         const QUrlQuery query(r.query);
         const auto count = [&query](const QString &key) {
             return std::clamp(query.queryItemValue(key).toInt(), 0, 100'000);
         };
-        if (query.hasQueryItem(u"messages"_qs))
-            m_messages.fill(count(u"messages"_qs));
-        if (query.hasQueryItem(u"tickets"_qs))
-            m_tickets.fill(count(u"tickets"_qs));
+        if (query.hasQueryItem(u"messages"_s))
+            m_messages.fill(count(u"messages"_s));
+        if (query.hasQueryItem(u"tickets"_s))
+            m_tickets.fill(count(u"tickets"_s));
         return done();
     });
 }
 
 void DevService::addServiceRoutes()
 {
-    route(u"/api/v1/me.php"_qs, [this](const RecordedRequest &r) { return me(r); });
-    route(u"/sys/friends.php"_qs, [this](const RecordedRequest &r) { return m_friends.answer(r); });
-    route(u"/sys/dm.php"_qs, [this](const RecordedRequest &r) { return m_messages.answer(r); });
-    route(u"/sys/notifs.php"_qs, [this](const RecordedRequest &r) { return m_notifs.answer(r); });
+    route(u"/api/v1/me.php"_s, [this](const RecordedRequest &r) { return me(r); });
+    route(u"/sys/friends.php"_s, [this](const RecordedRequest &r) { return m_friends.answer(r); });
+    route(u"/sys/dm.php"_s, [this](const RecordedRequest &r) { return m_messages.answer(r); });
+    route(u"/sys/notifs.php"_s, [this](const RecordedRequest &r) { return m_notifs.answer(r); });
     m_tickets.addRoutes(*this);
     m_site.addRoutes(*this);
     m_live.addRoutes();
@@ -287,7 +289,7 @@ Reply DevService::normalAnswer(const RecordedRequest &request) const
 
 Reply DevService::recorded(const RecordedRequest &request) const
 {
-    const QString path = QUrlQuery(request.query).queryItemValue(u"path"_qs, QUrl::FullyDecoded);
+    const QString path = QUrlQuery(request.query).queryItemValue(u"path"_s, QUrl::FullyDecoded);
     QJsonArray list;
     for (const RecordedRequest &r : path.isEmpty() ? m_requests : requests(path))
         list.append(r.toJson());
@@ -300,17 +302,17 @@ Reply DevService::scriptFromJson(const RecordedRequest &request)
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return Reply::error(
-            400, u"bad_json"_qs,
-            u"%1 at offset %2"_qs.arg(parseError.errorString()).arg(parseError.offset));
+            400, u"bad_json"_s,
+            u"%1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset));
     QString fault = shapeFault(document);
     const QList<Scripted> answers = fault.isEmpty()
         ? Scripted::listFromJson(document[u"answers"].toArray(), &fault)
         : QList<Scripted>();
     if (!fault.isEmpty())
-        return Reply::error(400, u"bad_script"_qs, fault);
+        return Reply::error(400, u"bad_script"_s, fault);
     const QString path = document[u"path"].toString();
     script(path, answers);
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"queued"_qs, answers.size()}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"queued"_s, answers.size()}});
 }
 
 // ?expiry=session gives a cookie for the run only; ?domain=parent scopes it to the parent domain
@@ -319,16 +321,16 @@ Reply DevService::signInAnswer(const RecordedRequest &request)
 {
     const QUrlQuery query(request.query);
     const QByteArray host = request.header("Host").split(':').front();
-    const QByteArray parent = query.queryItemValue(u"domain"_qs) == u"parent" ? host.mid(host.indexOf('.') + 1)
+    const QByteArray parent = query.queryItemValue(u"domain"_s) == u"parent" ? host.mid(host.indexOf('.') + 1)
                                                                                : QByteArray();
-    const bool forRun = query.queryItemValue(u"expiry"_qs) == u"session";
+    const bool forRun = query.queryItemValue(u"expiry"_s) == u"session";
     return done().withHeader("Set-Cookie", Sessions::setCookie(signIn(), forRun, parent));
 }
 
 Reply DevService::me(const RecordedRequest &request) const
 {
     if (m_sessions.of(request).isEmpty())
-        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, false}});
+        return Reply::json(QJsonObject{{u"ok"_s, true}, {u"logged"_s, false}});
     return Reply::json(
-        QJsonObject{{u"ok"_qs, true}, {u"logged"_qs, true}, {u"user"_qs, m_account.user()}});
+        QJsonObject{{u"ok"_s, true}, {u"logged"_s, true}, {u"user"_s, m_account.user()}});
 }

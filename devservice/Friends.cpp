@@ -5,10 +5,12 @@
 
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QJsonObject ok(const QString &message)
 {
-    return {{u"ok"_qs, true}, {u"msg"_qs, message}};
+    return {{u"ok"_s, true}, {u"msg"_s, message}};
 }
 } // namespace
 
@@ -21,33 +23,33 @@ Friends::Friends(const Sessions &sessions)
 void Friends::reset()
 {
     m_received = QJsonArray{QJsonObject{
-        {u"id"_qs, u"7"_qs}, {u"name"_qs, u"Lou"_qs}, {u"avatar"_qs, u"/avatars/lou.png"_qs}}};
+        {u"id"_s, u"7"_s}, {u"name"_s, u"Lou"_s}, {u"avatar"_s, u"/avatars/lou.png"_s}}};
     m_friends = QJsonArray{
         QJsonObject{
-            {u"name"_qs, u"Max"_qs}, {u"avatar"_qs, u"/avatars/max.png"_qs}, {u"online"_qs, true}},
-        QJsonObject{{u"name"_qs, u"Zoé"_qs}, {u"avatar"_qs, QString()}, {u"online"_qs, false}}};
+            {u"name"_s, u"Max"_s}, {u"avatar"_s, u"/avatars/max.png"_s}, {u"online"_s, true}},
+        QJsonObject{{u"name"_s, u"Zoé"_s}, {u"avatar"_s, QString()}, {u"online"_s, false}}};
 }
 
 Reply Friends::answer(const RecordedRequest &request)
 {
     const QByteArray session = m_sessions.of(request);
     if (session.isEmpty())
-        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+        return Reply::error(401, u"login"_s, u"Connecte-toi pour continuer."_s);
     if (request.method != u"POST")
         return list(session);
     if (request.formField(u"csrf") != m_sessions.csrf(session))
-        return Reply::error(403, u"csrf"_qs);
+        return Reply::error(403, u"csrf"_s);
     return act(request);
 }
 
 Reply Friends::list(const QByteArray &session) const
 {
-    return Reply::json(QJsonObject{{u"ok"_qs, true},
-                                   {u"csrf"_qs, m_sessions.csrf(session)},
-                                   {u"count"_qs, m_friends.size()},
-                                   {u"limit"_qs, 100},
-                                   {u"in"_qs, m_received},
-                                   {u"friends"_qs, m_friends}});
+    return Reply::json(QJsonObject{{u"ok"_s, true},
+                                   {u"csrf"_s, m_sessions.csrf(session)},
+                                   {u"count"_s, m_friends.size()},
+                                   {u"limit"_s, 100},
+                                   {u"in"_s, m_received},
+                                   {u"friends"_s, m_friends}});
 }
 
 Reply Friends::act(const RecordedRequest &request)
@@ -56,12 +58,12 @@ Reply Friends::act(const RecordedRequest &request)
     if (action == u"add") {
         const QString to = request.formField(u"to");
         if (to.isEmpty())
-            return Reply::error(400, u"bad_pseudo"_qs);
-        return Reply::json(ok(u"Demande envoyée à %1."_qs.arg(to)));
+            return Reply::error(400, u"bad_pseudo"_s);
+        return Reply::json(ok(u"Demande envoyée à %1."_s.arg(to)));
     }
     if (action == u"accept" || action == u"decline")
         return settle(request.formField(u"uid"), action == u"accept");
-    return Reply::error(400, u"bad_action"_qs);
+    return Reply::error(400, u"bad_action"_s);
 }
 
 // Answers a received request: it leaves the list, and its sender becomes a friend when accepted.
@@ -74,10 +76,10 @@ Reply Friends::settle(const QString &uid, bool accept)
         m_received.removeAt(i);
         const QString name = sender.value(u"name").toString();
         if (!accept)
-            return Reply::json(ok(u"Demande de %1 refusée."_qs.arg(name)));
+            return Reply::json(ok(u"Demande de %1 refusée."_s.arg(name)));
         m_friends.append(QJsonObject{
-            {u"name"_qs, name}, {u"avatar"_qs, sender.value(u"avatar")}, {u"online"_qs, false}});
-        return Reply::json(ok(u"%1 fait maintenant partie de tes amis."_qs.arg(name)));
+            {u"name"_s, name}, {u"avatar"_s, sender.value(u"avatar")}, {u"online"_s, false}});
+        return Reply::json(ok(u"%1 fait maintenant partie de tes amis."_s.arg(name)));
     }
-    return Reply::error(404, u"not_found"_qs, u"Cette demande n'existe plus."_qs);
+    return Reply::error(404, u"not_found"_s, u"Cette demande n'existe plus."_s);
 }

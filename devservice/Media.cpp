@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int window = 6; // segments in a live playlist; the stream starts with a full one
@@ -20,7 +22,7 @@ struct Quality
 {
     QString key, folder;
 };
-const Quality qualities[] = {{u"url"_qs, u"hd"_qs}, {u"url_mid"_qs, u"hd_mid"_qs}, {u"url_eco"_qs, u"480"_qs}};
+const Quality qualities[] = {{u"url"_s, u"hd"_s}, {u"url_mid"_s, u"hd_mid"_s}, {u"url_eco"_s, u"480"_s}};
 
 const QByteArray playlistType = "application/vnd.apple.mpegurl";
 
@@ -36,18 +38,18 @@ QString query(const RecordedRequest &request, const QString &name)
 
 Reply forbidden()
 {
-    return Reply::error(403, u"forbidden"_qs, u"media needs the member's session and the program's headers"_qs);
+    return Reply::error(403, u"forbidden"_s, u"media needs the member's session and the program's headers"_s);
 }
 
 Reply notFromLivePage()
 {
-    return Reply::error(403, u"forbidden"_qs,
-                        u"the live stream is played from the live page: Referer ORIGIN/live.php, a signed address"_qs);
+    return Reply::error(403, u"forbidden"_s,
+                        u"the live stream is played from the live page: Referer ORIGIN/live.php, a signed address"_s);
 }
 
 Reply notMade(const QString &why)
 {
-    return Reply::error(404, u"not_found"_qs, why + u" (the build's velmora_media target makes the media)"_qs);
+    return Reply::error(404, u"not_found"_s, why + u" (the build's velmora_media target makes the media)"_s);
 }
 
 // One "Range: bytes=A-B" (also "A-" and "-N"); a Range that cannot be read is ignored, as HTTP allows.
@@ -89,19 +91,19 @@ void Media::addRoutes(DevService &service)
     // VELMORA_DEV_MEDIA: another folder laid out like the build's (benchmarks bring streams of their own).
     auto media =
         std::make_shared<Media>(service, qEnvironmentVariable("VELMORA_DEV_MEDIA", QStringLiteral(VELMORA_MEDIA_DIR)));
-    service.route(u"/sys/stream.php"_qs, [media](const RecordedRequest &r) { return media->stream(r); });
-    service.route(u"/_dev/media"_qs, [media](const RecordedRequest &r) { return media->fault(r); });
-    media->serve(u"/sys/hls_master.php"_qs, [media](const RecordedRequest &r) { return media->master(r); });
+    service.route(u"/sys/stream.php"_s, [media](const RecordedRequest &r) { return media->stream(r); });
+    service.route(u"/_dev/media"_s, [media](const RecordedRequest &r) { return media->fault(r); });
+    media->serve(u"/sys/hls_master.php"_s, [media](const RecordedRequest &r) { return media->master(r); });
     for (const Quality &q : qualities) {
         const QString dir = u"/live/" + q.folder + u'/';
         media->serve(dir + u"index.m3u8", [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
         media->serve(dir + u"seg.ts", [media, q](const RecordedRequest &r) { return media->segment(r, q.folder); });
     }
-    for (const QString &file : {u"ads/ad5_640.mp4"_qs, u"ads/ad5_1280.mp4"_qs, u"ads/ad5_1920.mp4"_qs,
-                                u"ads/ad15_640.mp4"_qs, u"ads/ad15_1280.mp4"_qs, u"ads/ad15_1920.mp4"_qs,
-                                u"ads/ad30_640.mp4"_qs, u"ads/ad30_1280.mp4"_qs, u"ads/ad30_1920.mp4"_qs})
+    for (const QString &file : {u"ads/ad5_640.mp4"_s, u"ads/ad5_1280.mp4"_s, u"ads/ad5_1920.mp4"_s,
+                                u"ads/ad15_640.mp4"_s, u"ads/ad15_1280.mp4"_s, u"ads/ad15_1920.mp4"_s,
+                                u"ads/ad30_640.mp4"_s, u"ads/ad30_1280.mp4"_s, u"ads/ad30_1920.mp4"_s})
         service.route(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, true); });
-    for (const QString &file : {u"vod/replay20.mp4"_qs, u"vod/replay60.mp4"_qs, u"vod/replay150.mp4"_qs})
+    for (const QString &file : {u"vod/replay20.mp4"_s, u"vod/replay60.mp4"_s, u"vod/replay150.mp4"_s})
         media->serve(u"/media/" + file, [media, file](const RecordedRequest &r) { return media->mp4(r, file, false); });
 }
 
@@ -114,7 +116,7 @@ void Media::serve(const QString &path, std::function<Reply(const RecordedRequest
 Reply Media::fault(const RecordedRequest &request)
 {
     const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
-    const QString fault = asked[u"fault"].toString(u"none"_qs);
+    const QString fault = asked[u"fault"].toString(u"none"_s);
     const int rate = asked[u"rate"].toInt();
     std::optional<Scripted> answer;
     if (fault == u"dead")
@@ -122,12 +124,12 @@ Reply Media::fault(const RecordedRequest &request)
     else if (fault == u"stall")
         answer = Scripted::delay(600'000);
     else if (fault != u"none" || rate < 0)
-        return Reply::error(400, u"bad_fault"_qs, u"give \"fault\": \"dead\", \"stall\" or \"none\", and a \"rate\" of 0 or more"_qs);
+        return Reply::error(400, u"bad_fault"_s, u"give \"fault\": \"dead\", \"stall\" or \"none\", and a \"rate\" of 0 or more"_s);
     else if (rate > 0)
         answer = Scripted::capped(rate);
     for (const QString &path : m_paths)
         m_service.standing(path, answer);
-    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}});
 }
 
 Media::Media(DevService &service, const QString &folder)
@@ -151,11 +153,11 @@ bool Media::fromLivePage(const RecordedRequest &request) const
 Reply Media::stream(const RecordedRequest &request) const
 {
     if (m_service.sessions().of(request).isEmpty())
-        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+        return Reply::error(401, u"login"_s, u"Connecte-toi pour continuer."_s);
     const QString nonce = freshNonce();
     QJsonObject answer = m_service.live().stream(nonce);
-    answer.insert(u"ok"_qs, true);
-    answer.insert(u"master"_qs, QString(m_service.origin() + u"/sys/hls_master.php?n=" + nonce));
+    answer.insert(u"ok"_s, true);
+    answer.insert(u"master"_s, QString(m_service.origin() + u"/sys/hls_master.php?n=" + nonce));
     return Reply::json(answer);
 }
 
@@ -163,13 +165,13 @@ Reply Media::master(const RecordedRequest &request)
 {
     if (!admitted(request))
         return forbidden();
-    if (!fromLivePage(request) || query(request, u"n"_qs).isEmpty())
+    if (!fromLivePage(request) || query(request, u"n"_s).isEmpty())
         return notFromLivePage();
     QFile f(m_folder + u"/live/master.m3u8");
     if (!f.open(QIODevice::ReadOnly))
         return notMade(f.fileName() + u": " + f.errorString());
     // ffmpeg names each variant "QUALITY/index.m3u8"; the service hands out signed addresses.
-    const QByteArray signature = "?n=" + query(request, u"n"_qs).toLatin1();
+    const QByteArray signature = "?n=" + query(request, u"n"_s).toLatin1();
     QByteArray out;
     for (const QByteArray &line : f.readAll().split('\n')) {
         const bool variant = !line.isEmpty() && !line.startsWith('#');
@@ -195,7 +197,7 @@ Reply Media::playlist(const RecordedRequest &request, const QString &quality)
 {
     if (!admitted(request))
         return forbidden();
-    if (!fromLivePage(request) || query(request, u"n"_qs).isEmpty())
+    if (!fromLivePage(request) || query(request, u"n"_s).isEmpty())
         return notFromLivePage();
     QString error;
     const LiveLoop *live = loop(quality, &error);
@@ -215,9 +217,9 @@ Reply Media::segment(const RecordedRequest &request, const QString &quality)
     if (!live)
         return notMade(error);
     bool isNumber = false;
-    const qint64 sequence = query(request, u"s"_qs).toLongLong(&isNumber);
+    const qint64 sequence = query(request, u"s"_s).toLongLong(&isNumber);
     if (!isNumber || sequence < 0 || sequence > liveEdge(*live))
-        return Reply::error(404, u"not_found"_qs, u"no such segment"_qs);
+        return Reply::error(404, u"not_found"_s, u"no such segment"_s);
     return Reply::bytes(live->segment(sequence), "video/mp2t");
 }
 

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString queryValue(const RecordedRequest &r, const QString &name)
 {
@@ -22,19 +24,19 @@ Messages::Messages(const Sessions &sessions)
 
 void Messages::reset()
 {
-    m_members = {{u"Max"_qs, u"/avatars/max.png"_qs, true},
-                 {u"Zoé"_qs, QString(), false},
-                 {u"Lou"_qs, u"/avatars/lou.png"_qs, true},
-                 {u"Nina"_qs, QString(), false}};
+    m_members = {{u"Max"_s, u"/avatars/max.png"_s, true},
+                 {u"Zoé"_s, QString(), false},
+                 {u"Lou"_s, u"/avatars/lou.png"_s, true},
+                 {u"Nina"_s, QString(), false}};
     m_convs.clear();
     m_nextMessage = 1;
-    Conversation zoe{2, u"Zoé"_qs, 0, {}, {}, {}};
-    add(zoe, true, u"Merci pour l'invitation !"_qs);
-    Conversation max{1, u"Max"_qs, 0, {}, {}, {}};
-    add(max, false, u"Salut ! Tu regardes le live ce soir ?"_qs);
-    add(max, true, u"Oui, avec les replays de la semaine."_qs);
-    add(max, false, u"Oups, mauvais lien."_qs, true);
-    add(max, false, u"Je t'envoie le bon lien tout à l'heure."_qs);
+    Conversation zoe{2, u"Zoé"_s, 0, {}, {}, {}};
+    add(zoe, true, u"Merci pour l'invitation !"_s);
+    Conversation max{1, u"Max"_s, 0, {}, {}, {}};
+    add(max, false, u"Salut ! Tu regardes le live ce soir ?"_s);
+    add(max, true, u"Oui, avec les replays de la semaine."_s);
+    add(max, false, u"Oups, mauvais lien."_s, true);
+    add(max, false, u"Je t'envoie le bon lien tout à l'heure."_s);
     max.unread = 2;
     m_convs = {max, zoe};
 }
@@ -44,38 +46,38 @@ void Messages::fill(int count)
     Conversation &max = m_convs.front();
     max.msgs = {};
     for (int i = 0; i < count; ++i)
-        add(max, i % 2, u"Message %1 : on se retrouve ce soir pour le direct ?"_qs.arg(i + 1));
+        add(max, i % 2, u"Message %1 : on se retrouve ce soir pour le direct ?"_s.arg(i + 1));
 }
 
 void Messages::add(Conversation &c, bool mine, const QString &body, bool deleted)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    c.msgs.append(QJsonObject{{u"id"_qs, m_nextMessage++},
-                              {u"mine"_qs, mine},
-                              {u"deleted"_qs, deleted},
-                              {u"body"_qs, deleted ? QString() : body},
-                              {u"when"_qs, now.toString(u"dd/MM HH:mm"_qs)}});
+    c.msgs.append(QJsonObject{{u"id"_s, m_nextMessage++},
+                              {u"mine"_s, mine},
+                              {u"deleted"_s, deleted},
+                              {u"body"_s, deleted ? QString() : body},
+                              {u"when"_s, now.toString(u"dd/MM HH:mm"_s)}});
 }
 
 Reply Messages::answer(const RecordedRequest &request)
 {
     const QByteArray session = m_sessions.of(request);
     if (session.isEmpty())
-        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+        return Reply::error(401, u"login"_s, u"Connecte-toi pour continuer."_s);
     deliverAnswers();
     if (request.method == u"POST") {
         if (request.formField(u"csrf") != m_sessions.csrf(session))
-            return Reply::error(403, u"csrf"_qs);
+            return Reply::error(403, u"csrf"_s);
         return act(request);
     }
-    const QString a = queryValue(request, u"a"_qs);
+    const QString a = queryValue(request, u"a"_s);
     if (a == u"list")
         return list();
     if (a == u"who")
-        return who(queryValue(request, u"p"_qs));
+        return who(queryValue(request, u"p"_s));
     if (a == u"thread")
-        return thread(queryValue(request, u"c"_qs).toLongLong(), queryValue(request, u"since"_qs).toLongLong());
-    return Reply::error(400, u"bad_action"_qs);
+        return thread(queryValue(request, u"c"_s).toLongLong(), queryValue(request, u"since"_s).toLongLong());
+    return Reply::error(400, u"bad_action"_s);
 }
 
 // Max's answers become visible once their time has come.
@@ -107,38 +109,38 @@ Reply Messages::list()
         const QJsonObject last = c->msgs.last().toObject();
         const Member *m = member(c->with);
         convs.append(QJsonObject{
-            {u"id"_qs, c->id},
-            {u"with"_qs, QJsonObject{{u"name"_qs, c->with}, {u"avatar"_qs, m ? m->avatar : QString()}}},
-            {u"unread"_qs, c->unread},
-            {u"mine"_qs, last[u"mine"]},
-            {u"last"_qs, last[u"deleted"].toBool() ? u"Message supprimé"_qs : last[u"body"].toString()}});
+            {u"id"_s, c->id},
+            {u"with"_s, QJsonObject{{u"name"_s, c->with}, {u"avatar"_s, m ? m->avatar : QString()}}},
+            {u"unread"_s, c->unread},
+            {u"mine"_s, last[u"mine"]},
+            {u"last"_s, last[u"deleted"].toBool() ? u"Message supprimé"_s : last[u"body"].toString()}});
     }
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"convs"_qs, convs}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"convs"_s, convs}});
 }
 
 Reply Messages::who(const QString &pseudo) const
 {
     const Member *m = member(pseudo);
     if (!m)
-        return Reply::error(404, u"not_found"_qs, u"Aucun membre ne porte ce pseudo."_qs);
+        return Reply::error(404, u"not_found"_s, u"Aucun membre ne porte ce pseudo."_s);
     const auto existing = std::find_if(m_convs.begin(), m_convs.end(), [m](const Conversation &c) { return c.with == m->name; });
     const qint64 conv = existing == m_convs.end() ? 0 : existing->id;
-    const QString why = m->open ? QString() : u"%1 n'accepte que les messages de ses amis."_qs.arg(m->name);
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"can"_qs, m->open}, {u"conv"_qs, conv}, {u"why"_qs, why}});
+    const QString why = m->open ? QString() : u"%1 n'accepte que les messages de ses amis."_s.arg(m->name);
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"can"_s, m->open}, {u"conv"_s, conv}, {u"why"_s, why}});
 }
 
 Reply Messages::thread(qint64 conv, qint64 since)
 {
     Conversation *c = find(conv);
     if (!c)
-        return Reply::error(404, u"not_found"_qs);
+        return Reply::error(404, u"not_found"_s);
     c->unread = 0;
     QJsonArray newer;
     for (const QJsonValue &m : std::as_const(c->msgs)) {
         if (m[u"id"].toInteger() > since)
             newer.append(m);
     }
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"msgs"_qs, newer}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"msgs"_s, newer}});
 }
 
 Reply Messages::act(const RecordedRequest &request)
@@ -148,29 +150,29 @@ Reply Messages::act(const RecordedRequest &request)
         return send(request);
     Conversation *c = find(request.formField(u"c").toLongLong());
     if (!c)
-        return Reply::error(404, u"not_found"_qs, u"Conversation introuvable."_qs);
+        return Reply::error(404, u"not_found"_s, u"Conversation introuvable."_s);
     if (a == u"block")
-        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"msg"_qs, u"%1 est bloqué."_qs.arg(c->with)}});
+        return Reply::json(QJsonObject{{u"ok"_s, true}, {u"msg"_s, u"%1 est bloqué."_s.arg(c->with)}});
     if (a == u"report" && !request.formField(u"reason").isEmpty())
-        return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"msg"_qs, u"Signalement envoyé, merci."_qs}});
-    return Reply::error(400, u"bad_action"_qs);
+        return Reply::json(QJsonObject{{u"ok"_s, true}, {u"msg"_s, u"Signalement envoyé, merci."_s}});
+    return Reply::error(400, u"bad_action"_s);
 }
 
 Reply Messages::send(const RecordedRequest &request)
 {
     const QString body = request.formField(u"body");
     if (body.trimmed().isEmpty() || request.formField(u"kind") != u"text")
-        return Reply::error(400, u"empty"_qs, u"Message vide."_qs);
+        return Reply::error(400, u"empty"_s, u"Message vide."_s);
     const QString to = request.formField(u"to");
     Conversation *c = to.isEmpty() ? find(request.formField(u"c").toLongLong()) : withMember(to);
     if (!c)
-        return Reply::error(400, u"closed"_qs, u"Tu ne peux pas lui écrire pour le moment."_qs);
+        return Reply::error(400, u"closed"_s, u"Tu ne peux pas lui écrire pour le moment."_s);
     add(*c, true, body);
     if (c->with == u"Max") {
-        c->answerDue = u"Bien reçu : « %1 » 😉"_qs.arg(body.left(60));
+        c->answerDue = u"Bien reçu : « %1 » 😉"_s.arg(body.left(60));
         c->answerAt = QDateTime::currentDateTime().addMSecs(answerMs);
     }
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"conv"_qs, c->id}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"conv"_s, c->id}});
 }
 
 Messages::Conversation *Messages::find(qint64 id)

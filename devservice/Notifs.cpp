@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 Notifs::Notifs(const Sessions &sessions)
     : m_sessions(sessions)
 {
@@ -17,7 +19,7 @@ Reply Notifs::answer(const RecordedRequest &request)
 {
     const QByteArray session = m_sessions.of(request);
     if (session.isEmpty())
-        return Reply::error(401, u"login"_qs, u"Connecte-toi pour continuer."_qs);
+        return Reply::error(401, u"login"_s, u"Connecte-toi pour continuer."_s);
     if (request.method == u"POST")
         return markSeen(request, session);
     return list(session);
@@ -42,26 +44,26 @@ Reply Notifs::list(const QByteArray &session) const
     };
     QJsonArray list;
     for (const Item &i : items) {
-        list.append(QJsonObject{{u"icon"_qs, QString::fromUtf16(i.icon)},
-                                {u"text"_qs, QString::fromUtf16(i.text)},
-                                {u"ts"_qs, now - i.age},
-                                {u"href"_qs, QString::fromUtf16(i.href)},
-                                {u"sticky"_qs, i.sticky},
-                                {u"k"_qs, QString::fromUtf16(i.key)}});
+        list.append(QJsonObject{{u"icon"_s, QString::fromUtf16(i.icon)},
+                                {u"text"_s, QString::fromUtf16(i.text)},
+                                {u"ts"_s, now - i.age},
+                                {u"href"_s, QString::fromUtf16(i.href)},
+                                {u"sticky"_s, i.sticky},
+                                {u"k"_s, QString::fromUtf16(i.key)}});
     }
-    return Reply::json(QJsonObject{{u"ok"_qs, true}, {u"items"_qs, list}, {u"csrf"_qs, m_sessions.csrf(session)}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"items"_s, list}, {u"csrf"_s, m_sessions.csrf(session)}});
 }
 
 Reply Notifs::markSeen(const RecordedRequest &request, const QByteArray &session)
 {
     if (request.formField(u"csrf") != m_sessions.csrf(session))
-        return Reply::error(403, u"csrf"_qs);
+        return Reply::error(403, u"csrf"_s);
     if (request.formField(u"a") != u"seen")
-        return Reply::error(400, u"bad_action"_qs);
+        return Reply::error(400, u"bad_action"_s);
     for (const QByteArray &pair : request.body.split('&')) {
         const qsizetype eq = pair.indexOf('=');
         if (eq > 0 && QByteArray::fromPercentEncoding(pair.first(eq)) == "k[]")
             m_seen.append(QString::fromUtf8(QByteArray::fromPercentEncoding(pair.sliced(eq + 1))));
     }
-    return Reply::json(QJsonObject{{u"ok"_qs, true}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}});
 }

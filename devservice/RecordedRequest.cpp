@@ -3,6 +3,8 @@
 #include <QHttpServerRequest>
 #include <QMetaEnum>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString methodName(QHttpServerRequest::Method method)
 {
@@ -60,9 +62,9 @@ QJsonObject RecordedRequest::toJson() const
     QJsonObject named;
     for (const auto &[key, value] : headers)
         named.insert(QString::fromLatin1(key), QString::fromUtf8(value));
-    return {{u"method"_qs, method},
-            {u"path"_qs, path},
-            {u"query"_qs, query},
-            {u"headers"_qs, named},
-            {u"body"_qs, QString::fromUtf8(body)}};
+    return {{u"method"_s, method},
+            {u"path"_s, path},
+            {u"query"_s, query},
+            {u"headers"_s, named},
+            {u"body"_s, QString::fromUtf8(body)}};
 }

@@ -7,10 +7,12 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 hour = 3600;
 constexpr int demoSlots = 45;
-const QStringList states{u"scheduled"_qs, u"recording"_qs, u"processing"_qs, u"ready"_qs};
+const QStringList states{u"scheduled"_s, u"recording"_s, u"processing"_s, u"ready"_s};
 
 qint64 now()
 {
@@ -19,14 +21,14 @@ qint64 now()
 
 QJsonObject recording(const QString &id, const QString &label, const QString &status, qint64 start)
 {
-    return {{u"id"_qs, id},           {u"label"_qs, label},
-            {u"status"_qs, status},   {u"start_ts"_qs, start},
-            {u"end_ts"_qs, start + 2 * hour}, {u"vod_id"_qs, status == u"ready" ? QString(u"rec-" + id) : QString()}};
+    return {{u"id"_s, id},           {u"label"_s, label},
+            {u"status"_s, status},   {u"start_ts"_s, start},
+            {u"end_ts"_s, start + 2 * hour}, {u"vod_id"_s, status == u"ready" ? QString(u"rec-" + id) : QString()}};
 }
 
 Reply said(const QString &message)
 {
-    return Reply::ok({{u"message"_qs, message}});
+    return Reply::ok({{u"message"_s, message}});
 }
 
 // A whole number of seconds, as the service stores them.
@@ -55,15 +57,15 @@ void Recordings::reset()
 {
     const qint64 today = now() / hour * hour;
     m_enabled = true;
-    m_quota = QJsonObject{{u"remaining"_qs, 3}, {u"quota"_qs, 5}};
+    m_quota = QJsonObject{{u"remaining"_s, 3}, {u"quota"_s, 5}};
     m_slots = demoSlots;
-    m_mine = {recording(u"j1"_qs, u"Prime de samedi"_qs, u"ready"_qs, today - 30 * hour),
-              recording(u"j2"_qs, u"Nuit au jardin"_qs, u"scheduled"_qs, today + 20 * hour),
-              recording(u"j3"_qs, u"Le petit-déjeuner"_qs, u"recording"_qs, today - hour),
-              recording(u"j4"_qs, u"Le réveil"_qs, u"processing"_qs, today - 4 * hour),
-              recording(u"j5"_qs, u"Session perdue"_qs, u"failed"_qs, today - 50 * hour)};
-    m_recoverable = {recording(u"k1"_qs, u"Soirée karaoké"_qs, u"processing"_qs, today - 26 * hour),
-                     recording(u"k2"_qs, u"Le grand ménage"_qs, u"processing"_qs, today - 72 * hour)};
+    m_mine = {recording(u"j1"_s, u"Prime de samedi"_s, u"ready"_s, today - 30 * hour),
+              recording(u"j2"_s, u"Nuit au jardin"_s, u"scheduled"_s, today + 20 * hour),
+              recording(u"j3"_s, u"Le petit-déjeuner"_s, u"recording"_s, today - hour),
+              recording(u"j4"_s, u"Le réveil"_s, u"processing"_s, today - 4 * hour),
+              recording(u"j5"_s, u"Session perdue"_s, u"failed"_s, today - 50 * hour)};
+    m_recoverable = {recording(u"k1"_s, u"Soirée karaoké"_s, u"processing"_s, today - 26 * hour),
+                     recording(u"k2"_s, u"Le grand ménage"_s, u"processing"_s, today - 72 * hour)};
     m_catchup = 2;
     m_nextJob = 10;
     m_refuse.clear();
@@ -71,15 +73,15 @@ void Recordings::reset()
 
 void Recordings::addRoutes()
 {
-    m_service.route(u"/api/v1/recordings.php"_qs, [this](const RecordedRequest &r) { return answer(r); });
-    m_service.route(u"/_dev/recordings"_qs, [this](const RecordedRequest &r) { return steer(r); });
+    m_service.route(u"/api/v1/recordings.php"_s, [this](const RecordedRequest &r) { return answer(r); });
+    m_service.route(u"/_dev/recordings"_s, [this](const RecordedRequest &r) { return steer(r); });
 }
 
 QString Recordings::mediaOf(const QString &vid) const
 {
     for (const QJsonValue &r : m_mine) {
         if (!vid.isEmpty() && r[u"vod_id"].toString() == vid && r[u"status"].toString() == u"ready")
-            return u"replay60.mp4"_qs;
+            return u"replay60.mp4"_s;
     }
     return {};
 }
@@ -87,35 +89,35 @@ QString Recordings::mediaOf(const QString &vid) const
 Reply Recordings::answer(const RecordedRequest &request)
 {
     if (m_service.sessions().of(request).isEmpty())
-        return Reply::error(401, u"member_required"_qs, u"Connecte-toi pour continuer."_qs);
+        return Reply::error(401, u"member_required"_s, u"Connecte-toi pour continuer."_s);
     if (request.method == u"POST") {
         const QJsonDocument body = QJsonDocument::fromJson(request.body);
         if (!request.header("Content-Type").startsWith("application/json") || !body.isObject())
-            return Reply::error(400, u"bad_request"_qs, u"Requête invalide."_qs);
+            return Reply::error(400, u"bad_request"_s, u"Requête invalide."_s);
         return act(body.object());
     }
     const qint64 first = now() / hour * hour + hour;
     QJsonArray slots;
     for (int i = 0; i < m_slots; ++i) {
         const qint64 start = first + 2 * hour * i;
-        slots.append(QJsonObject{{u"label"_qs, QString(u"Live 24/24 · créneau " + QString::number(i + 1))},
-                                 {u"program"_qs, u"live24"_qs},
-                                 {u"scene"_qs, i % 2 ? u"jardin"_qs : u"salon"_qs},
-                                 {u"start_ts"_qs, start},
-                                 {u"end_ts"_qs, start + 2 * hour}});
+        slots.append(QJsonObject{{u"label"_s, QString(u"Live 24/24 · créneau " + QString::number(i + 1))},
+                                 {u"program"_s, u"live24"_s},
+                                 {u"scene"_s, i % 2 ? u"jardin"_s : u"salon"_s},
+                                 {u"start_ts"_s, start},
+                                 {u"end_ts"_s, start + 2 * hour}});
     }
-    QJsonObject out{{u"ok"_qs, true},      {u"enabled"_qs, m_enabled},
-                    {u"mine"_qs, m_mine},   {u"recoverable"_qs, m_recoverable},
-                    {u"catchup"_qs, QJsonObject{{u"remaining"_qs, m_catchup}}}, {u"slots"_qs, slots}};
+    QJsonObject out{{u"ok"_s, true},      {u"enabled"_s, m_enabled},
+                    {u"mine"_s, m_mine},   {u"recoverable"_s, m_recoverable},
+                    {u"catchup"_s, QJsonObject{{u"remaining"_s, m_catchup}}}, {u"slots"_s, slots}};
     if (!m_quota.isNull())
-        out[u"quota"_qs] = m_quota;
+        out[u"quota"_s] = m_quota;
     return Reply::json(out);
 }
 
 Reply Recordings::act(const QJsonObject &body)
 {
     if (!m_refuse.isEmpty())
-        return Reply::error(403, m_refuse, u"Action refusée par le service."_qs);
+        return Reply::error(403, m_refuse, u"Action refusée par le service."_s);
     const QString action = body[u"action"].toString();
     if (action == u"book")
         return book(body);
@@ -123,51 +125,51 @@ Reply Recordings::act(const QJsonObject &body)
         return cancel(body[u"job_id"].toString());
     if (action == u"recover")
         return recover(body[u"job_id"].toString());
-    return Reply::error(400, u"bad_request"_qs, u"Action inconnue."_qs);
+    return Reply::error(400, u"bad_request"_s, u"Action inconnue."_s);
 }
 
 Reply Recordings::book(const QJsonObject &body)
 {
     if (!wholeNumber(body[u"start_ts"]) || !wholeNumber(body[u"end_ts"]) || !body[u"program"].isString()
         || !body[u"label"].isString() || !body[u"scene"].isString())
-        return Reply::error(400, u"bad_request"_qs, u"Créneau invalide."_qs);
+        return Reply::error(400, u"bad_request"_s, u"Créneau invalide."_s);
     QJsonObject quota = m_quota.toObject();
     if (quota[u"remaining"].toInt() <= 0)
-        return Reply::error(403, u"quota_full"_qs, u"Plus de place : retire un enregistrement."_qs);
-    quota[u"remaining"_qs] = quota[u"remaining"].toInt() - 1;
+        return Reply::error(403, u"quota_full"_s, u"Plus de place : retire un enregistrement."_s);
+    quota[u"remaining"_s] = quota[u"remaining"].toInt() - 1;
     m_quota = quota;
-    QJsonObject job = recording(u"j" + QString::number(m_nextJob++), body[u"label"].toString(), u"scheduled"_qs,
+    QJsonObject job = recording(u"j" + QString::number(m_nextJob++), body[u"label"].toString(), u"scheduled"_s,
                                 body[u"start_ts"].toInteger());
-    job[u"end_ts"_qs] = body[u"end_ts"].toInteger();
+    job[u"end_ts"_s] = body[u"end_ts"].toInteger();
     m_mine.append(job);
-    return said(u"Créneau programmé."_qs);
+    return said(u"Créneau programmé."_s);
 }
 
 Reply Recordings::cancel(const QString &job)
 {
     const int i = indexOf(m_mine, job);
     if (i < 0)
-        return Reply::error(404, u"not_found"_qs, u"Enregistrement introuvable."_qs);
+        return Reply::error(404, u"not_found"_s, u"Enregistrement introuvable."_s);
     m_mine.removeAt(i);
     if (m_quota.isObject()) {
         QJsonObject quota = m_quota.toObject();
-        quota[u"remaining"_qs] = std::min(quota[u"remaining"].toInt() + 1, quota[u"quota"].toInt());
+        quota[u"remaining"_s] = std::min(quota[u"remaining"].toInt() + 1, quota[u"quota"].toInt());
         m_quota = quota;
     }
-    return said(u"Enregistrement retiré."_qs);
+    return said(u"Enregistrement retiré."_s);
 }
 
 Reply Recordings::recover(const QString &job)
 {
     const int i = indexOf(m_recoverable, job);
     if (i < 0)
-        return Reply::error(404, u"not_found"_qs, u"Enregistrement introuvable."_qs);
+        return Reply::error(404, u"not_found"_s, u"Enregistrement introuvable."_s);
     if (m_catchup <= 0)
-        return Reply::error(403, u"catchup_limit"_qs, u"Plus de rattrapage possible aujourd'hui."_qs);
+        return Reply::error(403, u"catchup_limit"_s, u"Plus de rattrapage possible aujourd'hui."_s);
     --m_catchup;
     const QJsonObject r = m_recoverable.takeAt(i).toObject();
-    m_mine.append(recording(job, r[u"label"].toString(), u"ready"_qs, r[u"start_ts"].toInteger()));
-    return said(u"Enregistrement récupéré."_qs);
+    m_mine.append(recording(job, r[u"label"].toString(), u"ready"_s, r[u"start_ts"].toInteger()));
+    return said(u"Enregistrement récupéré."_s);
 }
 
 void Recordings::advance()
@@ -177,9 +179,9 @@ void Recordings::advance()
         const qsizetype state = states.indexOf(r[u"status"].toString());
         if (state < 0 || state + 1 >= states.size())
             continue;
-        r[u"status"_qs] = states[state + 1];
+        r[u"status"_s] = states[state + 1];
         if (states[state + 1] == u"ready")
-            r[u"vod_id"_qs] = QString(u"rec-" + r[u"id"].toString());
+            r[u"vod_id"_s] = QString(u"rec-" + r[u"id"].toString());
         m_mine[i] = r;
     }
 }

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr double demoWait = 15;
 constexpr int demoLeft = 2;
@@ -20,14 +22,14 @@ struct Programme
     QStringList months; // "YYYY-MM", newest first
 };
 const Programme programmes[] = {
-    {u"prime", u"🌟", u"Prime", {u"2026-12"_qs, u"2026-11"_qs}},
-    {u"quotidienne", u"📺", u"Quotidienne", {u"2026-12"_qs}},
-    {u"best of", u"🏆", u"Best of & bonus", {u"2026-12"_qs, u"2026-11"_qs, u"2026-10"_qs}},
+    {u"prime", u"🌟", u"Prime", {u"2026-12"_s, u"2026-11"_s}},
+    {u"quotidienne", u"📺", u"Quotidienne", {u"2026-12"_s}},
+    {u"best of", u"🏆", u"Best of & bonus", {u"2026-12"_s, u"2026-11"_s, u"2026-10"_s}},
 };
 constexpr int itemsPerMonth = 5;
 
-const QStringList monthNames{u"Janvier"_qs, u"Février"_qs, u"Mars"_qs,     u"Avril"_qs,   u"Mai"_qs,      u"Juin"_qs,
-                             u"Juillet"_qs, u"Août"_qs,    u"Septembre"_qs, u"Octobre"_qs, u"Novembre"_qs, u"Décembre"_qs};
+const QStringList monthNames{u"Janvier"_s, u"Février"_s, u"Mars"_s,     u"Avril"_s,   u"Mai"_s,      u"Juin"_s,
+                             u"Juillet"_s, u"Août"_s,    u"Septembre"_s, u"Octobre"_s, u"Novembre"_s, u"Décembre"_s};
 
 QString monthLabel(const QString &ym)
 {
@@ -49,9 +51,9 @@ QString demoVid(int programme, const QString &ym, int rank)
 QString demoFile(int rank)
 {
     switch (rank) {
-    case 0: return u"replay150.mp4"_qs;
-    case 1: return u"replay60.mp4"_qs;
-    case 4: return u"replay20.mp4"_qs;
+    case 0: return u"replay150.mp4"_s;
+    case 1: return u"replay60.mp4"_s;
+    case 4: return u"replay20.mp4"_s;
     default: return {};
     }
 }
@@ -62,31 +64,31 @@ QJsonObject demoItem(int programme, const QString &ym, int rank)
 {
     const Programme &p = programmes[programme];
     const QString day = QString::number(12 + rank) + u'/' + ym.mid(5);
-    QJsonObject item{{u"vid"_qs, demoVid(programme, ym, rank)}, {u"kind"_qs, QString::fromUtf16(p.title)},
-                     {u"date"_qs, day},   {u"ready"_qs, true}, {u"dead"_qs, false}, {u"public_in"_qs, 0}};
+    QJsonObject item{{u"vid"_s, demoVid(programme, ym, rank)}, {u"kind"_s, QString::fromUtf16(p.title)},
+                     {u"date"_s, day},   {u"ready"_s, true}, {u"dead"_s, false}, {u"public_in"_s, 0}};
     switch (rank) {
     case 0:
-        item[u"label"_qs] = QString(QString::fromUtf16(p.title) + u" du " + day);
-        item[u"duration"_qs] = 150;
+        item[u"label"_s] = QString(QString::fromUtf16(p.title) + u" du " + day);
+        item[u"duration"_s] = 150;
         break;
     case 1:
-        item[u"label"_qs] = QString(QString::fromUtf16(p.title) + u" : les coulisses");
-        item[u"duration"_qs] = 60;
-        item[u"public_in"_qs] = 90;
+        item[u"label"_s] = QString(QString::fromUtf16(p.title) + u" : les coulisses");
+        item[u"duration"_s] = 60;
+        item[u"public_in"_s] = 90;
         break;
     case 2:
-        item[u"label"_qs] = u"L'épisode retiré"_qs;
-        item[u"dead"_qs] = true;
-        item[u"dead_reason"_qs] = u"Retiré à la demande de la production."_qs;
+        item[u"label"_s] = u"L'épisode retiré"_s;
+        item[u"dead"_s] = true;
+        item[u"dead_reason"_s] = u"Retiré à la demande de la production."_s;
         break;
     case 3:
-        item[u"label"_qs] = u"La soirée d'hier"_qs;
-        item[u"ready"_qs] = false;
+        item[u"label"_s] = u"La soirée d'hier"_s;
+        item[u"ready"_s] = false;
         break;
     default:
-        item[u"label"_qs] = u"Le débrief"_qs;
-        item[u"duration"_qs] = 20;
-        item.remove(u"date"_qs);
+        item[u"label"_s] = u"Le débrief"_s;
+        item[u"duration"_s] = 20;
+        item.remove(u"date"_s);
         break;
     }
     return item;
@@ -94,9 +96,9 @@ QJsonObject demoItem(int programme, const QString &ym, int rank)
 
 QJsonObject bulkItem(int n)
 {
-    return {{u"vid"_qs, QString(u"b" + QString::number(n))}, {u"label"_qs, QString(u"Replay n°" + QString::number(n + 1))},
-            {u"kind"_qs, u"Prime"_qs}, {u"date"_qs, u"12/12"_qs}, {u"duration"_qs, 20}, {u"ready"_qs, true},
-            {u"dead"_qs, false}};
+    return {{u"vid"_s, QString(u"b" + QString::number(n))}, {u"label"_s, QString(u"Replay n°" + QString::number(n + 1))},
+            {u"kind"_s, u"Prime"_s}, {u"date"_s, u"12/12"_s}, {u"duration"_s, 20}, {u"ready"_s, true},
+            {u"dead"_s, false}};
 }
 
 int programmeIndex(const QString &key)
@@ -128,7 +130,7 @@ void Replays::reset()
     m_left = demoLeft;
     m_limit = demoLimit;
     m_src.reset();
-    m_tier = u"sd"_qs;
+    m_tier = u"sd"_s;
     m_refuse.clear();
     m_size = 0;
     m_access = false;
@@ -136,24 +138,24 @@ void Replays::reset()
 
 QJsonObject Replays::demoAds() const
 {
-    return {{u"replay_preroll"_qs, 1},
-            {u"replay_mid_mins"_qs, 1},
-            {u"break_ads"_qs, 1},
-            {u"tags"_qs, QJsonArray{QString(m_service.origin() + u"/vast/inline?d=5&skip=hms")}},
-            {u"skip_sec"_qs, 0},
-            {u"vip_pitch"_qs, u"Zéro pub en replay avec VIP"_qs}};
+    return {{u"replay_preroll"_s, 1},
+            {u"replay_mid_mins"_s, 1},
+            {u"break_ads"_s, 1},
+            {u"tags"_s, QJsonArray{QString(m_service.origin() + u"/vast/inline?d=5&skip=hms")}},
+            {u"skip_sec"_s, 0},
+            {u"vip_pitch"_s, u"Zéro pub en replay avec VIP"_s}};
 }
 
 void Replays::addRoutes()
 {
-    m_service.route(u"/api/v1/replays.php"_qs, [this](const RecordedRequest &r) {
+    m_service.route(u"/api/v1/replays.php"_s, [this](const RecordedRequest &r) {
         if (m_service.sessions().of(r).isEmpty())
-            return Reply::error(401, u"member_required"_qs);
-        return query(r, u"peek"_qs) == u"1" ? entitlement() : catalogue(r);
+            return Reply::error(401, u"member_required"_s);
+        return query(r, u"peek"_s) == u"1" ? entitlement() : catalogue(r);
     });
-    m_service.route(u"/sys/replay_access.php"_qs, [this](const RecordedRequest &r) { return access(r); });
-    m_service.route(u"/sys/vod_open.php"_qs, [this](const RecordedRequest &r) { return open(r); });
-    m_service.route(u"/_dev/replays"_qs, [this](const RecordedRequest &r) { return steer(r); });
+    m_service.route(u"/sys/replay_access.php"_s, [this](const RecordedRequest &r) { return access(r); });
+    m_service.route(u"/sys/vod_open.php"_s, [this](const RecordedRequest &r) { return open(r); });
+    m_service.route(u"/_dev/replays"_s, [this](const RecordedRequest &r) { return steer(r); });
 }
 
 std::optional<Reply> Replays::refusal(const QString &step) const
@@ -164,61 +166,61 @@ std::optional<Reply> Replays::refusal(const QString &step) const
 
 Reply Replays::catalogue(const RecordedRequest &request) const
 {
-    const int p = programmeIndex(query(request, u"p"_qs));
+    const int p = programmeIndex(query(request, u"p"_s));
     const Programme &programme = programmes[p];
     QJsonArray programs, months, items;
     for (const Programme &each : programmes)
-        programs.append(QJsonObject{{u"key"_qs, QString::fromUtf16(each.key)},
-                                    {u"emoji"_qs, QString::fromUtf16(each.emoji)},
-                                    {u"title"_qs, QString::fromUtf16(each.title)}});
-    QString ym = query(request, u"mois"_qs);
+        programs.append(QJsonObject{{u"key"_s, QString::fromUtf16(each.key)},
+                                    {u"emoji"_s, QString::fromUtf16(each.emoji)},
+                                    {u"title"_s, QString::fromUtf16(each.title)}});
+    QString ym = query(request, u"mois"_s);
     if (!programme.months.contains(ym))
         ym = programme.months.front();
     for (const QString &month : programme.months)
-        months.append(QJsonObject{{u"ym"_qs, month}, {u"label"_qs, monthLabel(month)}});
+        months.append(QJsonObject{{u"ym"_s, month}, {u"label"_s, monthLabel(month)}});
     for (int rank = 0; rank < (m_size > 0 ? m_size : itemsPerMonth); ++rank)
         items.append(m_size > 0 ? bulkItem(rank) : demoItem(p, ym, rank));
-    QJsonObject answer{{u"ok"_qs, true},
-                       {u"programs"_qs, programs},
-                       {u"program"_qs, programs.at(p)},
-                       {u"months"_qs, months},
-                       {u"month"_qs, QJsonObject{{u"ym"_qs, ym}, {u"label"_qs, monthLabel(ym)}}},
-                       {u"items"_qs, items}};
+    QJsonObject answer{{u"ok"_s, true},
+                       {u"programs"_s, programs},
+                       {u"program"_s, programs.at(p)},
+                       {u"months"_s, months},
+                       {u"month"_s, QJsonObject{{u"ym"_s, ym}, {u"label"_s, monthLabel(ym)}}},
+                       {u"items"_s, items}};
     if (!m_premium && !m_left.isNull())
-        answer[u"quota"_qs] = QJsonObject{{u"remaining"_qs, m_left}, {u"limit"_qs, m_limit}};
+        answer[u"quota"_s] = QJsonObject{{u"remaining"_s, m_left}, {u"limit"_s, m_limit}};
     return Reply::json(answer);
 }
 
 Reply Replays::entitlement() const
 {
-    if (auto no = refusal(u"peek"_qs))
+    if (auto no = refusal(u"peek"_s))
         return *no;
-    QJsonObject answer{{u"ok"_qs, true}, {u"premium"_qs, m_premium}};
+    QJsonObject answer{{u"ok"_s, true}, {u"premium"_s, m_premium}};
     const QJsonValue ads = m_ads.value_or(demoAds());
     if (!ads.isNull())
-        answer[u"ads"_qs] = ads;
+        answer[u"ads"_s] = ads;
     return Reply::json(answer);
 }
 
 Reply Replays::access(const RecordedRequest &request)
 {
     if (m_service.sessions().of(request).isEmpty())
-        return Reply::error(401, u"member_required"_qs);
-    const QString step = query(request, u"a"_qs);
+        return Reply::error(401, u"member_required"_s);
+    const QString step = query(request, u"a"_s);
     if (request.method != u"POST" || request.formField(u"a") != step)
-        return Reply::error(400, u"bad_request"_qs);
+        return Reply::error(400, u"bad_request"_s);
     if (step == u"claim") {
         m_access = true;
         return Reply::ok();
     }
     if (step != u"start")
-        return Reply::error(400, u"bad_request"_qs);
-    if (auto no = refusal(u"start"_qs))
+        return Reply::error(400, u"bad_request"_s);
+    if (auto no = refusal(u"start"_s))
         return *no;
     if (m_left.isDouble() && m_left.toDouble() <= 0)
-        return refused(u"daily_limit"_qs);
+        return refused(u"daily_limit"_s);
     m_access = m_wait <= 0;
-    return Reply::ok({{u"granted"_qs, m_access}, {u"remaining"_qs, m_wait}});
+    return Reply::ok({{u"granted"_s, m_access}, {u"remaining"_s, m_wait}});
 }
 
 QJsonObject Replays::item(const QString &vid) const
@@ -241,35 +243,35 @@ QJsonObject Replays::item(const QString &vid) const
 Reply Replays::open(const RecordedRequest &request)
 {
     if (m_service.sessions().of(request).isEmpty())
-        return Reply::error(401, u"member_required"_qs);
+        return Reply::error(401, u"member_required"_s);
     if (!request.header("Referer").endsWith("/replays.php"))
-        return Reply::error(403, u"forbidden"_qs, u"the replays page opens replays"_qs);
-    if (auto no = refusal(u"open"_qs))
+        return Reply::error(403, u"forbidden"_s, u"the replays page opens replays"_s);
+    if (auto no = refusal(u"open"_s))
         return *no;
-    const QString vid = query(request, u"v"_qs);
+    const QString vid = query(request, u"v"_s);
     QString file = m_recordings.mediaOf(vid);
     const bool recording = !file.isEmpty();
     if (!recording) {
         const QJsonObject it = item(vid);
         if (it.isEmpty())
-            return Reply::error(404, u"unknown"_qs);
+            return Reply::error(404, u"unknown"_s);
         if (it[u"dead"].toBool())
-            return refused(u"unavailable"_qs);
+            return refused(u"unavailable"_s);
         if (!it[u"ready"].toBool())
-            return refused(u"preparing"_qs);
+            return refused(u"preparing"_s);
         if (!m_premium && it[u"public_in"].toInt() > 0)
-            return refused(u"not_public_yet"_qs);
+            return refused(u"not_public_yet"_s);
         if (!m_premium && !m_access)
-            return refused(u"wait_required"_qs);
-        file = m_size > 0 ? u"replay20.mp4"_qs : demoFile(vid.mid(7).toInt());
+            return refused(u"wait_required"_s);
+        file = m_size > 0 ? u"replay20.mp4"_s : demoFile(vid.mid(7).toInt());
     }
-    QJsonObject answer{{u"ok"_qs, true}, {u"src"_qs, m_src.value_or(u"/media/vod/" + file)},
-                       {u"tier"_qs, m_premium ? u"hd"_qs : m_tier}};
+    QJsonObject answer{{u"ok"_s, true}, {u"src"_s, m_src.value_or(u"/media/vod/" + file)},
+                       {u"tier"_s, m_premium ? u"hd"_s : m_tier}};
     if (!recording && !m_premium) {
         m_access = false;
         if (m_left.isDouble()) {
             m_left = std::max(0.0, m_left.toDouble() - 1);
-            answer[u"remaining"_qs] = m_left;
+            answer[u"remaining"_s] = m_left;
         }
     }
     return Reply::json(answer);

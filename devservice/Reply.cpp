@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray reasonPhrase(int status)
 {
@@ -49,21 +51,21 @@ Reply Reply::bytes(const QByteArray &body, const QByteArray &contentType, int st
 
 Reply Reply::error(int status, const QString &code, const QString &message)
 {
-    QJsonObject answer{{u"ok"_qs, false}, {u"error"_qs, code}};
+    QJsonObject answer{{u"ok"_s, false}, {u"error"_s, code}};
     if (!message.isEmpty())
-        answer.insert(u"message"_qs, message);
+        answer.insert(u"message"_s, message);
     return json(answer, status);
 }
 
 Reply Reply::ok(QJsonObject fields)
 {
-    fields.insert(u"ok"_qs, true);
+    fields.insert(u"ok"_s, true);
     return json(fields);
 }
 
 Reply Reply::badControl()
 {
-    return error(400, u"bad_json"_qs, u"give a JSON object"_qs);
+    return error(400, u"bad_json"_s, u"give a JSON object"_s);
 }
 
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 enum class Kind { Integer, Boolean, Text, Document };
 
@@ -18,19 +20,19 @@ struct Key
 const QList<Key> &keys()
 {
     static const QList<Key> all{
-        {u"status"_qs, Kind::Integer, 100, 599},
-        {u"count"_qs, Kind::Integer, 1, 1000},
-        {u"delay_ms"_qs, Kind::Integer, 0, 600'000},
-        {u"drop"_qs, Kind::Boolean},
-        {u"drip_ms"_qs, Kind::Integer, 1, 60'000},
-        {u"cut_at"_qs, Kind::Integer, 0, 1 << 30},
-        {u"size"_qs, Kind::Integer, 0, 1 << 30},
-        {u"bomb"_qs, Kind::Boolean},
-        {u"html"_qs, Kind::Text},
-        {u"body"_qs, Kind::Text},
-        {u"type"_qs, Kind::Text},
-        {u"location"_qs, Kind::Text},
-        {u"json"_qs, Kind::Document},
+        {u"status"_s, Kind::Integer, 100, 599},
+        {u"count"_s, Kind::Integer, 1, 1000},
+        {u"delay_ms"_s, Kind::Integer, 0, 600'000},
+        {u"drop"_s, Kind::Boolean},
+        {u"drip_ms"_s, Kind::Integer, 1, 60'000},
+        {u"cut_at"_s, Kind::Integer, 0, 1 << 30},
+        {u"size"_s, Kind::Integer, 0, 1 << 30},
+        {u"bomb"_s, Kind::Boolean},
+        {u"html"_s, Kind::Text},
+        {u"body"_s, Kind::Text},
+        {u"type"_s, Kind::Text},
+        {u"location"_s, Kind::Text},
+        {u"json"_s, Kind::Document},
     };
     return all;
 }
@@ -56,13 +58,13 @@ QString expected(const Key &key)
 {
     switch (key.kind) {
     case Kind::Integer:
-        return u"an integer from %1 to %2"_qs.arg(key.low).arg(key.high);
+        return u"an integer from %1 to %2"_s.arg(key.low).arg(key.high);
     case Kind::Boolean:
-        return u"true or false"_qs;
+        return u"true or false"_s;
     case Kind::Text:
-        return u"a text"_qs;
+        return u"a text"_s;
     case Kind::Document:
-        return u"an object or an array"_qs;
+        return u"an object or an array"_s;
     }
     return {};
 }
@@ -74,11 +76,11 @@ bool wellTyped(const QJsonObject &entry, QString *error)
         const auto key = std::find_if(keys().begin(), keys().end(),
                                       [&](const Key &k) { return k.name == it.key(); });
         if (key == keys().end()) {
-            *error = u"unknown key \"%1\""_qs.arg(it.key());
+            *error = u"unknown key \"%1\""_s.arg(it.key());
             return false;
         }
         if (!fits(*key, it.value())) {
-            *error = u"\"%1\" must be %2"_qs.arg(key->name, expected(*key));
+            *error = u"\"%1\" must be %2"_s.arg(key->name, expected(*key));
             return false;
         }
     }
@@ -90,15 +92,15 @@ QString consistencyFault(const QJsonObject &entry, bool hasReply)
     const int bodies = entry.contains(u"html") + entry.contains(u"json") + entry.contains(u"body")
         + entry.contains(u"size") + entry.value(u"bomb").toBool();
     if (bodies > 1)
-        return u"give only one of \"html\", \"json\", \"body\", \"size\" and \"bomb\""_qs;
+        return u"give only one of \"html\", \"json\", \"body\", \"size\" and \"bomb\""_s;
     if ((entry.contains(u"drip_ms") || entry.contains(u"cut_at")) && !hasReply)
-        return u"\"drip_ms\" and \"cut_at\" shape an answer: give its status or body"_qs;
+        return u"\"drip_ms\" and \"cut_at\" shape an answer: give its status or body"_s;
     if (entry.contains(u"type") && !entry.contains(u"body"))
-        return u"\"type\" goes with \"body\""_qs;
+        return u"\"type\" goes with \"body\""_s;
     if (entry.value(u"drop").toBool() && hasReply)
-        return u"a dropped connection carries no answer"_qs;
+        return u"a dropped connection carries no answer"_s;
     if (!hasReply && !entry.contains(u"delay_ms") && !entry.value(u"drop").toBool())
-        return u"an answer needs \"status\", a body, \"location\", \"delay_ms\" or \"drop\""_qs;
+        return u"an answer needs \"status\", a body, \"location\", \"delay_ms\" or \"drop\""_s;
     return {};
 }
 
@@ -114,7 +116,7 @@ Reply withBody(const QJsonObject &entry, int status)
     if (entry.contains(u"json"))
         return Reply::json(entry.value(u"json"), status);
     if (entry.contains(u"body")) {
-        const QString type = entry.value(u"type").toString(u"text/plain; charset=utf-8"_qs);
+        const QString type = entry.value(u"type").toString(u"text/plain; charset=utf-8"_s);
         return Reply::bytes(entry.value(u"body").toString().toUtf8(), type.toUtf8(), status);
     }
     return Reply::html(entry.value(u"html").toString(), status);
@@ -123,8 +125,8 @@ Reply withBody(const QJsonObject &entry, int status)
 // Absent when the entry only delays or drops.
 std::optional<Reply> replyOf(const QJsonObject &entry)
 {
-    static const QStringList replyKeys{u"status"_qs, u"html"_qs, u"json"_qs, u"body"_qs,
-                                       u"location"_qs, u"size"_qs, u"bomb"_qs};
+    static const QStringList replyKeys{u"status"_s, u"html"_s, u"json"_s, u"body"_s,
+                                       u"location"_s, u"size"_s, u"bomb"_s};
     if (std::none_of(replyKeys.begin(), replyKeys.end(),
                      [&](const QString &k) { return entry.contains(k); }))
         return std::nullopt;
@@ -138,7 +140,7 @@ std::optional<Scripted> scriptedOf(const QJsonValue &value, QString *error)
 {
     const QJsonObject entry = value.toObject();
     if (!value.isObject()) {
-        *error = u"each answer must be a JSON object"_qs;
+        *error = u"each answer must be a JSON object"_s;
         return std::nullopt;
     }
     if (!wellTyped(entry, error))
@@ -158,7 +160,7 @@ QList<Scripted> Scripted::listFromJson(const QJsonArray &answers, QString *error
     for (qsizetype i = 0; i < answers.size(); ++i) {
         const std::optional<Scripted> scripted = scriptedOf(answers.at(i), error);
         if (!scripted) {
-            *error = u"answer %1: %2"_qs.arg(i + 1).arg(*error);
+            *error = u"answer %1: %2"_s.arg(i + 1).arg(*error);
             return {};
         }
         all.append(QList<Scripted>(answers.at(i)[u"count"].toInt(1), *scripted));

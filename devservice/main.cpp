@@ -5,17 +5,19 @@
 
 #include <cstdio>
 
+using namespace Qt::StringLiterals;
+
 // velmora-devservice [--port N]: the development service on 127.0.0.1, until stopped.
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"velmora-devservice"_qs);
+    QCoreApplication::setApplicationName(u"velmora-devservice"_s);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Velmora development service"_qs);
+    parser.setApplicationDescription(u"Velmora development service"_s);
     parser.addHelpOption();
-    const QCommandLineOption portOption(u"port"_qs, u"Port to listen on (0: any free port)."_qs,
-                                        u"N"_qs, u"8321"_qs);
+    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (0: any free port)."_s,
+                                        u"N"_s, u"8321"_s);
     parser.addOption(portOption);
     parser.process(app);
 

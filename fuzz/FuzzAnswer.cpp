@@ -81,8 +81,8 @@ void checkJson(const J &j)
 
 void checkApiError(const J &data)
 {
-    const QString text = ApiError{QStringLiteral("http_500"), 500, data}.text();
-    QString expected = QStringLiteral("Réessaie dans un instant.");
+    const QString text = ApiError{u"http_500"_s, 500, data}.text();
+    QString expected = u"Réessaie dans un instant."_s;
     for (const char16_t *key : {u"error", u"msg", u"message"}) {
         const QString t = data[key].s();
         if (!t.isEmpty())

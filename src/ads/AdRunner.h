@@ -13,6 +13,8 @@
 
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 // One ad break: asks the VAST reader for each ad in turn, plays it in a player of its own, sends the
 // tracking events once each, drives the labels (time left, skip countdown) and says `done` once when
 // the break is over. Stopping it from outside (the screen went away) ends it without `done`.
@@ -72,7 +74,7 @@ private:
     int m_count = 1;
     bool m_preferShort = false;
     Video *m_video;
-    QString m_label = QStringLiteral("Publicité…");
+    QString m_label = u"Publicité…"_s;
     QString m_skipLabel;
     bool m_canSkip = false;
     bool m_hasLink = false;

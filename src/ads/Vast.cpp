@@ -17,6 +17,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using RE = QRegularExpression;
@@ -27,38 +29,38 @@ constexpr RE::MatchOptions unchecked = RE::DontCheckSubjectStringMatchOption;
 // The reader's patterns. The first "\s+" of the tracking pattern is possessive: the white space
 // after "<Tracking" cannot begin "event", so it matches the same, but a long run of spaces no
 // longer makes PCRE2 try every way of sharing it with "[^>]*" (quadratic).
-const QString adPattern = uR"x(<Ad[\s>].*?</Ad>)x"_qs;
-const QString mediaFilePattern = uR"x(<MediaFile[\s>].*?</MediaFile>)x"_qs;
+const QString adPattern = uR"x(<Ad[\s>].*?</Ad>)x"_s;
+const QString mediaFilePattern = uR"x(<MediaFile[\s>].*?</MediaFile>)x"_s;
 const QString trackingPattern =
-    uR"x(<Tracking\s++[^>]*event\s*=\s*["']([^"']+)["'][^>]*>(.*?)</Tracking>)x"_qs;
+    uR"x(<Tracking\s++[^>]*event\s*=\s*["']([^"']+)["'][^>]*>(.*?)</Tracking>)x"_s;
 
 const RE &wrapper()
 {
-    static const RE re(uR"x(<Wrapper[\s>])x"_qs, caseless);
+    static const RE re(uR"x(<Wrapper[\s>])x"_s, caseless);
     return re;
 }
 
 const RE &vpaid()
 {
-    static const RE re(uR"x(apiFramework\s*=\s*["']VPAID["'])x"_qs, caseless);
+    static const RE re(uR"x(apiFramework\s*=\s*["']VPAID["'])x"_s, caseless);
     return re;
 }
 
 const RE &mp4()
 {
-    static const RE re(uR"x(type\s*=\s*["']video/mp4["'])x"_qs, caseless);
+    static const RE re(uR"x(type\s*=\s*["']video/mp4["'])x"_s, caseless);
     return re;
 }
 
 const RE &durationPattern()
 {
-    static const RE re(uR"x(<Duration>\s*([^<]+?)\s*</Duration>)x"_qs, caseless);
+    static const RE re(uR"x(<Duration>\s*([^<]+?)\s*</Duration>)x"_s, caseless);
     return re;
 }
 
 const RE &skipPattern()
 {
-    static const RE re(uR"x(<Linear\s[^>]*skipoffset\s*=\s*["']([^"']+)["'])x"_qs, caseless);
+    static const RE re(uR"x(<Linear\s[^>]*skipoffset\s*=\s*["']([^"']+)["'])x"_s, caseless);
     return re;
 }
 
@@ -114,7 +116,7 @@ QList<QStringList> elementMatches(const QString &name, const QString &pattern, b
         return Vast::matches(compiled(pattern), text);
     // Anchored at the offset by \G rather than by a match option, which PCRE2's JIT cannot run.
     const RE element = compiled(u"\\G(?:" + pattern + u')');
-    const RE opening = compiled(u'<' + name + uR"x([\s>])x"_qs);
+    const RE opening = compiled(u'<' + name + uR"x([\s>])x"_s);
     QList<QStringList> out;
     if (!element.isValid() || !QStringView(text).isValidUtf16())
         return out;
@@ -204,15 +206,15 @@ QStringView trimSpacesAndTabs(QStringView text)
 
 QString mediaUrl(QString file)
 {
-    static const RE openTag(uR"x(^<MediaFile[^>]*>)x"_qs, RE::DotMatchesEverythingOption);
-    static const RE closeTag(uR"x(</MediaFile>$)x"_qs, RE::DotMatchesEverythingOption);
+    static const RE openTag(uR"x(^<MediaFile[^>]*>)x"_s, RE::DotMatchesEverythingOption);
+    static const RE closeTag(uR"x(</MediaFile>$)x"_s, RE::DotMatchesEverythingOption);
     return Vast::clean(file.remove(openTag).remove(closeTag));
 }
 
 double width(const QString &file)
 {
-    static const RE re(uR"x(width\s*=\s*["'](\d+)["'])x"_qs, caseless);
-    return number(firstGroup(re, file).value_or(u"0"_qs));
+    static const RE re(uR"x(width\s*=\s*["'](\d+)["'])x"_s, caseless);
+    return number(firstGroup(re, file).value_or(u"0"_s));
 }
 
 QString timestamp()
@@ -237,10 +239,10 @@ Vast::Step failed(VastAd &ad, const QString &code)
 
 void gather(const QString &picked, VastAd &ad)
 {
-    ad.impressions += Vast::all(picked, u"Impression"_qs);
-    ad.errors += Vast::all(picked, u"Error"_qs);
-    ad.clickTracking += Vast::all(picked, u"ClickTracking"_qs);
-    for (const QStringList &m : elementMatches(u"Tracking"_qs, trackingPattern, true, picked)) {
+    ad.impressions += Vast::all(picked, u"Impression"_s);
+    ad.errors += Vast::all(picked, u"Error"_s);
+    ad.clickTracking += Vast::all(picked, u"ClickTracking"_s);
+    for (const QStringList &m : elementMatches(u"Tracking"_s, trackingPattern, true, picked)) {
         const QString url = Vast::clean(m.at(2));
         if (!url.isEmpty())
             ad.tracking[m.at(1)].append(url);
@@ -257,7 +259,7 @@ void readLinear(const QString &picked, VastAd &ad)
         else
             ad.skipOffset = Vast::hms(skip);
     }
-    const QStringList clickThrough = Vast::all(picked, u"ClickThrough"_qs);
+    const QStringList clickThrough = Vast::all(picked, u"ClickThrough"_s);
     ad.clickThrough = clickThrough.isEmpty() ? QString() : clickThrough.front();
 }
 
@@ -267,7 +269,7 @@ std::optional<QString> follow(const std::optional<QByteArray> &body, VastAd &ad,
 {
     const std::optional<QString> text = body ? utf8(*body) : std::nullopt;
     if (!text || text->isEmpty()) {
-        Vast::ping(ad.errors, u"301"_qs);
+        Vast::ping(ad.errors, u"301"_s);
         return std::nullopt;
     }
     const Vast::Step step = Vast::parse(*text, ad, preferShort);
@@ -293,7 +295,7 @@ QCoro::Task<std::optional<VastAd>> Vast::load(QString tag, bool preferShort, Tas
     }
     // Past the last wrapper allowed, `next` is still there and the ad has no media.
     if (next)
-        ping(ad.errors, u"302"_qs);
+        ping(ad.errors, u"302"_s);
     co_return ad.mediaUrl.isEmpty() ? std::nullopt : std::optional(ad);
 }
 
@@ -312,15 +314,15 @@ Vast::Step Vast::parse(const QString &text, VastAd &ad, bool preferShort)
 {
     const std::optional<QString> picked = pick(text, preferShort);
     if (!picked)
-        return failed(ad, u"303"_qs);
+        return failed(ad, u"303"_s);
     gather(*picked, ad);
     if (wrapper().match(*picked).hasMatch()) {
-        const QStringList next = all(*picked, u"VASTAdTagURI"_qs);
+        const QStringList next = all(*picked, u"VASTAdTagURI"_s);
         return {false, next.isEmpty() ? std::nullopt : std::optional(next.front())};
     }
     ad.mediaUrl = bestMedia(*picked);
     if (ad.mediaUrl.isEmpty())
-        return failed(ad, u"403"_qs);
+        return failed(ad, u"403"_s);
     readLinear(*picked, ad);
     return {};
 }
@@ -328,7 +330,7 @@ Vast::Step Vast::parse(const QString &text, VastAd &ad, bool preferShort)
 std::optional<QString> Vast::pick(const QString &text, bool preferShort)
 {
     QStringList ads;
-    for (const QStringList &m : elementMatches(u"Ad"_qs, adPattern, false, text)) {
+    for (const QStringList &m : elementMatches(u"Ad"_s, adPattern, false, text)) {
         if (usable(m.front()))
             ads.append(m.front());
     }
@@ -364,14 +366,14 @@ QString Vast::bestMedia(const QString &ad)
 QStringList Vast::files(const QString &text)
 {
     QStringList out;
-    for (const QStringList &m : elementMatches(u"MediaFile"_qs, mediaFilePattern, false, text))
+    for (const QStringList &m : elementMatches(u"MediaFile"_s, mediaFilePattern, false, text))
         out.append(m.front());
     return out;
 }
 
 QStringList Vast::all(const QString &text, const QString &name)
 {
-    const QString pattern = u'<' + name + uR"x((?:\s[^>]*)?>(.*?)</)x"_qs + name + u'>';
+    const QString pattern = u'<' + name + uR"x((?:\s[^>]*)?>(.*?)</)x"_s + name + u'>';
     QStringList out;
     for (const QStringList &m : elementMatches(name, pattern, true, text)) {
         QString value = clean(m.at(1));
@@ -393,14 +395,14 @@ QList<QStringList> Vast::matches(const QRegularExpression &pattern, const QStrin
 
 QString Vast::clean(const QString &text)
 {
-    static const RE cdata(uR"x(<!\[CDATA\[(.*?)\]\]>)x"_qs, caseless);
+    static const RE cdata(uR"x(<!\[CDATA\[(.*?)\]\]>)x"_s, caseless);
     const QRegularExpressionMatch m = cdata.match(text);
     return decodeEntities((m.hasMatch() ? m.capturedView(1) : QStringView(text)).trimmed());
 }
 
 std::optional<double> Vast::hms(const std::optional<QString> &text)
 {
-    static const RE clock(uR"x(^(\d+):(\d+):(\d+(?:\.\d+)?)$)x"_qs, caseless);
+    static const RE clock(uR"x(^(\d+):(\d+):(\d+(?:\.\d+)?)$)x"_s, caseless);
     if (!text)
         return std::nullopt;
     const QRegularExpressionMatch m = clock.match(trimSpacesAndTabs(*text));
@@ -411,11 +413,11 @@ std::optional<double> Vast::hms(const std::optional<QString> &text)
 
 QString Vast::macro(QString url, const std::optional<QString> &code)
 {
-    for (const QString &buster : {u"[CACHEBUSTING]"_qs, u"%%CACHEBUSTER%%"_qs, u"[CACHEBUSTER]"_qs})
+    for (const QString &buster : {u"[CACHEBUSTING]"_s, u"%%CACHEBUSTER%%"_s, u"[CACHEBUSTER]"_s})
         url.replace(buster, QString::number(QRandomGenerator::global()->bounded(100'000'000)));
-    url.replace(u"[TIMESTAMP]"_qs, percentEncode(timestamp()));
+    url.replace(u"[TIMESTAMP]"_s, percentEncode(timestamp()));
     if (code)
-        url.replace(u"[ERRORCODE]"_qs, *code);
+        url.replace(u"[ERRORCODE]"_s, *code);
     return url;
 }
 

@@ -2,19 +2,21 @@
 
 #include <QJsonArray>
 
+using namespace Qt::StringLiterals;
+
 QJsonObject VastAd::toJson() const
 {
     QJsonObject events;
     for (auto it = tracking.cbegin(); it != tracking.cend(); ++it)
         events.insert(it.key(), QJsonArray::fromStringList(it.value()));
-    return {{QStringLiteral("mediaUrl"), mediaUrl},
-            {QStringLiteral("duration"), duration},
-            {QStringLiteral("skipOffset"), skipOffset ? QJsonValue(*skipOffset) : QJsonValue()},
-            {QStringLiteral("clickThrough"), clickThrough},
-            {QStringLiteral("impressions"), QJsonArray::fromStringList(impressions)},
-            {QStringLiteral("errors"), QJsonArray::fromStringList(errors)},
-            {QStringLiteral("clickTracking"), QJsonArray::fromStringList(clickTracking)},
-            {QStringLiteral("tracking"), events}};
+    return {{u"mediaUrl"_s, mediaUrl},
+            {u"duration"_s, duration},
+            {u"skipOffset"_s, skipOffset ? QJsonValue(*skipOffset) : QJsonValue()},
+            {u"clickThrough"_s, clickThrough},
+            {u"impressions"_s, QJsonArray::fromStringList(impressions)},
+            {u"errors"_s, QJsonArray::fromStringList(errors)},
+            {u"clickTracking"_s, QJsonArray::fromStringList(clickTracking)},
+            {u"tracking"_s, events}};
 }
 
 QVariant VastAd::skipOffsetOrNull() const

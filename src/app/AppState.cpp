@@ -13,6 +13,8 @@
 #include <QJSEngine>
 #include <QNetworkReply>
 
+using namespace Qt::StringLiterals;
+
 AppState *AppState::s_instance = nullptr;
 
 AppState::AppState(QObject *parent)
@@ -127,7 +129,7 @@ QCoro::Task<> AppState::leave()
     Social::forget();
     if (WebProfile::instance())
         WebProfile::instance()->forgetService();
-    m_me = J(QJsonObject{{u"logged"_qs, false}});
+    m_me = J(QJsonObject{{u"logged"_s, false}});
     Q_EMIT meChanged();
     m_signingOut = false;
     Q_EMIT signingOutChanged();

@@ -3,11 +3,13 @@
 #include "Profile.h"
 #include "Site.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QCommandLineOption origin(QStringLiteral("origin"), QStringLiteral("Service origin (http or https)."),
-                                QStringLiteral("URL"));
-const QCommandLineOption profile(QStringLiteral("profile"), QStringLiteral("Profile folder (cookies, settings)."),
-                                 QStringLiteral("DIR"));
+const QCommandLineOption origin(u"origin"_s, u"Service origin (http or https)."_s,
+                                u"URL"_s);
+const QCommandLineOption profile(u"profile"_s, u"Profile folder (cookies, settings)."_s,
+                                 u"DIR"_s);
 } // namespace
 
 void CommonOptions::add(QCommandLineParser &parser)
@@ -19,10 +21,10 @@ void CommonOptions::add(QCommandLineParser &parser)
 QString CommonOptions::apply(const QCommandLineParser &parser)
 {
     if (parser.isSet(origin) && !Site::setOrigin(parser.value(origin)))
-        return QStringLiteral("--origin needs an http or https address without a path: ") + parser.value(origin);
+        return u"--origin needs an http or https address without a path: "_s + parser.value(origin);
     if (parser.isSet(profile)) {
         if (parser.value(profile).isEmpty())
-            return QStringLiteral("--profile needs a folder");
+            return u"--profile needs a folder"_s;
         Profile::setFolder(parser.value(profile));
     }
     return {};

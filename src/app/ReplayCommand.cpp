@@ -14,13 +14,15 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QCommandLineOption recordingOpt(QStringLiteral("recording"),
-                                      QStringLiteral("VID is a recording: no free-access steps."));
-const QCommandLineOption secondsOpt(QStringLiteral("seconds"),
-                                    QStringLiteral("Stop after N seconds of wall time (default: at the end)."),
-                                    QStringLiteral("N"));
+const QCommandLineOption recordingOpt(u"recording"_s,
+                                      u"VID is a recording: no free-access steps."_s);
+const QCommandLineOption secondsOpt(u"seconds"_s,
+                                    u"Stop after N seconds of wall time (default: at the end)."_s,
+                                    u"N"_s);
 
 QString phaseName(ReplayModel::Phase phase)
 {
@@ -32,18 +34,18 @@ QString phaseName(ReplayModel::Phase phase)
 void ReplayCommand::addOptions(QCommandLineParser &parser)
 {
     parser.addOptions({recordingOpt, secondsOpt});
-    parser.addPositionalArgument(QStringLiteral("VID"), QStringLiteral("The replay's identifier."));
+    parser.addPositionalArgument(u"VID"_s, u"The replay's identifier."_s);
 }
 
 QString ReplayCommand::read(const QCommandLineParser &parser, const QStringList &positional)
 {
     if (positional.size() != 1 || positional.front().isEmpty())
-        return QStringLiteral("give exactly one replay identifier");
+        return u"give exactly one replay identifier"_s;
     if (parser.isSet(secondsOpt)) {
         bool ok = false;
         m_seconds = parser.value(secondsOpt).toDouble(&ok);
         if (!ok || !std::isfinite(m_seconds) || m_seconds <= 0)
-            return QStringLiteral("--seconds takes a number of seconds above 0");
+            return u"--seconds takes a number of seconds above 0"_s;
     }
     m_vid = positional.front();
     m_recording = parser.isSet(recordingOpt);
@@ -81,12 +83,12 @@ QCoro::Task<int> ReplayCommand::run()
 
 void ReplayCommand::report(const ReplayModel &model)
 {
-    const QJsonObject line{{u"phase"_qs, phaseName(model.phase())},
-                           {u"left"_qs, model.left()},
-                           {u"meta"_qs, model.meta()},
-                           {u"error"_qs, model.phase() == ReplayModel::Failed ? QJsonValue(model.error()) : QJsonValue()},
-                           {u"position"_qs, std::round(model.pos() * 10) / 10},
-                           {u"watched"_qs, std::round(model.watched() * 10) / 10}};
+    const QJsonObject line{{u"phase"_s, phaseName(model.phase())},
+                           {u"left"_s, model.left()},
+                           {u"meta"_s, model.meta()},
+                           {u"error"_s, model.phase() == ReplayModel::Failed ? QJsonValue(model.error()) : QJsonValue()},
+                           {u"position"_s, std::round(model.pos() * 10) / 10},
+                           {u"watched"_s, std::round(model.watched() * 10) / 10}};
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact);
     if (json != m_last && !m_code)
         printLine(stdout, json);

@@ -154,9 +154,9 @@ QCoro::Task<bool> SnapTour::chatStates()
         {"chat-game", R"({"reset":true,"poll":null,"game":"quiz"})", true},
     };
     AppState *app = AppState::instance();
-    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true,"ads":null})");
+    co_await control(u"/_dev/live"_s, R"({"reset":true,"ads":null})");
     for (const Stage &stage : stages) {
-        co_await control(QStringLiteral("/_dev/chat"), stage.chat);
+        co_await control(u"/_dev/chat"_s, stage.chat);
         app->setPage(Page::Replays);
         app->setPage(Page::Live);
         const bool reached = co_await reach(QString::fromLatin1(stage.name), [this, &stage] {
@@ -169,14 +169,14 @@ QCoro::Task<bool> SnapTour::chatStates()
         if (!reached)
             co_return false;
     }
-    co_await control(QStringLiteral("/_dev/live"), R"({"reset":true})");
+    co_await control(u"/_dev/live"_s, R"({"reset":true})");
     co_return true;
 }
 
 // What the replays page plays: a row of the catalogue, as the page hands it to its player.
 void SnapTour::playReplay(const QVariantMap &item)
 {
-    QObject *screen = m_window ? m_window->findChild<QObject *>(QStringLiteral("screen")) : nullptr;
+    QObject *screen = m_window ? m_window->findChild<QObject *>(u"screen"_s) : nullptr;
     if (auto *page = screen ? screen->property("item").value<QObject *>() : nullptr)
         page->setProperty("playing", item.isEmpty() ? QVariant() : QVariant(item));
 }
@@ -185,14 +185,14 @@ void SnapTour::playReplay(const QVariantMap &item)
 QCoro::Task<bool> SnapTour::replayStates()
 {
     AppState *app = AppState::instance();
-    co_await control(QStringLiteral("/_dev/replays"), R"({"reset":true,"ads":null,"wait":42})");
+    co_await control(u"/_dev/replays"_s, R"({"reset":true,"ads":null,"wait":42})");
     app->setPage(Page::Replays);
-    bool reached = co_await reach(QStringLiteral("replays"), [this] {
+    bool reached = co_await reach(u"replays"_s, [this] {
         const auto *catalogue = m_window ? m_window->findChild<ReplayCatalogue *>() : nullptr;
         return catalogue && catalogue->rowCount() > 0;
     });
-    const QVariantMap item{{QStringLiteral("vid"), QStringLiteral("02026120")},
-                           {QStringLiteral("label"), QStringLiteral("Prime du 12/12")}};
+    const QVariantMap item{{u"vid"_s, u"02026120"_s},
+                           {u"label"_s, u"Prime du 12/12"_s}};
     const auto phase = [this](ReplayModel::Phase phase) {
         return [this, phase] {
             const auto *replay = m_window ? m_window->findChild<ReplayModel *>() : nullptr;
@@ -202,22 +202,22 @@ QCoro::Task<bool> SnapTour::replayStates()
     };
     if (reached) {
         playReplay(item);
-        reached = co_await reach(QStringLiteral("replay-wait"), phase(ReplayModel::Wait));
+        reached = co_await reach(u"replay-wait"_s, phase(ReplayModel::Wait));
     }
     if (reached) {
         playReplay({});
-        co_await control(QStringLiteral("/_dev/replays"), R"({"wait":0})");
+        co_await control(u"/_dev/replays"_s, R"({"wait":0})");
         playReplay(item);
-        reached = co_await reach(QStringLiteral("replay-play"), phase(ReplayModel::Play));
+        reached = co_await reach(u"replay-play"_s, phase(ReplayModel::Play));
     }
     if (reached) {
         app->setPage(Page::Recordings);
-        reached = co_await reach(QStringLiteral("recordings"), [this] {
+        reached = co_await reach(u"recordings"_s, [this] {
             const auto *recordings = m_window ? m_window->findChild<RecordingsModel *>() : nullptr;
             return recordings && recordings->loaded();
         });
     }
-    co_await control(QStringLiteral("/_dev/replays"), R"({"reset":true})");
+    co_await control(u"/_dev/replays"_s, R"({"reset":true})");
     co_return reached;
 }
 
@@ -226,41 +226,41 @@ QCoro::Task<bool> SnapTour::memberStates()
 {
     AppState *app = AppState::instance();
     app->setPage(Page::Messages);
-    bool reached = co_await reach(QStringLiteral("page-messages"), [this] {
+    bool reached = co_await reach(u"page-messages"_s, [this] {
         const auto *m = childOf<MessagesModel>(m_window);
         return m && m->convs()->count() > 0;
     });
     if (reached) {
-        childOf<MessagesModel>(m_window)->select(1, QStringLiteral("Max"));
-        reached = co_await reach(QStringLiteral("thread"), [this] {
-            const QQuickItem *list = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("messages")) : nullptr;
+        childOf<MessagesModel>(m_window)->select(1, u"Max"_s);
+        reached = co_await reach(u"thread"_s, [this] {
+            const QQuickItem *list = m_window ? itemNamed(m_window->contentItem(), u"messages"_s) : nullptr;
             return list && list->property("count").toInt() > 0;
         });
     }
     if (reached) {
         app->setPage(Page::Notifs);
-        reached = co_await reach(QStringLiteral("page-notifs"), [this] {
+        reached = co_await reach(u"page-notifs"_s, [this] {
             const auto *m = childOf<NotifsModel>(m_window);
             return m && m->items()->count() > 0;
         });
     }
     if (reached) {
         app->setPage(Page::Tickets);
-        reached = co_await reach(QStringLiteral("page-tickets"), [this] {
+        reached = co_await reach(u"page-tickets"_s, [this] {
             const auto *m = childOf<TicketsModel>(m_window);
             return m && m->tickets()->count() > 0;
         });
     }
     if (reached) {
         childOf<TicketsModel>(m_window)->parent()->setProperty("openId", 1);
-        reached = co_await reach(QStringLiteral("ticket"), [this] {
-            const QQuickItem *photo = m_window ? itemNamed(m_window->contentItem(), QStringLiteral("thumbnail")) : nullptr;
+        reached = co_await reach(u"ticket"_s, [this] {
+            const QQuickItem *photo = m_window ? itemNamed(m_window->contentItem(), u"thumbnail"_s) : nullptr;
             return photo && photo->property("status").toInt() == 1; // Image.Ready
         });
     }
     if (reached) {
         app->setPage(Page::Account);
-        reached = co_await reach(QStringLiteral("page-account"), [] { return true; });
+        reached = co_await reach(u"page-account"_s, [] { return true; });
     }
     co_return reached;
 }

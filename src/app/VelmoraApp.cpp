@@ -55,8 +55,8 @@ int VelmoraApp::main(int argc, char **argv)
     // The web engine needs this before the application object exists.
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("fr.velmora.Velmora"));
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/fr.velmora.Velmora.svg")));
+    QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
+    QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 

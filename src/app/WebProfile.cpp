@@ -9,6 +9,8 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 
+using namespace Qt::StringLiterals;
+
 WebProfile *WebProfile::s_instance = nullptr;
 
 namespace {
@@ -48,9 +50,9 @@ QQuickWebEngineProfile *WebProfile::profile()
     if (m_profile)
         return m_profile;
     m_profile = new QQuickWebEngineProfile(this);
-    m_profile->setStorageName(QStringLiteral("velmora"));
+    m_profile->setStorageName(u"velmora"_s);
     m_profile->setOffTheRecord(false);
-    m_profile->setPersistentStoragePath(Profile::file(QStringLiteral("web")));
+    m_profile->setPersistentStoragePath(Profile::file(u"web"_s));
     m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
     m_profile->setHttpUserAgent(Site::userAgent());
     QWebEngineCookieStore *store = m_profile->cookieStore();

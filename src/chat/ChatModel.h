@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 
 // The live chat of one chat panel: the channel's messages, the member's chat profile, the online
 // count, a status line, the current game and poll and the reactions, kept current by two loops on
@@ -149,8 +151,8 @@ private:
     J m_me;
     QString m_online;
     QString m_status;
-    QString m_channel = QStringLiteral("pub");
-    QString m_room = QStringLiteral("pub");
+    QString m_channel = u"pub"_s;
+    QString m_room = u"pub"_s;
     qint64 m_maxLen = 200;
     J m_game;
     Rows *m_choices;

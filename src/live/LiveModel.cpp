@@ -11,6 +11,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 queueReloadMs = 10'000;
 constexpr qint64 gateStepMs = 500;
@@ -22,7 +24,7 @@ constexpr qint64 unreachableSlowAfterMs = 120'000;
 // The walls the screen words itself; any other means the service does not know the member.
 bool signInWall(const J &st)
 {
-    static const QStringList known{u"unverified"_qs, u"phone_required"_qs, u"banned"_qs};
+    static const QStringList known{u"unverified"_s, u"phone_required"_s, u"banned"_s};
     return st[u"state"].s() == u"member_wall" && !known.contains(st[u"reason"].s());
 }
 
@@ -182,8 +184,8 @@ void LiveModel::failed(const Answer &answer)
         Q_EMIT signedOut();
     const bool devices = answer.error && answer.error->code == u"too_many_devices";
     const QString message = devices ? answer.error->data[u"message"].s() : QString();
-    setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_qs : message)
-                     : u"Impossible de joindre le direct. Vérifie ta connexion."_qs);
+    setError(devices ? (message.isEmpty() ? u"Trop d'appareils regardent sur ce compte."_s : message)
+                     : u"Impossible de joindre le direct. Vérifie ta connexion."_s);
     setPhase(Info);
     if (devices)
         return;

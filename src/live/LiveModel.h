@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+using namespace Qt::StringLiterals;
+
 // The live page's state while it is open. The access side (LiveModel.cpp) asks the service whether
 // and how the member may watch and walks through its steps: pre-roll ads, the timed waiting room
 // (gate), the full-house queue, information screens. The playing side (LivePlayback.cpp) picks the
@@ -151,7 +153,7 @@ private:
     qint64 m_remaining = 0;
     QString m_chan;
     QString m_sa;
-    QString m_quality = QStringLiteral("Auto");
+    QString m_quality = u"Auto"_s;
     Video *m_video;
     Rows *m_qualityRows;
     Rows *m_channels;

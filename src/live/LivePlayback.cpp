@@ -13,6 +13,8 @@
 
 #include <iterator>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 beatMs = 30'000;
 constexpr qint64 freeSecondsPerBeat = 30;
@@ -25,10 +27,10 @@ constexpr qint64 minuteMs = 60'000;
 QString labelOf(const QString &url)
 {
     if (url.contains(u"/480/") || url.contains(u"_low/"))
-        return QStringLiteral("480p");
+        return u"480p"_s;
     if (url.contains(u"/720/") || url.contains(u"_mid/"))
-        return QStringLiteral("720p");
-    return QStringLiteral("HD 1080p");
+        return u"720p"_s;
+    return u"HD 1080p"_s;
 }
 } // namespace
 
@@ -44,7 +46,7 @@ QList<LiveModel::Quality> LiveModel::qualities() const
     }
     if (out.size() >= 2) {
         const QString nonce = percentEncode(m_st[u"stream"][u"nonce"].s());
-        out.prepend({QStringLiteral("Auto"), Site::origin() + Endpoints::hlsMaster + nonce});
+        out.prepend({u"Auto"_s, Site::origin() + Endpoints::hlsMaster + nonce});
     }
     return out;
 }
@@ -53,7 +55,7 @@ void LiveModel::showQualities()
 {
     QList<J> rows;
     for (const Quality &q : qualities())
-        rows.append(J(QJsonObject{{QStringLiteral("label"), q.label}, {QStringLiteral("url"), q.url}}));
+        rows.append(J(QJsonObject{{u"label"_s, q.label}, {u"url"_s, q.url}}));
     m_qualityRows->replace(rows);
     Q_EMIT qualityChanged();
 }
@@ -126,9 +128,9 @@ QCoro::Task<> LiveModel::beat()
     const J quota = m_st[u"free_quota"];
     if (!token.live() || !quota[u"applies"].b())
         co_return;
-    const QJsonObject tick{{QStringLiteral("add"), freeSecondsPerBeat}, {QStringLiteral("sa"), quota[u"antenna"].s()}};
+    const QJsonObject tick{{u"add"_s, freeSecondsPerBeat}, {u"sa"_s, quota[u"antenna"].s()}};
     const Answer answer = co_await Site::api(Endpoints::liveFreeTick, QJsonDocument(tick).toJson(QJsonDocument::Compact),
-                                             QStringLiteral("application/json"), referer(), token);
+                                             u"application/json"_s, referer(), token);
     if (!token.live() || !m_alive)
         co_return;
     if (answer.ok()) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Buttons = std::initializer_list<std::pair<const char16_t *, const char16_t *>>;
@@ -14,27 +16,27 @@ InfoScreen screen(const QString &title, const QString &text, Buttons buttons)
     InfoScreen out{title, text, {}};
     for (const auto &[label, command] : buttons)
         out.buttons.append(
-            J(QJsonObject{{u"label"_qs, QString::fromUtf16(label)}, {u"command"_qs, QString::fromUtf16(command)}}));
+            J(QJsonObject{{u"label"_s, QString::fromUtf16(label)}, {u"command"_s, QString::fromUtf16(command)}}));
     return out;
 }
 
 // A button of the channel bar.
 J choice(const QString &key, const QString &title)
 {
-    return J(QJsonObject{{u"key"_qs, key}, {u"title"_qs, title}});
+    return J(QJsonObject{{u"key"_s, key}, {u"title"_s, title}});
 }
 
 InfoScreen wall(const QString &reason)
 {
     if (reason == u"unverified")
-        return screen(u"✉️ Confirme ton adresse e-mail"_qs, u"Clique sur le lien reçu par e-mail pour regarder."_qs,
+        return screen(u"✉️ Confirme ton adresse e-mail"_s, u"Clique sur le lien reçu par e-mail pour regarder."_s,
                       {{u"C'est fait, réessayer", u"reload"}});
     if (reason == u"phone_required")
-        return screen(u"📱 Vérifie ton numéro"_qs, u"Une vérification par SMS est demandée pour ce compte."_qs,
+        return screen(u"📱 Vérifie ton numéro"_s, u"Une vérification par SMS est demandée pour ce compte."_s,
                       {{u"Vérifier", u"phone"}, {u"Réessayer", u"reload"}});
     if (reason == u"banned")
-        return screen(u"🚫 Accès suspendu"_qs, u"Contacte le support si tu penses que c'est une erreur."_qs, {});
-    return screen(u"🔒 Connecte-toi pour regarder"_qs, {}, {{u"Réessayer", u"reload"}});
+        return screen(u"🚫 Accès suspendu"_s, u"Contacte le support si tu penses que c'est une erreur."_s, {});
+    return screen(u"🔒 Connecte-toi pour regarder"_s, {}, {{u"Réessayer", u"reload"}});
 }
 
 } // namespace
@@ -55,8 +57,8 @@ QList<J> LiveTexts::antennas(const J &st)
     if (!st[u"sa_dual"].b() || !st[u"sa_special"].b())
         return {};
     const QString label = st[u"sa_label_tf1"].s();
-    return {choice(u"tf1"_qs, u"🔴 " + (label.isEmpty() ? u"Émission"_qs : label)),
-            choice(u"live24"_qs, u"📺 Live 24/24"_qs)};
+    return {choice(u"tf1"_s, u"🔴 " + (label.isEmpty() ? u"Émission"_s : label)),
+            choice(u"live24"_s, u"📺 Live 24/24"_s)};
 }
 
 InfoScreen LiveTexts::infoScreen(const J &st, const QString &error)
@@ -66,16 +68,16 @@ InfoScreen LiveTexts::infoScreen(const J &st, const QString &error)
     const QString kind = st[u"state"].s();
     if (kind == u"queue")
         return screen(u"⏳ Le direct est complet : tu es n°" + QString::number(st[u"position"].i()) + u" dans la file",
-                      u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_qs,
+                      u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_s,
                       {{u"Passer VIP", u"vip"}});
     if (kind == u"free_limit")
-        return screen(u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_qs, st[u"message"].s(),
+        return screen(u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_s, st[u"message"].s(),
                       {{u"📡 Pass Live", u"pass"}, {u"👑 Passer VIP", u"vip"}, {u"🎬 Replays", u"replays"}});
     if (kind == u"vip_only")
-        return screen(u"👑 Ce direct est réservé aux VIP"_qs, {}, {{u"Voir les offres", u"vip"}});
+        return screen(u"👑 Ce direct est réservé aux VIP"_s, {}, {{u"Voir les offres", u"vip"}});
     if (kind == u"member_wall")
         return wall(st[u"reason"].s());
-    return screen(u"🌙 Pas de direct pour le moment"_qs, u"Reviens plus tard, ou regarde les replays."_qs,
+    return screen(u"🌙 Pas de direct pour le moment"_s, u"Reviens plus tard, ou regarde les replays."_s,
                   {{u"Voir les replays", u"replays"}});
 }
 
@@ -87,8 +89,8 @@ QString LiveTexts::titleLine(const J &st)
 
 QString LiveTexts::statusLine(const J &st)
 {
-    return (st[u"emission"].b() ? u"🔴 Émission en cours"_qs : u"Antenne continue"_qs)
-        + (st[u"grace"].b() ? u" · fin du direct"_qs : QString());
+    return (st[u"emission"].b() ? u"🔴 Émission en cours"_s : u"Antenne continue"_s)
+        + (st[u"grace"].b() ? u" · fin du direct"_s : QString());
 }
 
 QString LiveTexts::freeMinutesLine(const J &st, qint64 remaining)
@@ -103,6 +105,6 @@ QString LiveTexts::freeVersionLine(const J &st)
 {
     if (st.absent() || st[u"premium"].b())
         return {};
-    return u"👑 " + (st[u"quality"].s() == u"480p" ? u"480p avec pubs"_qs : u"Version gratuite"_qs)
+    return u"👑 " + (st[u"quality"].s() == u"480p" ? u"480p avec pubs"_s : u"Version gratuite"_s)
         + u" : passe VIP pour la HD, zéro pub et le rembobinage.";
 }

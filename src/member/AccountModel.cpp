@@ -3,6 +3,8 @@
 
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 void AccountModel::setUser(const Member &user)
 {
     if (user == m_user)
@@ -13,14 +15,14 @@ void AccountModel::setUser(const Member &user)
 
 QString AccountModel::statusLine() const
 {
-    return status(m_user) + (m_user.staff ? u" · 🛡 Staff"_qs : QString());
+    return status(m_user) + (m_user.staff ? u" · 🛡 Staff"_s : QString());
 }
 
 QString AccountModel::status(const Member &user)
 {
     if (!user.vip)
-        return u"Compte gratuit"_qs;
-    QString line = (user.vipPlus ? u"💎 VIP+"_qs : u"👑 VIP"_qs) + u" · " + user.vipLabel;
+        return u"Compte gratuit"_s;
+    QString line = (user.vipPlus ? u"💎 VIP+"_s : u"👑 VIP"_s) + u" · " + user.vipLabel;
     if (!user.vipPermanent && user.vipUntil.isValid())
         line += u" jusqu'au " + QLocale(QLocale::French, QLocale::France).toString(user.vipUntil.date(), QLocale::ShortFormat);
     return line;

@@ -7,6 +7,8 @@
 #include "Site.h"
 #include "Social.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QVariant name(const J &j)
 {
@@ -34,7 +36,7 @@ void FriendsModel::add(const QString &pseudo)
 {
     const QString to = trimBlanks(pseudo);
     if (!to.isEmpty())
-        act(u"add"_qs, {{u"to"_qs, to}});
+        act(u"add"_s, {{u"to"_s, to}});
 }
 
 QCoro::Task<> FriendsModel::load()
@@ -52,7 +54,7 @@ QCoro::Task<> FriendsModel::load()
 QCoro::Task<> FriendsModel::act(QString action, Site::Fields fields)
 {
     const Tasks::Token token = m_tasks.token();
-    fields.prepend({u"a"_qs, action});
+    fields.prepend({u"a"_s, action});
     const Answer answer = co_await Social::post(Endpoints::friends, fields, token);
     if (!token.live())
         co_return;

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+using namespace Qt::StringLiterals;
+
 // The friends panel: how many friends out of how many allowed, the requests received and the
 // friends, and the actions add, accept and decline, each followed by a reload.
 class FriendsModel : public QObject
@@ -33,8 +35,8 @@ public:
     Q_INVOKABLE void stop() { m_tasks.stop(); }
     // A friend request to this pseudonym, trimmed; nothing when only blanks remain.
     Q_INVOKABLE void add(const QString &pseudo);
-    Q_INVOKABLE void accept(const QString &uid) { act(u"accept"_qs, {{u"uid"_qs, uid}}); }
-    Q_INVOKABLE void decline(const QString &uid) { act(u"decline"_qs, {{u"uid"_qs, uid}}); }
+    Q_INVOKABLE void accept(const QString &uid) { act(u"accept"_s, {{u"uid"_s, uid}}); }
+    Q_INVOKABLE void decline(const QString &uid) { act(u"decline"_s, {{u"uid"_s, uid}}); }
 
     QCoro::Task<> load();
     QCoro::Task<> act(QString action, Site::Fields fields);

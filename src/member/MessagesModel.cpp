@@ -8,6 +8,8 @@
 #include "PercentEncode.h"
 #include "Site.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QString convTitle(const J &c)
 {
@@ -24,7 +26,7 @@ MessagesModel::MessagesModel(QObject *parent)
                         {"avatar", [](const J &c) -> QVariant { return c[u"with"][u"avatar"].s(); }},
                         {"title", [](const J &c) -> QVariant { return convTitle(c); }},
                         {"preview", [](const J &c) -> QVariant {
-                             return QString((c[u"mine"].b() ? u"Toi : "_qs : QString()) + c[u"last"].s());
+                             return QString((c[u"mine"].b() ? u"Toi : "_s : QString()) + c[u"last"].s());
                          }}},
                        this))
 {
@@ -79,7 +81,7 @@ QCoro::Task<> MessagesModel::open(QString who)
     const qint64 conv = answer.json[u"conv"].i();
     if (!answer.json[u"can"].b() && conv == 0) {
         const QString why = answer.json[u"why"].s();
-        setNote(why.isEmpty() ? u"Tu ne peux pas lui écrire pour le moment."_qs : why);
+        setNote(why.isEmpty() ? u"Tu ne peux pas lui écrire pour le moment."_s : why);
         co_return;
     }
     setNote({});

@@ -6,6 +6,8 @@
 #include "TimeLabels.h"
 #include "WebAddress.h"
 
+using namespace Qt::StringLiterals;
+
 NotifsModel::NotifsModel(QObject *parent)
     : QObject(parent),
       m_items(new Rows({{"line", [](const J &n) -> QVariant { return QString(n[u"icon"].s() + u' ' + n[u"text"].s()); }},
@@ -27,25 +29,25 @@ QCoro::Task<> NotifsModel::load()
         m_loaded = true;
         Q_EMIT loadedChanged();
     }
-    Site::Fields seen{{u"a"_qs, u"seen"_qs}};
+    Site::Fields seen{{u"a"_s, u"seen"_s}};
     for (const J &n : items) {
         if (!n[u"sticky"].b())
-            seen.append({u"k[]"_qs, n[u"k"].s()});
+            seen.append({u"k[]"_s, n[u"k"].s()});
     }
     const QString csrf = answer.json[u"csrf"].s();
     if (seen.size() < 2 || csrf.isEmpty())
         co_return;
-    seen.append({u"csrf"_qs, csrf});
+    seen.append({u"csrf"_s, csrf});
     co_await Site::form(Endpoints::notifs, seen, token); // best effort: its answer changes nothing
 }
 
 QString NotifsModel::pageFor(const QString &href)
 {
     static const QList<std::pair<QStringList, QString>> rules{
-        {{u"/account/messages.php"_qs, u"/account/amis.php"_qs}, u"messages"_qs},
-        {{u"/live.php"_qs}, u"live"_qs},
-        {{u"/account/signalements.php"_qs}, u"tickets"_qs},
-        {{u"/replays.php"_qs}, u"replays"_qs},
+        {{u"/account/messages.php"_s, u"/account/amis.php"_s}, u"messages"_s},
+        {{u"/live.php"_s}, u"live"_s},
+        {{u"/account/signalements.php"_s}, u"tickets"_s},
+        {{u"/replays.php"_s}, u"replays"_s},
     };
     for (const auto &[paths, page] : rules) {
         for (const QString &path : paths) {
@@ -68,10 +70,10 @@ void NotifsModel::open(const QString &href)
     // one of another site goes to the browser.
     const QUrl url(href);
     if (!isWebAddress(url)) {
-        Q_EMIT openWeb(href, u"Velmora"_qs);
+        Q_EMIT openWeb(href, u"Velmora"_s);
     } else if (url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment) == QUrl(Site::origin())) {
         const QString path = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::FullyEncoded);
-        Q_EMIT openWeb(path.isEmpty() ? u"/"_qs : path, u"Velmora"_qs);
+        Q_EMIT openWeb(path.isEmpty() ? u"/"_s : path, u"Velmora"_s);
     } else {
         Q_EMIT openExternally(url);
     }

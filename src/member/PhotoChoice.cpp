@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 
+using namespace Qt::StringLiterals;
+
 QString PhotoChoice::names() const
 {
     QStringList names;
@@ -32,7 +34,7 @@ void PhotoChoice::choose(const QList<QUrl> &urls)
 // would refuse the whole message for it.
 bool PhotoChoice::isImage(const QString &path)
 {
-    static const QStringList types{u"image/jpeg"_qs, u"image/png"_qs, u"image/webp"_qs, u"image/gif"_qs};
+    static const QStringList types{u"image/jpeg"_s, u"image/png"_s, u"image/webp"_s, u"image/gif"_s};
     const QFileInfo info(path);
     if (!info.isReadable())
         return true; // unreadable: sending it says so
@@ -44,15 +46,15 @@ void PhotoChoice::chooseFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const QFileInfo info(path);
         if (info.exists() && info.size() > maxBytes) {
-            setError(u"Photo trop lourde (5 Mo maximum par image)."_qs);
+            setError(u"Photo trop lourde (5 Mo maximum par image)."_s);
             return;
         }
         if (!isImage(path)) {
-            setError(u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_qs);
+            setError(u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_s);
             return;
         }
     }
-    setError(paths.size() > maxCount ? u"4 photos maximum : seules les 4 premières sont gardées."_qs : QString());
+    setError(paths.size() > maxCount ? u"4 photos maximum : seules les 4 premières sont gardées."_s : QString());
     m_files = paths.mid(0, maxCount);
     Q_EMIT filesChanged();
 }

@@ -8,11 +8,13 @@
 #include "Site.h"
 #include "Social.h"
 
+using namespace Qt::StringLiterals;
+
 ThreadModel::ThreadModel(QObject *parent)
     : QObject(parent),
       m_msgs(new Rows({{"mine", [](const J &m) -> QVariant { return m[u"mine"].b(); }},
                        {"text", [](const J &m) -> QVariant {
-                            return m[u"deleted"].b() ? u"Message supprimé"_qs : m[u"body"].s();
+                            return m[u"deleted"].b() ? u"Message supprimé"_s : m[u"body"].s();
                         }},
                        {"when", [](const J &m) -> QVariant { return m[u"when"].s(); }}},
                       this))
@@ -69,19 +71,19 @@ QCoro::Task<> ThreadModel::post(QString text)
     const QString body = trimBlanks(text);
     if (body.isEmpty())
         co_return;
-    Site::Fields fields{{u"a"_qs, u"send"_qs}};
+    Site::Fields fields{{u"a"_s, u"send"_s}};
     if (m_conv < 1)
-        fields.append({u"to"_qs, m_name});
+        fields.append({u"to"_s, m_name});
     else
-        fields.append({u"c"_qs, QString::number(m_conv)});
-    fields.append({{u"body"_qs, body}, {u"kind"_qs, u"text"_qs}});
+        fields.append({u"c"_s, QString::number(m_conv)});
+    fields.append({{u"body"_s, body}, {u"kind"_s, u"text"_s}});
     const Tasks::Token token = m_tasks.token();
     const Answer answer = co_await Social::post(Endpoints::dm, fields, token);
     if (!token.live())
         co_return;
     if (!answer.ok()) {
         qCInfo(lcMember) << "send refused:" << (answer.error ? answer.error->code : answer.failure);
-        setStatus(u"Message non envoyé : "_qs + answer.text());
+        setStatus(u"Message non envoyé : "_s + answer.text());
         co_return;
     }
     setStatus({});
@@ -96,8 +98,8 @@ QCoro::Task<> ThreadModel::act(QString action, Site::Fields fields)
 {
     if (m_conv < 1)
         co_return;
-    fields.prepend({u"c"_qs, QString::number(m_conv)});
-    fields.prepend({u"a"_qs, action});
+    fields.prepend({u"c"_s, QString::number(m_conv)});
+    fields.prepend({u"a"_s, action});
     const Tasks::Token token = m_tasks.token();
     const Answer answer = co_await Social::post(Endpoints::dm, fields, token);
     if (!token.live())
@@ -105,7 +107,7 @@ QCoro::Task<> ThreadModel::act(QString action, Site::Fields fields)
     if (!answer.ok())
         qCInfo(lcMember) << action << "refused:" << (answer.error ? answer.error->code : answer.failure);
     const QString msg = answer.json[u"msg"].s();
-    setStatus(!answer.ok() ? answer.text() : msg.isEmpty() ? u"C'est fait."_qs : msg);
+    setStatus(!answer.ok() ? answer.text() : msg.isEmpty() ? u"C'est fait."_s : msg);
 }
 
 void ThreadModel::setStatus(const QString &status)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+using namespace Qt::StringLiterals;
+
 // One conversation on screen: its messages, oldest first, polled for newer ones while it is shown;
 // sending, blocking and reporting. A conversation not yet begun (conv below 1) asks nothing of the
 // service until the first message sent gives it its number.
@@ -35,8 +37,8 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop() { m_tasks.stop(); }
     Q_INVOKABLE void send(const QString &text) { post(text); }
-    Q_INVOKABLE void block() { act(u"block"_qs, {}); }
-    Q_INVOKABLE void report() { act(u"report"_qs, {{u"reason"_qs, u"Signalé depuis l'appli Mac"_qs}}); }
+    Q_INVOKABLE void block() { act(u"block"_s, {}); }
+    Q_INVOKABLE void report() { act(u"report"_s, {{u"reason"_s, u"Signalé depuis l'appli Mac"_s}}); }
 
     QCoro::Task<> load();
     QCoro::Task<> post(QString text);

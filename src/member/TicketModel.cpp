@@ -8,6 +8,8 @@
 #include "TimeLabels.h"
 #include "WebAddress.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QStringList photoAddresses(const J &m)
 {
@@ -25,7 +27,7 @@ TicketModel::TicketModel(QObject *parent)
     : QObject(parent),
       m_msgs(new Rows({{"staff", [](const J &m) -> QVariant { return m[u"staff"].b(); }},
                        {"header", [](const J &m) -> QVariant {
-                            return QString((m[u"staff"].b() ? u"🎧 Support"_qs : u"👤 Toi"_qs) + u" · " + dayTime(m[u"ts"].i()));
+                            return QString((m[u"staff"].b() ? u"🎧 Support"_s : u"👤 Toi"_s) + u" · " + dayTime(m[u"ts"].i()));
                         }},
                        {"body", [](const J &m) -> QVariant { return m[u"body"].s(); }},
                        {"photos", [](const J &m) -> QVariant { return photoAddresses(m); }}},
@@ -60,10 +62,10 @@ QCoro::Task<> TicketModel::load()
 QCoro::Task<> TicketModel::send(QString body, QStringList photos)
 {
     const Tasks::Token token = m_tasks.token();
-    const Site::Fields fields{{u"a"_qs, u"reply"_qs},
-                              {u"id"_qs, QString::number(m_id)},
-                              {u"body"_qs, body},
-                              {u"csrf"_qs, m_data[u"csrf"].s()}};
+    const Site::Fields fields{{u"a"_s, u"reply"_s},
+                              {u"id"_s, QString::number(m_id)},
+                              {u"body"_s, body},
+                              {u"csrf"_s, m_data[u"csrf"].s()}};
     const Answer answer = co_await Site::upload(Endpoints::tickets, photos, fields, token);
     if (!token.live())
         co_return;

@@ -8,6 +8,8 @@
 
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 TicketsModel::TicketsModel(QObject *parent)
     : QObject(parent),
       m_tickets(new Rows({{"ticket", [](const J &t) -> QVariant { return t[u"id"].i(); }},
@@ -52,12 +54,12 @@ int TicketsModel::catIndex(const QString &key) const
 void TicketsModel::create(const QString &cat, const QString &subject, const QString &body, const QString &target,
                           const QStringList &photos)
 {
-    send({{u"a"_qs, u"create"_qs},
-          {u"cat"_qs, cat},
-          {u"subject"_qs, subject},
-          {u"body"_qs, body},
-          {u"target"_qs, target},
-          {u"csrf"_qs, m_data[u"csrf"].s()}},
+    send({{u"a"_s, u"create"_s},
+          {u"cat"_s, cat},
+          {u"subject"_s, subject},
+          {u"body"_s, body},
+          {u"target"_s, target},
+          {u"csrf"_s, m_data[u"csrf"].s()}},
          photos);
 }
 

@@ -1,5 +1,7 @@
 #include "ApiError.h"
 
+using namespace Qt::StringLiterals;
+
 QString ApiError::text() const
 {
     for (const char16_t *key : {u"message", u"msg", u"error"}) {
@@ -7,5 +9,5 @@ QString ApiError::text() const
         if (!t.isEmpty())
             return t;
     }
-    return QStringLiteral("Réessaie dans un instant.");
+    return u"Réessaie dans un instant."_s;
 }

@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr QByteArrayView header = "# Velmora cookies 2\n";
 constexpr QByteArrayView oldHeader = "# Velmora cookies 1\n"; // lines without their time
@@ -154,7 +156,7 @@ void CookieJar::flush()
     m_save.stop();
     if (m_changes.isEmpty())
         return;
-    QLockFile lock(m_file + u".lock"_qs);
+    QLockFile lock(m_file + u".lock"_s);
     if (!lock.tryLock(lockWaitMs)) {
         if (lock.error() != QLockFile::LockFailedError) {
             qCWarning(lcNet) << "cannot lock the cookie file, not written";

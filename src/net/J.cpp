@@ -11,6 +11,8 @@
 #include <limits>
 #include <locale.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // strtod in the "C" locale whatever the program's locale is.
@@ -86,7 +88,7 @@ QString J::s() const
     case QJsonValue::Double:
         return numberText(m_v);
     case QJsonValue::Bool:
-        return m_v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return m_v.toBool() ? u"1"_s : u"0"_s;
     default:
         return {};
     }

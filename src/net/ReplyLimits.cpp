@@ -7,6 +7,8 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr const char *breachKey = "velmora.breach";
@@ -25,7 +27,7 @@ QCoro::Task<> deadline(QPointer<QNetworkReply> reply, qint64 ms, Tasks::Token to
 {
     const bool passed = co_await Clock::instance().sleep(ms, token);
     if (passed && reply)
-        cut(reply, QStringLiteral("timed out"));
+        cut(reply, u"timed out"_s);
 }
 
 } // namespace
@@ -36,7 +38,7 @@ void ReplyLimits::apply(QNetworkReply *reply, qint64 deadlineMs, qint64 maxBody)
     reply->setReadBufferSize(maxBody + 1);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody] {
         if (reply->bytesAvailable() > maxBody)
-            cut(reply, QStringLiteral("answer over %1 bytes").arg(maxBody));
+            cut(reply, u"answer over %1 bytes"_s.arg(maxBody));
     });
     auto *watch = new Tasks(reply);
     ++watched;

@@ -19,13 +19,15 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int timeoutMs = 25'000;      // without a byte
 constexpr qint64 deadlineMs = 60'000;  // for the whole call, redirects included
 constexpr qint64 maxAnswer = 16 << 20; // no answer of the service comes near it
 constexpr int maxRedirects = 20;
-const QString cancelled = QStringLiteral("cancelled");
+const QString cancelled = u"cancelled"_s;
 
 struct Origin
 {
@@ -145,7 +147,7 @@ std::optional<Hop> redirected(const Hop &hop, const QNetworkReply *reply, int st
 {
     const QUrl target = hop.url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
     if (!isWebAddress(target) || (hop.url.scheme() == u"https" && target.scheme() != u"https")) {
-        *why = QStringLiteral("redirect refused: ") + target.scheme();
+        *why = u"redirect refused: "_s + target.scheme();
         return std::nullopt;
     }
     if (status == 307 || status == 308)
@@ -177,9 +179,9 @@ QString failureOf(QNetworkReply *reply, int status, const QByteArray &body)
     // Qt readies a 307 or 308's body for sending again even when it follows no redirect.
     const bool bodyKept = error == QNetworkReply::ContentReSendError && (status == 307 || status == 308);
     if (status == 0 || (error != QNetworkReply::NoError && !bodyKept && !restatesStatus(error, status)))
-        return error == QNetworkReply::OperationCanceledError ? QStringLiteral("timed out") : reply->errorString();
+        return error == QNetworkReply::OperationCanceledError ? u"timed out"_s : reply->errorString();
     if (cutShort(reply, body))
-        return QStringLiteral("answer cut short");
+        return u"answer cut short"_s;
     return {};
 }
 
@@ -226,7 +228,7 @@ bool Site::setOrigin(const QString &origin)
 
 const QString &Site::version()
 {
-    static const QString v = QStringLiteral(VELMORA_VERSION).isEmpty() ? QStringLiteral("1.0.0")
+    static const QString v = QStringLiteral(VELMORA_VERSION).isEmpty() ? u"1.0.0"_s
                                                                       : QStringLiteral(VELMORA_VERSION);
     return v;
 }
@@ -249,7 +251,7 @@ QNetworkAccessManager &Site::session()
 {
     static QNetworkAccessManager *nam = [] {
         auto *m = new QNetworkAccessManager(QCoreApplication::instance());
-        m->setCookieJar(new CookieJar(Profile::file(QStringLiteral("cookies.txt"))));
+        m->setCookieJar(new CookieJar(Profile::file(u"cookies.txt"_s)));
         m->setTransferTimeout(timeoutMs);
         Profile::removeStale(Profile::cookieCopies);
         return m;
@@ -268,10 +270,10 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
     const QUrl url(origin() + path);
     // A path that does not begin with "/" could move the request to another host.
     if (!path.startsWith(u'/') || !url.isValid() || url.host() != host())
-        co_return Answer::failed(QStringLiteral("invalid address"));
+        co_return Answer::failed(u"invalid address"_s);
     // A line break would end the header and begin another.
     if (hasControlCharacters(type) || hasControlCharacters(referer))
-        co_return Answer::failed(QStringLiteral("header value with control characters"));
+        co_return Answer::failed(u"header value with control characters"_s);
     // Every variable of the loop lives outside it: GCC 12 destroys a coroutine loop's locals twice.
     std::optional<Hop> hop = Hop{url, std::move(body), std::move(type)};
     const qint64 until = Clock::instance().monotonicMs() + deadlineMs;
@@ -299,13 +301,13 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
             co_return Answer::failed(failure);
         }
     }
-    co_return Answer::failed(QStringLiteral("too many redirects"));
+    co_return Answer::failed(u"too many redirects"_s);
 }
 
 QCoro::Task<Answer> Site::form(QString path, Fields fields, Tasks::Token token)
 {
     co_return co_await api(std::move(path), formBody(fields),
-                           QStringLiteral("application/x-www-form-urlencoded"), {}, std::move(token));
+                           u"application/x-www-form-urlencoded"_s, {}, std::move(token));
 }
 
 QCoro::Task<Answer> Site::upload(QString path, QStringList photos, Fields fields, Tasks::Token token)
@@ -348,7 +350,7 @@ QString Site::abs(const QString &link)
 {
     if (link.isEmpty() || link.toLower().startsWith(u"http"))
         return link;
-    return origin() + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link;
+    return origin() + (link.startsWith(u'/') ? QString() : u"/"_s) + link;
 }
 
 QList<QNetworkCookie> Site::cookies()

@@ -2,6 +2,8 @@
 
 #include "Endpoints.h"
 
+using namespace Qt::StringLiterals;
+
 QString Social::s_csrf;
 
 namespace {
@@ -12,7 +14,7 @@ bool forbidden(const Answer &a)
 
 QCoro::Task<Answer> sendWith(QString path, QString csrf, Site::Fields fields, Tasks::Token token)
 {
-    fields.prepend({QStringLiteral("csrf"), csrf});
+    fields.prepend({u"csrf"_s, csrf});
     co_return co_await Site::form(std::move(path), std::move(fields), std::move(token));
 }
 } // namespace

@@ -5,13 +5,15 @@
 #include <QDateTime>
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 QString ago(qint64 ts)
 {
     qint64 d = 0;
     if (__builtin_sub_overflow(Clock::instance().now(), ts, &d))
         d = ts > 0 ? -1 : std::numeric_limits<qint64>::max();
     if (d < 60)
-        return QStringLiteral("à l'instant");
+        return u"à l'instant"_s;
     if (d < 3600)
         return QString::number(d / 60) + u" min";
     if (d < 86400)

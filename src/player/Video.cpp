@@ -18,6 +18,8 @@
 #include <cmath>
 #include <numeric>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr double seekThreshold = 5.0; // a start at or before it plays from where the media starts
@@ -286,7 +288,7 @@ void Video::play(const QString &url, const QString &referer, double startAt)
         {"user-agent", Site::userAgent().toUtf8()}, // has commas: never a header field
         {"http-header-fields", "X-VL-App: " + Site::appId().toUtf8()},
     };
-    m_cookies = std::make_unique<CookieFile>(Site::cookies(), parsed, Profile::file(u"play-cookies-XXXXXX.txt"_qs));
+    m_cookies = std::make_unique<CookieFile>(Site::cookies(), parsed, Profile::file(u"play-cookies-XXXXXX.txt"_s));
     options.append({"cookies-file", m_cookies->path().toUtf8()});
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});

@@ -11,6 +11,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Mesa's and Windows' drivers that run on the CPU.
@@ -138,8 +140,8 @@ void VideoSurface::componentComplete()
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return; // made without QML: no controls
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Velmora/Player/VideoControls.qml")));
-    QObject *made = component.createWithInitialProperties({{QStringLiteral("surface"), QVariant::fromValue(this)}},
+    QQmlComponent component(engine, QUrl(u"qrc:/Velmora/Player/VideoControls.qml"_s));
+    QObject *made = component.createWithInitialProperties({{u"surface"_s, QVariant::fromValue(this)}},
                                                           qmlContext(this));
     auto *controls = qobject_cast<QQuickItem *>(made);
     if (!controls) {

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 RecordingsModel::RecordingsModel(QObject *parent)
     : QObject(parent), m_mine(new RecordingList(this)), m_recoverable(new RecordingList(this)),
       m_slots(new RecordingList(this))
@@ -29,10 +31,10 @@ QString RecordingsModel::catchUp() const
 
 QString RecordingsModel::label(const QString &status)
 {
-    static const QHash<QString, QString> labels{{u"scheduled"_qs, u"🕒 Programmé"_qs},
-                                                {u"recording"_qs, u"🔴 En cours"_qs},
-                                                {u"processing"_qs, u"⏳ En finalisation"_qs},
-                                                {u"ready"_qs, u"✅ Prêt"_qs}};
+    static const QHash<QString, QString> labels{{u"scheduled"_s, u"🕒 Programmé"_s},
+                                                {u"recording"_s, u"🔴 En cours"_s},
+                                                {u"processing"_s, u"⏳ En finalisation"_s},
+                                                {u"ready"_s, u"✅ Prêt"_s}};
     return labels.value(status);
 }
 
@@ -41,7 +43,7 @@ QString RecordingsModel::when(const J &item)
     const QLocale french(QLocale::French, QLocale::France);
     const QDateTime start = QDateTime::fromSecsSinceEpoch(item[u"start_ts"].i());
     const QDateTime end = QDateTime::fromSecsSinceEpoch(item[u"end_ts"].i());
-    return french.toString(start, u"ddd d MMM · HH:mm"_qs) + u" - " + french.toString(end, u"HH:mm"_qs);
+    return french.toString(start, u"ddd d MMM · HH:mm"_s) + u" - " + french.toString(end, u"HH:mm"_s);
 }
 
 QCoro::Task<> RecordingsModel::fetch()
@@ -51,7 +53,7 @@ QCoro::Task<> RecordingsModel::fetch()
     if (!token.live())
         co_return;
     if (!answer.ok()) {
-        logFailure(u"recordings"_qs, answer);
+        logFailure(u"recordings"_s, answer);
         co_return;
     }
     m_d = answer.json;
@@ -84,26 +86,26 @@ void RecordingsModel::book(int slot)
     const J s = m_slots->item(slot);
     if (s.absent())
         return;
-    post({{u"action"_qs, u"book"_qs},
-          {u"program"_qs, s[u"program"].s()},
-          {u"start_ts"_qs, s[u"start_ts"].i()},
-          {u"end_ts"_qs, s[u"end_ts"].i()},
-          {u"label"_qs, s[u"label"].s()},
-          {u"scene"_qs, s[u"scene"].s()}});
+    post({{u"action"_s, u"book"_s},
+          {u"program"_s, s[u"program"].s()},
+          {u"start_ts"_s, s[u"start_ts"].i()},
+          {u"end_ts"_s, s[u"end_ts"].i()},
+          {u"label"_s, s[u"label"].s()},
+          {u"scene"_s, s[u"scene"].s()}});
 }
 
 void RecordingsModel::cancel(int recording)
 {
     const J r = m_mine->item(recording);
     if (!r.absent())
-        post({{u"action"_qs, u"cancel"_qs}, {u"job_id"_qs, r[u"id"].s()}});
+        post({{u"action"_s, u"cancel"_s}, {u"job_id"_s, r[u"id"].s()}});
 }
 
 void RecordingsModel::recover(int recording)
 {
     const J r = m_recoverable->item(recording);
     if (!r.absent())
-        post({{u"action"_qs, u"recover"_qs}, {u"job_id"_qs, r[u"id"].s()}});
+        post({{u"action"_s, u"recover"_s}, {u"job_id"_s, r[u"id"].s()}});
 }
 
 QVariantMap RecordingsModel::watch(int recording) const
@@ -111,21 +113,21 @@ QVariantMap RecordingsModel::watch(int recording) const
     if (recording < 0 || recording >= m_mine->rows().size() || !m_mine->rows().at(recording).watchable)
         return {};
     const J r = m_mine->item(recording);
-    return {{u"vid"_qs, r[u"vod_id"].s()}, {u"label"_qs, r[u"label"].s()}, {u"recording"_qs, true}};
+    return {{u"vid"_s, r[u"vod_id"].s()}, {u"label"_s, r[u"label"].s()}, {u"recording"_s, true}};
 }
 
 QCoro::Task<> RecordingsModel::post(QJsonObject body)
 {
     const Tasks::Token token = m_tasks.token();
     const Answer answer = co_await Site::api(Endpoints::recordings, QJsonDocument(body).toJson(QJsonDocument::Compact),
-                                             u"application/json"_qs, {}, token);
+                                             u"application/json"_s, {}, token);
     if (!token.live())
         co_return;
     if (answer.ok()) {
         setStatus(answer.json[u"message"].s());
     } else {
-        logFailure(u"recordings action"_qs, answer);
-        setStatus(answer.error ? answer.error->text() : u"Vérifie ta connexion, puis réessaie."_qs);
+        logFailure(u"recordings action"_s, answer);
+        setStatus(answer.error ? answer.error->text() : u"Vérifie ta connexion, puis réessaie."_s);
     }
     co_await fetch();
 }

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr double resumeAbove = 5;
 
@@ -22,7 +24,7 @@ QList<J> chips(const QList<J> &list, const QString &key, const QString &current,
     QList<J> out;
     for (const J &each : list) {
         const QString value = each[key].s();
-        out.append(J(QJsonObject{{u"key"_qs, value}, {u"label"_qs, label(each)}, {u"current"_qs, value == current}}));
+        out.append(J(QJsonObject{{u"key"_s, value}, {u"label"_s, label(each)}, {u"current"_s, value == current}}));
     }
     return out;
 }
@@ -71,11 +73,11 @@ QHash<int, QByteArray> ReplayCatalogue::roleNames() const
 
 void ReplayCatalogue::showChips()
 {
-    m_programmes->replace(chips(m_cat[u"programs"].arr(), u"key"_qs, m_prog,
+    m_programmes->replace(chips(m_cat[u"programs"].arr(), u"key"_s, m_prog,
                                 [](const J &p) -> QString { return p[u"emoji"].s() + u' ' + p[u"title"].s(); }));
     const QList<J> months = m_cat[u"months"].arr();
     m_months->replace(months.size() < 2 ? QList<J>()
-                                        : chips(months, u"ym"_qs, m_month, [](const J &m) { return m[u"label"].s(); }));
+                                        : chips(months, u"ym"_s, m_month, [](const J &m) { return m[u"label"].s(); }));
 }
 
 QString ReplayCatalogue::allowance() const
@@ -105,7 +107,7 @@ QCoro::Task<> ReplayCatalogue::fetch()
     if (!token.live())
         co_return;
     if (!answer.ok()) {
-        logFailure(u"catalogue"_qs, answer);
+        logFailure(u"catalogue"_s, answer);
         setFailed(true);
         co_return;
     }
@@ -142,7 +144,7 @@ QVariantMap ReplayCatalogue::playable(int row) const
     if (row < 0 || row >= m_items.size() || !canPlay(m_items.at(row)))
         return {};
     const J &item = m_items.at(row);
-    return {{u"vid"_qs, item[u"vid"].s()}, {u"label"_qs, item[u"label"].s()}, {u"recording"_qs, false}};
+    return {{u"vid"_s, item[u"vid"].s()}, {u"label"_s, item[u"label"].s()}, {u"recording"_s, false}};
 }
 
 QString ReplayCatalogue::dur(qint64 seconds)
@@ -167,7 +169,7 @@ std::pair<QString, ReplayCatalogue::Tone> ReplayCatalogue::status(const J &item)
     if (item[u"dead"].b())
         return {item[u"dead_reason"].s(), Alert};
     if (!item[u"ready"].b())
-        return {u"En préparation"_qs, Notice};
+        return {u"En préparation"_s, Notice};
     const qint64 publicIn = item[u"public_in"].i();
     if (publicIn >= 1)
         return {u"Gratuit dans " + QString::number(std::max<qint64>(1, publicIn / 60)) + u" min, tout de suite en VIP",

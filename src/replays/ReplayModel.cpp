@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 countdownStepMs = 500;
 constexpr double seekStep = 3;       // a step of this much or more is a seek, not watching
@@ -20,7 +22,7 @@ constexpr qint64 mostAds = 100;
 // The form of an access step: a=start or a=claim.
 Site::Fields accessStep(const QString &step)
 {
-    return {{u"a"_qs, step}};
+    return {{u"a"_s, step}};
 }
 
 int adCount(qint64 n)
@@ -44,26 +46,26 @@ ReplayModel::ReplayModel(const QString &vid, bool recording, QObject *parent)
 const QHash<QString, QString> &ReplayModel::errors()
 {
     static const QHash<QString, QString> table{
-        {u"daily_limit"_qs,
-         u"Tu as regardé tes replays gratuits du jour. Le compteur repart demain, en VIP c'est illimité."_qs},
-        {u"cooldown"_qs, u"Patiente encore un peu avant d'ouvrir un autre replay gratuit."_qs},
-        {u"not_public_yet"_qs, u"Ce replay arrive bientôt en gratuit. Les VIP l'ont déjà."_qs},
-        {u"preparing"_qs, u"Ce replay est encore en préparation. Réessaie dans quelques minutes."_qs},
-        {u"unavailable"_qs, u"Ce replay n'est pas disponible."_qs},
-        {u"kind_locked"_qs, u"Ce type de replay n'est pas encore ouvert."_qs},
-        {u"wait_required"_qs, u"L'accès gratuit a expiré. Recommence."_qs},
-        {u"email_unverified"_qs, u"Confirme ton adresse e-mail pour regarder les replays."_qs},
-        {u"phone_required"_qs, u"Une vérification de ton numéro est demandée pour ce compte."_qs},
-        {u"member_required"_qs, u"Connecte-toi pour regarder les replays."_qs},
-        {u"too_many_devices"_qs, u"Trop d'appareils regardent en même temps sur ce compte."_qs},
-        {u"unknown"_qs, u"Replay introuvable."_qs},
+        {u"daily_limit"_s,
+         u"Tu as regardé tes replays gratuits du jour. Le compteur repart demain, en VIP c'est illimité."_s},
+        {u"cooldown"_s, u"Patiente encore un peu avant d'ouvrir un autre replay gratuit."_s},
+        {u"not_public_yet"_s, u"Ce replay arrive bientôt en gratuit. Les VIP l'ont déjà."_s},
+        {u"preparing"_s, u"Ce replay est encore en préparation. Réessaie dans quelques minutes."_s},
+        {u"unavailable"_s, u"Ce replay n'est pas disponible."_s},
+        {u"kind_locked"_s, u"Ce type de replay n'est pas encore ouvert."_s},
+        {u"wait_required"_s, u"L'accès gratuit a expiré. Recommence."_s},
+        {u"email_unverified"_s, u"Confirme ton adresse e-mail pour regarder les replays."_s},
+        {u"phone_required"_s, u"Une vérification de ton numéro est demandée pour ce compte."_s},
+        {u"member_required"_s, u"Connecte-toi pour regarder les replays."_s},
+        {u"too_many_devices"_s, u"Trop d'appareils regardent en même temps sur ce compte."_s},
+        {u"unknown"_s, u"Replay introuvable."_s},
     };
     return table;
 }
 
 QString ReplayModel::defaultSentence()
 {
-    return u"Impossible d'ouvrir ce replay."_qs;
+    return u"Impossible d'ouvrir ce replay."_s;
 }
 
 QString ReplayModel::sentenceOf(const Answer &answer)
@@ -121,7 +123,7 @@ QCoro::Task<> ReplayModel::run()
         co_await open(token);
         co_return;
     }
-    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_qs), token);
+    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_s), token);
     if (!token.live())
         co_return;
     if (!access.ok()) {
@@ -157,7 +159,7 @@ QCoro::Task<> ReplayModel::wait(Tasks::Token token)
     // A stopped viewing sends nothing more.
     if (!m_alive || !token.live())
         co_return;
-    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_qs), token);
+    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_s), token);
     if (token.live())
         co_await open(token);
 }
@@ -175,13 +177,13 @@ QCoro::Task<> ReplayModel::open(Tasks::Token token)
     }
     const QString src = opened.json[u"src"].s();
     if (src.isEmpty()) {
-        fail(errors().value(u"too_many_devices"_qs));
+        fail(errors().value(u"too_many_devices"_s));
         co_return;
     }
     m_src = Site::abs(src);
     m_pos = ResumeStore::position(m_vid);
     const J remaining = opened.json[u"remaining"];
-    m_meta = opened.json[u"tier"].s() == u"hd" ? u"HD"_qs : u"480p"_qs;
+    m_meta = opened.json[u"tier"].s() == u"hd" ? u"HD"_s : u"480p"_s;
     if (!remaining.absent())
         m_meta += u" · " + QString::number(remaining.i()) + u" replay(s) gratuit(s) restant(s) aujourd'hui";
     Q_EMIT metaChanged();

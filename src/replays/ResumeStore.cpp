@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // One settings object for the run (a catalogue asks once a row), made again when the profile
 // folder changes (tests). QSettings writes through QSaveFile: a temporary file, flushed to disk,
@@ -32,7 +34,7 @@ QString key(const QString &vid)
 
 QString ResumeStore::file()
 {
-    return Profile::file(u"resume.ini"_qs);
+    return Profile::file(u"resume.ini"_s);
 }
 
 double ResumeStore::position(const QString &vid)

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class VastCommandTest : public QObject
 {
     Q_OBJECT
@@ -14,7 +16,7 @@ class VastCommandTest : public QObject
 
     DevService &service() { return t->service(); }
 
-    static ProgramRun vast(const QStringList &args) { return TestService::runProgram(QStringList{u"vast"_qs} + args); }
+    static ProgramRun vast(const QStringList &args) { return TestService::runProgram(QStringList{u"vast"_s} + args); }
 
 private Q_SLOTS:
     void initTestCase() { t = std::make_unique<TestService>(); }
@@ -27,8 +29,8 @@ private Q_SLOTS:
         QVERIFY(r.out.endsWith("}\n"));
         QCOMPARE(r.out.count('\n'), 1);
         const QJsonObject ad = QJsonDocument::fromJson(r.out).object();
-        QCOMPARE(ad.keys(), QStringList({u"clickThrough"_qs, u"clickTracking"_qs, u"duration"_qs, u"errors"_qs,
-                                         u"impressions"_qs, u"mediaUrl"_qs, u"skipOffset"_qs, u"tracking"_qs}));
+        QCOMPARE(ad.keys(), QStringList({u"clickThrough"_s, u"clickTracking"_s, u"duration"_s, u"errors"_s,
+                                         u"impressions"_s, u"mediaUrl"_s, u"skipOffset"_s, u"tracking"_s}));
         QCOMPARE(ad[u"mediaUrl"].toString(), QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
         QCOMPARE(ad[u"duration"].toDouble(), 15.0);
         QVERIFY(ad[u"skipOffset"].isNull());
@@ -44,7 +46,7 @@ private Q_SLOTS:
 
     void preferShortAndSkipOffset()
     {
-        ProgramRun r = vast({u"--prefer-short"_qs, t->origin() + u"/vast/pod"});
+        ProgramRun r = vast({u"--prefer-short"_s, t->origin() + u"/vast/pod"});
         QCOMPARE(r.exit, 0);
         QCOMPARE(QJsonDocument::fromJson(r.out)[u"mediaUrl"].toString(), QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
         r = vast({t->origin() + u"/vast/inline?d=30&skip=pct"});
@@ -57,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(r.exit, 1);
         QCOMPARE(r.out, "null\n");
         // The command ended only once its error pings had been answered.
-        const QList<RecordedRequest> pings = service().requests(u"/vast/ping"_qs);
+        const QList<RecordedRequest> pings = service().requests(u"/vast/ping"_s);
         QCOMPARE(pings.size(), 2);
         for (const RecordedRequest &p : pings)
             QVERIFY(p.query.endsWith(u"&code=303"));
@@ -65,7 +67,7 @@ private Q_SLOTS:
 
     void helpExitsZero()
     {
-        const ProgramRun r = vast({u"--help"_qs});
+        const ProgramRun r = vast({u"--help"_s});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains("--prefer-short"));
     }
@@ -74,8 +76,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no tag") << QStringList();
-        QTest::newRow("two tags") << QStringList{u"http://a/"_qs, u"http://b/"_qs};
-        QTest::newRow("unknown option") << QStringList{u"--short"_qs, u"http://a/"_qs};
+        QTest::newRow("two tags") << QStringList{u"http://a/"_s, u"http://b/"_s};
+        QTest::newRow("unknown option") << QStringList{u"--short"_s, u"http://a/"_s};
     }
     void usageErrors()
     {

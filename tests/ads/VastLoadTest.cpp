@@ -15,11 +15,13 @@
 #include <QTest>
 #include <QUrlQuery>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(QList<Scripted>)
 
 namespace {
 
-const QString ping = u"/vast/ping"_qs;
+const QString ping = u"/vast/ping"_s;
 
 QString field(const RecordedRequest &r, const QString &name)
 {
@@ -31,7 +33,7 @@ QStringList adsOf(const QStringList &urls)
 {
     QStringList ads;
     for (const QString &url : urls)
-        ads.append(QUrlQuery(QUrl(url)).queryItemValue(u"ad"_qs));
+        ads.append(QUrlQuery(QUrl(url)).queryItemValue(u"ad"_s));
     return ads;
 }
 
@@ -57,8 +59,8 @@ class VastLoadTest : public QObject
         (void)QTest::qWaitFor([] { return AdSession::instance().pingsInFlight() == 0; }, 2 * AdSession::timeoutMs);
         QStringList seen;
         for (const RecordedRequest &r : service().requests(ping)) {
-            if (field(r, u"ev"_qs) == u"error")
-                seen.append(field(r, u"ad"_qs) + u':' + field(r, u"code"_qs));
+            if (field(r, u"ev"_s) == u"error")
+                seen.append(field(r, u"ad"_s) + u':' + field(r, u"code"_s));
         }
         return seen;
     }
@@ -83,19 +85,19 @@ private Q_SLOTS:
 
     void fiveWrappersThenTheInlineAd()
     {
-        const std::optional<VastAd> ad = load(at(u"/vast/wrapper?depth=5"_qs));
+        const std::optional<VastAd> ad = load(at(u"/vast/wrapper?depth=5"_s));
         QVERIFY(ad);
-        const QStringList chain{u"w5"_qs, u"w4"_qs, u"w3"_qs, u"w2"_qs, u"w1"_qs, u"i15"_qs};
+        const QStringList chain{u"w5"_s, u"w4"_s, u"w3"_s, u"w2"_s, u"w1"_s, u"i15"_s};
         QCOMPARE(adsOf(ad->impressions), chain);
         QCOMPARE(adsOf(ad->errors), chain);
         QCOMPARE(adsOf(ad->clickTracking), chain);
-        QCOMPARE(adsOf(ad->tracking.value(u"start"_qs)), chain);
-        QCOMPARE(adsOf(ad->tracking.value(u"complete"_qs)), chain);
-        QCOMPARE(adsOf(ad->tracking.value(u"midpoint"_qs)), QStringList{u"i15"_qs});
-        QCOMPARE(ad->mediaUrl, at(u"/media/ads/ad15_1280.mp4"_qs));
+        QCOMPARE(adsOf(ad->tracking.value(u"start"_s)), chain);
+        QCOMPARE(adsOf(ad->tracking.value(u"complete"_s)), chain);
+        QCOMPARE(adsOf(ad->tracking.value(u"midpoint"_s)), QStringList{u"i15"_s});
+        QCOMPARE(ad->mediaUrl, at(u"/media/ads/ad15_1280.mp4"_s));
         QCOMPARE(ad->duration, 15.0);
         QVERIFY(!ad->skipOffset);
-        QCOMPARE(ad->clickThrough, at(u"/abonnement/"_qs));
+        QCOMPARE(ad->clickThrough, at(u"/abonnement/"_s));
         // Macros stay for the pings to fill in.
         QVERIFY(ad->impressions.last().endsWith(u"&cb=[CACHEBUSTING]"));
         QVERIFY(ad->errors.last().endsWith(u"&code=[ERRORCODE]"));
@@ -103,56 +105,56 @@ private Q_SLOTS:
         const QList<RecordedRequest> documents = service().requests();
         QCOMPARE(documents.size(), 6);
         for (int i = 0; i < 5; ++i) {
-            QCOMPARE(documents.at(i).path, u"/vast/wrapper"_qs);
-            QCOMPARE(field(documents.at(i), u"depth"_qs), QString::number(5 - i));
+            QCOMPARE(documents.at(i).path, u"/vast/wrapper"_s);
+            QCOMPARE(field(documents.at(i), u"depth"_s), QString::number(5 - i));
         }
-        QCOMPARE(documents.last().path, u"/vast/inline"_qs);
+        QCOMPARE(documents.last().path, u"/vast/inline"_s);
         // Each wrapper's next address had its cache buster filled in.
-        QVERIFY(QRegularExpression(u"^cb=\\d{1,8}$"_qs).match(documents.last().query).hasMatch());
+        QVERIFY(QRegularExpression(u"^cb=\\d{1,8}$"_s).match(documents.last().query).hasMatch());
         QCOMPARE(errorPings(), QStringList()); // reporting an ad that plays is the ad break's work
     }
 
     // Past five wrappers the chain ends, and the wrappers hear why (302: wrapper limit reached).
     void sixWrappersReport302()
     {
-        QVERIFY(!load(at(u"/vast/wrapper?depth=6"_qs)));
+        QVERIFY(!load(at(u"/vast/wrapper?depth=6"_s)));
         const QStringList fetched = documentsFetched();
         QCOMPARE(fetched.size(), 6);
         QVERIFY(fetched.first().startsWith(u"/vast/wrapper?depth=6"));
         QVERIFY(fetched.last().startsWith(u"/vast/wrapper?depth=1&"));
         QStringList seen = errorPings();
         seen.sort();
-        QCOMPARE(seen, (QStringList{u"w1:302"_qs, u"w2:302"_qs, u"w3:302"_qs, u"w4:302"_qs, u"w5:302"_qs, u"w6:302"_qs}));
+        QCOMPARE(seen, (QStringList{u"w1:302"_s, u"w2:302"_s, u"w3:302"_s, u"w4:302"_s, u"w5:302"_s, u"w6:302"_s}));
     }
 
     void theShortestAdWhenWanted()
     {
-        QCOMPARE(adsOf(load(at(u"/vast/pod"_qs), true).value().impressions), QStringList{u"p15"_qs});
-        QCOMPARE(adsOf(load(at(u"/vast/pod"_qs), false).value().impressions), QStringList{u"p30"_qs});
-        QCOMPARE(adsOf(load(at(u"/vast/wrapper?depth=1&to=pod"_qs), true).value().impressions),
-                 QStringList({u"w1"_qs, u"p15"_qs}));
+        QCOMPARE(adsOf(load(at(u"/vast/pod"_s), true).value().impressions), QStringList{u"p15"_s});
+        QCOMPARE(adsOf(load(at(u"/vast/pod"_s), false).value().impressions), QStringList{u"p30"_s});
+        QCOMPARE(adsOf(load(at(u"/vast/wrapper?depth=1&to=pod"_s), true).value().impressions),
+                 QStringList({u"w1"_s, u"p15"_s}));
     }
 
     void skipOffsetsOfTheServedAds()
     {
-        QCOMPARE(load(at(u"/vast/inline?d=30&skip=pct"_qs)).value().skipOffset.value_or(-1), 7.5);
-        QCOMPARE(load(at(u"/vast/inline?d=15&skip=hms"_qs)).value().skipOffset.value_or(-1), 5.0);
-        QCOMPARE(load(at(u"/vast/inline?d=30"_qs)).value().duration, 30.0);
+        QCOMPARE(load(at(u"/vast/inline?d=30&skip=pct"_s)).value().skipOffset.value_or(-1), 7.5);
+        QCOMPARE(load(at(u"/vast/inline?d=15&skip=hms"_s)).value().skipOffset.value_or(-1), 5.0);
+        QCOMPARE(load(at(u"/vast/inline?d=30"_s)).value().duration, 30.0);
     }
 
     void failuresReportTheirCode_data()
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QStringList>("pings");
-        QTest::newRow("no ad after two wrappers") << u"/vast/wrapper?depth=2&to=empty"_qs
-                                                  << QStringList({u"w2:303"_qs, u"w1:303"_qs});
-        QTest::newRow("only VPAID") << u"/vast/wrapper?depth=1&to=vpaid"_qs << QStringList({u"w1:303"_qs});
-        QTest::newRow("only WebM") << u"/vast/wrapper?depth=1&to=webm"_qs << QStringList({u"w1:303"_qs});
-        QTest::newRow("no http media") << u"/vast/wrapper?depth=1&to=relative"_qs
-                                       << QStringList({u"w1:403"_qs, u"relative:403"_qs});
-        QTest::newRow("not UTF-8") << u"/vast/wrapper?depth=1&to=binary"_qs << QStringList({u"w1:301"_qs});
-        QTest::newRow("tag not VAST") << u"/api/v1/me.php"_qs << QStringList();
-        QTest::newRow("tag empty") << u"/vast/empty"_qs << QStringList();
+        QTest::newRow("no ad after two wrappers") << u"/vast/wrapper?depth=2&to=empty"_s
+                                                  << QStringList({u"w2:303"_s, u"w1:303"_s});
+        QTest::newRow("only VPAID") << u"/vast/wrapper?depth=1&to=vpaid"_s << QStringList({u"w1:303"_s});
+        QTest::newRow("only WebM") << u"/vast/wrapper?depth=1&to=webm"_s << QStringList({u"w1:303"_s});
+        QTest::newRow("no http media") << u"/vast/wrapper?depth=1&to=relative"_s
+                                       << QStringList({u"w1:403"_s, u"relative:403"_s});
+        QTest::newRow("not UTF-8") << u"/vast/wrapper?depth=1&to=binary"_s << QStringList({u"w1:301"_s});
+        QTest::newRow("tag not VAST") << u"/api/v1/me.php"_s << QStringList();
+        QTest::newRow("tag empty") << u"/vast/empty"_s << QStringList();
     }
     void failuresReportTheirCode()
     {
@@ -181,29 +183,29 @@ private Q_SLOTS:
     void fetchFailuresReport301()
     {
         QFETCH(QList<Scripted>, answers);
-        service().script(u"/vast/inline"_qs, answers);
-        QVERIFY(!load(at(u"/vast/wrapper?depth=1"_qs)));
-        QCOMPARE(errorPings(), QStringList{u"w1:301"_qs});
+        service().script(u"/vast/inline"_s, answers);
+        QVERIFY(!load(at(u"/vast/wrapper?depth=1"_s)));
+        QCOMPARE(errorPings(), QStringList{u"w1:301"_s});
     }
 
     // The deadline holds however slowly the server drips (on a clock a hundred times faster: 60 ms).
     void aDrippingDocumentMeetsTheDeadline()
     {
-        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_s))).value();
         Clock::instance().setScale(100);
         const auto restore = qScopeGuard([] { Clock::instance().setScale(1); });
-        service().script(u"/vast/inline"_qs, {Scripted::drip(Reply::bytes(inLine, "text/xml"), 20)});
+        service().script(u"/vast/inline"_s, {Scripted::drip(Reply::bytes(inLine, "text/xml"), 20)});
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!load(at(u"/vast/inline"_qs)));
+        QVERIFY(!load(at(u"/vast/inline"_s)));
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     // The cap holds while the body arrives, not once it is all in memory.
     void aHugeBodyIsCutWhileItArrives()
     {
-        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(Scripted::hugeJson(64 << 20), "text/xml"))});
-        QNetworkReply *reply = AdSession::instance().get(at(u"/vast/inline"_qs));
+        service().script(u"/vast/inline"_s, {Scripted::with(Reply::bytes(Scripted::hugeJson(64 << 20), "text/xml"))});
+        QNetworkReply *reply = AdSession::instance().get(at(u"/vast/inline"_s));
         qint64 most = 0;
         connect(reply, &QNetworkReply::readyRead, reply, [reply, &most] { most = std::max(most, reply->bytesAvailable()); });
         QTRY_VERIFY(reply->isFinished());
@@ -214,24 +216,24 @@ private Q_SLOTS:
 
     void anyStatusGivesItsBody()
     {
-        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_s))).value();
         for (int status : {404, 500, 503}) {
-            service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(inLine, "text/xml", status))});
-            QVERIFY2(load(at(u"/vast/inline"_qs)), qPrintable(QString::number(status)));
+            service().script(u"/vast/inline"_s, {Scripted::with(Reply::bytes(inLine, "text/xml", status))});
+            QVERIFY2(load(at(u"/vast/inline"_s)), qPrintable(QString::number(status)));
         }
-        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/vast/pod"))});
-        QCOMPARE(adsOf(load(at(u"/vast/inline"_qs)).value().impressions), QStringList{u"p30"_qs});
+        service().script(u"/vast/inline"_s, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/vast/pod"))});
+        QCOMPARE(adsOf(load(at(u"/vast/inline"_s)).value().impressions), QStringList{u"p30"_s});
     }
 
     void onlyTheUserAgentGoesToAdServers()
     {
         t->signIn(); // the member's cookie for this very host is in Site's jar
         QVERIFY(!Site::cookies().isEmpty());
-        QVERIFY(load(at(u"/vast/inline"_qs)));
+        QVERIFY(load(at(u"/vast/inline"_s)));
         Vast::ping(QStringList{at(ping + u"?ev=start&ad=x")});
         QTRY_COMPARE(service().requests(ping).size(), 1);
         const QSet<QByteArray> allowed{"host", "user-agent", "connection", "accept-encoding", "accept-language"};
-        for (const RecordedRequest &r : {service().requests(u"/vast/inline"_qs).first(), service().requests(ping).first()}) {
+        for (const RecordedRequest &r : {service().requests(u"/vast/inline"_s).first(), service().requests(ping).first()}) {
             QCOMPARE(r.header("User-Agent"), Site::userAgent().toUtf8());
             for (const auto &[name, value] : r.headers)
                 QVERIFY2(allowed.contains(name.toLower()), QByteArray(name + ": " + value).constData());
@@ -240,14 +242,14 @@ private Q_SLOTS:
 
     void adServerCookiesAreNeitherKeptNorSent()
     {
-        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_qs))).value();
-        service().script(u"/vast/inline"_qs,
+        const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_s))).value();
+        service().script(u"/vast/inline"_s,
                          {Scripted::with(Reply::bytes(inLine, "text/xml").withHeader("Set-Cookie", "uid=1; Path=/"))});
-        service().script(u"/vast/hop"_qs, {Scripted::with(Reply::html({}, 302)
+        service().script(u"/vast/hop"_s, {Scripted::with(Reply::html({}, 302)
                                                               .withHeader("Set-Cookie", "hop=1; Path=/")
                                                               .withHeader("Location", "/vast/inline"))});
-        QVERIFY(load(at(u"/vast/hop"_qs)));
-        QVERIFY(load(at(u"/vast/inline"_qs)));
+        QVERIFY(load(at(u"/vast/hop"_s)));
+        QVERIFY(load(at(u"/vast/inline"_s)));
         Vast::ping(QStringList{at(ping)});
         QTRY_COMPARE(service().requests(ping).size(), 1);
         for (const RecordedRequest &r : service().requests())
@@ -259,43 +261,43 @@ private Q_SLOTS:
     {
         Vast::ping(QStringList{at(ping + u"?ev=error&ad=a&code=[ERRORCODE]&cb=[CACHEBUSTING]"),
                                at(ping + u"?ev=error&ad=b&code=[ERRORCODE]&t=[TIMESTAMP]")},
-                   u"405"_qs);
-        QCOMPARE(errorPings(), QStringList({u"a:405"_qs, u"b:405"_qs}));
+                   u"405"_s);
+        QCOMPARE(errorPings(), QStringList({u"a:405"_s, u"b:405"_s}));
         for (const RecordedRequest &r : service().requests(ping)) {
             QVERIFY(!r.query.contains(u'['));
-            QCOMPARE(r.method, u"GET"_qs);
+            QCOMPARE(r.method, u"GET"_s);
         }
-        QVERIFY(QRegularExpression(u"&t=\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$"_qs)
+        QVERIFY(QRegularExpression(u"&t=\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$"_s)
                     .match(service().requests(ping).last().query).hasMatch());
         Vast::ping(QStringList{at(ping + u"?ev=start&ad=c&code=[ERRORCODE]")});
         QTRY_COMPARE(service().requests(ping).size(), 3);
-        QCOMPARE(field(service().requests(ping).last(), u"code"_qs), u"[ERRORCODE]"_qs);
+        QCOMPARE(field(service().requests(ping).last(), u"code"_s), u"[ERRORCODE]"_s);
     }
 
     void onlyWebAddressesAreFetched()
     {
         Vast::ping(std::nullopt);
-        Vast::ping(QStringList{QString(), u"file:///etc/hosts"_qs, u"ftp://127.0.0.1/x"_qs, u"no address"_qs,
-                               u"qrc:/x"_qs, u"data:text/xml,<VAST/>"_qs});
+        Vast::ping(QStringList{QString(), u"file:///etc/hosts"_s, u"ftp://127.0.0.1/x"_s, u"no address"_s,
+                               u"qrc:/x"_s, u"data:text/xml,<VAST/>"_s});
         QCOMPARE(AdSession::instance().pingsInFlight(), 0);
-        for (const QString &tag : {u"file:///etc/hosts"_qs, u"data:text/xml,<VAST/>"_qs, u"//127.0.0.1/vast/inline"_qs})
+        for (const QString &tag : {u"file:///etc/hosts"_s, u"data:text/xml,<VAST/>"_s, u"//127.0.0.1/vast/inline"_s})
             QVERIFY(!load(tag));
         QVERIFY(service().requests().isEmpty());
     }
 
     void stoppingTheOwnerEndsTheLoad()
     {
-        service().script(u"/vast/inline"_qs, {Scripted::delay(60'000)});
+        service().script(u"/vast/inline"_s, {Scripted::delay(60'000)});
         QObject owner;
         Tasks tasks(&owner);
         bool ended = false;
         std::optional<VastAd> result{VastAd()};
-        QCoro::connect(Vast::load(at(u"/vast/wrapper?depth=1"_qs), false, tasks.token()), &owner,
+        QCoro::connect(Vast::load(at(u"/vast/wrapper?depth=1"_s), false, tasks.token()), &owner,
                        [&](const std::optional<VastAd> &ad) {
                            ended = true;
                            result = ad;
                        });
-        QTRY_COMPARE(service().requests(u"/vast/inline"_qs).size(), 1);
+        QTRY_COMPARE(service().requests(u"/vast/inline"_s).size(), 1);
         tasks.stop();
         QTRY_VERIFY(ended);
         QVERIFY(!result);
@@ -308,8 +310,8 @@ private Q_SLOTS:
             + QByteArray("<Impression ").repeated(80'000) + QByteArray("<Tracking event='a'").repeated(40'000)
             + "</Impression></Tracking></InLine></Ad></VAST>";
         QVERIFY(hostile.size() < AdSession::maxBody);
-        service().script(u"/vast/inline"_qs, {Scripted::with(Reply::bytes(hostile, "text/xml"))});
-        QCOMPARE(load(at(u"/vast/inline"_qs)).value().mediaUrl, u"http://x/a.mp4"_qs);
+        service().script(u"/vast/inline"_s, {Scripted::with(Reply::bytes(hostile, "text/xml"))});
+        QCOMPARE(load(at(u"/vast/inline"_s)).value().mediaUrl, u"http://x/a.mp4"_s);
     }
 };
 

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class ApiCommandTest : public QObject
 {
     Q_OBJECT
@@ -14,7 +16,7 @@ class ApiCommandTest : public QObject
     // Runs `velmora api` with the test service and profile.
     ProgramRun api(const QStringList &args)
     {
-        return TestService::runProgram(QStringList{u"api"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()}
+        return TestService::runProgram(QStringList{u"api"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path()}
                                        + args);
     }
 
@@ -24,9 +26,9 @@ private Q_SLOTS:
 
     void cookiesPersistBetweenCalls()
     {
-        QCOMPARE(api({u"/api/v1/me.php"_qs}).out, "{\"logged\":false,\"ok\":true}\n");
-        QCOMPARE(api({u"/_dev/signin"_qs}).exit, 0);
-        const ProgramRun me = api({u"/api/v1/me.php"_qs});
+        QCOMPARE(api({u"/api/v1/me.php"_s}).out, "{\"logged\":false,\"ok\":true}\n");
+        QCOMPARE(api({u"/_dev/signin"_s}).exit, 0);
+        const ProgramRun me = api({u"/api/v1/me.php"_s});
         QCOMPARE(me.exit, 0);
         QVERIFY(me.out.startsWith("{\"logged\":true,"));
         QVERIFY(me.out.endsWith("}\n"));
@@ -36,50 +38,50 @@ private Q_SLOTS:
     void refusalIsOneLineWithExit2()
     {
         QTemporaryDir other;
-        const ProgramRun r = api({u"/sys/friends.php"_qs, u"--profile"_qs, other.path()});
+        const ProgramRun r = api({u"/sys/friends.php"_s, u"--profile"_s, other.path()});
         QCOMPARE(r.exit, 2);
         QCOMPARE(r.out, "{\"code\":\"login\",\"status\":401,\"text\":\"Connecte-toi pour continuer.\"}\n");
     }
 
     void transportFailureGoesToStderrWithExit3()
     {
-        service().script(u"/t"_qs, {Scripted::drop()});
-        const ProgramRun r = api({u"/t"_qs});
+        service().script(u"/t"_s, {Scripted::drop()});
+        const ProgramRun r = api({u"/t"_s});
         QCOMPARE(r.exit, 3);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
-        QCOMPARE(service().requests(u"/t"_qs).size(), 1);
+        QCOMPARE(service().requests(u"/t"_s).size(), 1);
     }
 
     void nonJsonAnswerPrintsNull()
     {
-        service().script(u"/page"_qs, {Scripted::with(Reply::html(u"<p>x</p>"_qs))});
-        QCOMPARE(api({u"/page"_qs}).out, "null\n");
+        service().script(u"/page"_s, {Scripted::with(Reply::html(u"<p>x</p>"_s))});
+        QCOMPARE(api({u"/page"_s}).out, "null\n");
     }
 
     void bodiesFormsAndUploadsReachTheService()
     {
-        api({u"/sys/live_free_tick.php"_qs, u"--body"_qs, u""_qs});
+        api({u"/sys/live_free_tick.php"_s, u"--body"_s, u""_s});
         RecordedRequest r = service().requests().last();
-        QCOMPARE(r.method, u"POST"_qs);
+        QCOMPARE(r.method, u"POST"_s);
         QVERIFY(r.body.isEmpty());
 
-        api({u"/sys/live_free_tick.php"_qs, u"--body"_qs, u"{\"s\":30}"_qs, u"--type"_qs, u"application/json"_qs,
-             u"--referer"_qs, u"https://example.fr/live"_qs});
+        api({u"/sys/live_free_tick.php"_s, u"--body"_s, u"{\"s\":30}"_s, u"--type"_s, u"application/json"_s,
+             u"--referer"_s, u"https://example.fr/live"_s});
         r = service().requests().last();
         QCOMPARE(r.body, "{\"s\":30}");
         QCOMPARE(r.header("Content-Type"), "application/json");
         QCOMPARE(r.header("Referer"), "https://example.fr/live");
 
-        api({u"/sys/dm.php"_qs, u"--form"_qs, u"a=send"_qs, u"--form"_qs, u"msg=a b=c"_qs});
+        api({u"/sys/dm.php"_s, u"--form"_s, u"a=send"_s, u"--form"_s, u"msg=a b=c"_s});
         QCOMPARE(service().requests().last().body, "a=send&msg=a%20b%3Dc");
 
         QTemporaryDir dir;
-        QFile photo(dir.filePath(u"p.jpg"_qs));
+        QFile photo(dir.filePath(u"p.jpg"_s));
         QVERIFY(photo.open(QIODevice::WriteOnly));
         photo.write("JPEG");
         photo.close();
-        api({u"/api/v1/tickets.php"_qs, u"--field"_qs, u"subject=Salut"_qs, u"--upload"_qs, photo.fileName()});
+        api({u"/api/v1/tickets.php"_s, u"--field"_s, u"subject=Salut"_s, u"--upload"_s, photo.fileName()});
         r = service().requests().last();
         QVERIFY(r.body.contains("name=\"subject\"\r\n\r\nSalut\r\n"));
         QVERIFY(r.body.contains("filename=\"p.jpg\"\r\nContent-Type: application/octet-stream\r\n\r\nJPEG\r\n"));
@@ -87,8 +89,8 @@ private Q_SLOTS:
 
     void socialPostsCarryTheToken()
     {
-        api({u"/_dev/signin"_qs});
-        const ProgramRun r = api({u"/sys/friends.php"_qs, u"--social"_qs, u"--form"_qs, u"a=add"_qs, u"--form"_qs, u"to=Lou"_qs});
+        api({u"/_dev/signin"_s});
+        const ProgramRun r = api({u"/sys/friends.php"_s, u"--social"_s, u"--form"_s, u"a=add"_s, u"--form"_s, u"to=Lou"_s});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains("Demande envoy"));
         QVERIFY(service().requests().last().body.startsWith("csrf="));
@@ -98,15 +100,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no path") << QStringList();
-        QTest::newRow("relative path") << QStringList{u"api/v1/me.php"_qs};
-        QTest::newRow("two paths") << QStringList{u"/a"_qs, u"/b"_qs};
-        QTest::newRow("pair without =") << QStringList{u"/a"_qs, u"--form"_qs, u"a"_qs};
-        QTest::newRow("form and body") << QStringList{u"/a"_qs, u"--form"_qs, u"a=1"_qs, u"--body"_qs, u"x"_qs};
-        QTest::newRow("bad origin") << QStringList{u"/a"_qs, u"--origin"_qs, u"ftp://x"_qs};
+        QTest::newRow("relative path") << QStringList{u"api/v1/me.php"_s};
+        QTest::newRow("two paths") << QStringList{u"/a"_s, u"/b"_s};
+        QTest::newRow("pair without =") << QStringList{u"/a"_s, u"--form"_s, u"a"_s};
+        QTest::newRow("form and body") << QStringList{u"/a"_s, u"--form"_s, u"a=1"_s, u"--body"_s, u"x"_s};
+        QTest::newRow("bad origin") << QStringList{u"/a"_s, u"--origin"_s, u"ftp://x"_s};
         QTest::newRow("line break in the referer")
-            << QStringList{u"/a"_qs, u"--referer"_qs, u"https://x/\r\nX-Injected: 1"_qs};
+            << QStringList{u"/a"_s, u"--referer"_s, u"https://x/\r\nX-Injected: 1"_s};
         QTest::newRow("line break in the type")
-            << QStringList{u"/a"_qs, u"--body"_qs, u"x"_qs, u"--type"_qs, u"text/plain\nX-Injected: 1"_qs};
+            << QStringList{u"/a"_s, u"--body"_s, u"x"_s, u"--type"_s, u"text/plain\nX-Injected: 1"_s};
     }
     void usageErrors()
     {

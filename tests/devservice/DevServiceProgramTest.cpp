@@ -5,6 +5,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 // The velmora-devservice program as a developer starts it.
 class DevServiceProgramTest : public QObject
 {
@@ -14,16 +16,16 @@ private Q_SLOTS:
     void announcesItsAddressAndServes()
     {
         QProcess program;
-        program.start(QStringLiteral(DEVSERVICE_PROGRAM), {u"--port"_qs, u"0"_qs});
+        program.start(QStringLiteral(DEVSERVICE_PROGRAM), {u"--port"_s, u"0"_s});
         QTRY_VERIFY(program.canReadLine());
         const QString line = QString::fromUtf8(program.readLine());
         const QRegularExpressionMatch match =
-            QRegularExpression(u"^velmora-devservice listening on (http://127\\.0\\.0\\.1:[1-9]\\d*)\n$"_qs)
+            QRegularExpression(u"^velmora-devservice listening on (http://127\\.0\\.0\\.1:[1-9]\\d*)\n$"_s)
                 .match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
 
         QNetworkAccessManager net;
-        QNetworkReply *reply = net.get(QNetworkRequest(QUrl(match.captured(1) + u"/api/v1/me.php"_qs)));
+        QNetworkReply *reply = net.get(QNetworkRequest(QUrl(match.captured(1) + u"/api/v1/me.php"_s)));
         QTRY_VERIFY(reply->isFinished());
         QCOMPARE(reply->readAll(), R"({"logged":false,"ok":true})");
 
@@ -36,9 +38,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("port"); // "taken": a port another program listens on
         QTest::addColumn<QString>("message");
-        QTest::newRow("port taken") << u"taken"_qs << u"cannot listen on 127.0.0.1:"_qs;
-        QTest::newRow("not a number") << u"http"_qs << u"--port takes a number"_qs;
-        QTest::newRow("too large") << u"65536"_qs << u"--port takes a number"_qs;
+        QTest::newRow("port taken") << u"taken"_s << u"cannot listen on 127.0.0.1:"_s;
+        QTest::newRow("not a number") << u"http"_s << u"--port takes a number"_s;
+        QTest::newRow("too large") << u"65536"_s << u"--port takes a number"_s;
     }
     void refusesWhatItCannotServe()
     {
@@ -50,7 +52,7 @@ private Q_SLOTS:
             port = QString::number(other.serverPort());
         }
         QProcess program;
-        program.start(QStringLiteral(DEVSERVICE_PROGRAM), {u"--port"_qs, port});
+        program.start(QStringLiteral(DEVSERVICE_PROGRAM), {u"--port"_s, port});
         QTRY_COMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QVERIFY(program.exitCode() != 0);

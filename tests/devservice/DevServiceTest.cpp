@@ -10,13 +10,15 @@
 #include <QNetworkReply>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray jsonType = "application/json; charset=utf-8";
 const QByteArray htmlType = "text/html; charset=utf-8";
 const QByteArray formType = "application/x-www-form-urlencoded";
-const QString me = u"/api/v1/me.php"_qs;
-const QString friends = u"/sys/friends.php"_qs;
+const QString me = u"/api/v1/me.php"_s;
+const QString friends = u"/sys/friends.php"_s;
 
 // What a plain client saw of one answer; status 0 when no HTTP answer came.
 struct Seen
@@ -67,7 +69,7 @@ class DevServiceTest : public QObject
     }
     Seen script(const QString &path, const QByteArray &answers)
     {
-        return post(u"/_dev/script"_qs, "{\"path\":\"" + path.toUtf8() + "\",\"answers\":" + answers + '}',
+        return post(u"/_dev/script"_s, "{\"path\":\"" + path.toUtf8() + "\",\"answers\":" + answers + '}',
                     "application/json");
     }
     void useSession(const QByteArray &session)
@@ -99,31 +101,31 @@ private Q_SLOTS:
 
     void recordsServiceRequestsButNotControlOnes()
     {
-        QNetworkRequest withApp = request(me + u"?b=2&a=%C3%A9"_qs);
+        QNetworkRequest withApp = request(me + u"?b=2&a=%C3%A9"_s);
         withApp.setRawHeader("X-VL-App", "mac-1.0.0");
         QCOMPARE(seen(m_net->get(withApp)).status, 200);
         QCOMPARE(post(friends, "a=add&to=Zo%C3%A9").status, 401);
-        QCOMPARE(get(u"/_dev/requests"_qs).status, 200);
+        QCOMPARE(get(u"/_dev/requests"_s).status, 200);
 
         const QList<RecordedRequest> all = m_service->requests();
         QCOMPARE(all.size(), 2);
-        QCOMPARE(all[0].method, u"GET"_qs);
+        QCOMPARE(all[0].method, u"GET"_s);
         QCOMPARE(all[0].path, me);
-        QCOMPARE(all[0].query, u"b=2&a=%C3%A9"_qs);
+        QCOMPARE(all[0].query, u"b=2&a=%C3%A9"_s);
         QCOMPARE(all[0].header("x-vl-app"), "mac-1.0.0");
         QVERIFY(all[0].body.isEmpty());
-        QCOMPARE(all[1].method, u"POST"_qs);
+        QCOMPARE(all[1].method, u"POST"_s);
         QCOMPARE(all[1].header("CONTENT-TYPE"), formType);
         QCOMPARE(all[1].body, "a=add&to=Zo%C3%A9");
         QCOMPARE(m_service->requests(friends).size(), 1);
 
         const QJsonArray listed =
-            QJsonDocument::fromJson(get(u"/_dev/requests?path=/sys/friends.php"_qs).body).array();
+            QJsonDocument::fromJson(get(u"/_dev/requests?path=/sys/friends.php"_s).body).array();
         QCOMPARE(listed.size(), 1);
         const QJsonObject post = listed[0].toObject();
-        QCOMPARE(post[u"method"], u"POST"_qs);
+        QCOMPARE(post[u"method"], u"POST"_s);
         QCOMPARE(post[u"path"], friends);
-        QCOMPARE(post[u"body"], u"a=add&to=Zo%C3%A9"_qs);
+        QCOMPARE(post[u"body"], u"a=add&to=Zo%C3%A9"_s);
         QCOMPARE(post[u"headers"][u"Content-Type"], QString::fromLatin1(formType));
 
         m_service->clearRequests();
@@ -247,15 +249,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("setCookie");
         QTest::newRow("30 days") << QString() << QByteArray("; Path=/; HttpOnly; Max-Age=2592000");
-        QTest::newRow("session") << u"?expiry=session"_qs << QByteArray("; Path=/; HttpOnly");
-        QTest::newRow("parent domain") << u"?domain=parent"_qs
+        QTest::newRow("session") << u"?expiry=session"_s << QByteArray("; Path=/; HttpOnly");
+        QTest::newRow("parent domain") << u"?domain=parent"_s
                                        << QByteArray("; Path=/; HttpOnly; Max-Age=2592000; Domain=0.0.1");
     }
     void signInCookies()
     {
         QFETCH(QString, query);
         QFETCH(QByteArray, setCookie);
-        QNetworkReply *reply = startGet(u"/_dev/signin"_qs + query);
+        QNetworkReply *reply = startGet(u"/_dev/signin"_s + query);
         QCOMPARE(seen(reply).status, 200);
         const QByteArray header = reply->rawHeader("Set-Cookie");
         QVERIFY2(header.startsWith("VLSESS=") && header.endsWith(setCookie), header.constData());
@@ -286,7 +288,7 @@ private Q_SLOTS:
     void scriptsThroughCpp()
     {
         m_service->script(me,
-                          {Scripted::with(Reply::html(u"<b>panne</b>"_qs, 502)), Scripted::delay(50),
+                          {Scripted::with(Reply::html(u"<b>panne</b>"_s, 502)), Scripted::delay(50),
                            Scripted::drop(), Scripted::drop()});
         const Seen failed = get(me);
         QCOMPARE(failed.status, 502);
@@ -302,40 +304,40 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("hint");
-        const QString badScript = u"bad_script"_qs;
-        QTest::newRow("not JSON") << QByteArray(R"({"path":)") << u"bad_json"_qs << u"offset"_qs;
-        QTest::newRow("array") << QByteArray("[]") << badScript << u"JSON object"_qs;
-        QTest::newRow("no path") << QByteArray(R"({"answers":[]})") << badScript << u"\"path\""_qs;
+        const QString badScript = u"bad_script"_s;
+        QTest::newRow("not JSON") << QByteArray(R"({"path":)") << u"bad_json"_s << u"offset"_s;
+        QTest::newRow("array") << QByteArray("[]") << badScript << u"JSON object"_s;
+        QTest::newRow("no path") << QByteArray(R"({"answers":[]})") << badScript << u"\"path\""_s;
         QTest::newRow("path with query") << QByteArray(R"({"path":"/api/v1/me.php?x=1","answers":[]})")
-                                         << badScript << u"without query"_qs;
+                                         << badScript << u"without query"_s;
         QTest::newRow("control path")
-            << QByteArray(R"({"path":"/_dev/reset","answers":[]})") << badScript << u"\"path\""_qs;
+            << QByteArray(R"({"path":"/_dev/reset","answers":[]})") << badScript << u"\"path\""_s;
         QTest::newRow("no answers") << QByteArray(R"({"path":"/api/v1/me.php"})") << badScript
-                                    << u"\"answers\""_qs;
+                                    << u"\"answers\""_s;
         const auto entry = [](const char *answer) -> QByteArray {
             return QByteArray(R"({"path":"/api/v1/me.php","answers":[{"status":500},)") + answer + "]}";
         };
-        QTest::newRow("entry not an object") << entry("3") << badScript << u"answer 2: each"_qs;
-        QTest::newRow("empty entry") << entry("{}") << badScript << u"answer 2: an answer needs"_qs;
-        QTest::newRow("unknown key") << entry(R"({"delay":5})") << badScript << u"unknown key \"delay\""_qs;
-        QTest::newRow("status out of range") << entry(R"({"status":99})") << badScript << u"\"status\""_qs;
-        QTest::newRow("status not integer") << entry(R"({"status":"500"})") << badScript << u"\"status\""_qs;
-        QTest::newRow("count zero") << entry(R"({"status":500,"count":0})") << badScript << u"\"count\""_qs;
-        QTest::newRow("negative delay") << entry(R"({"delay_ms":-1})") << badScript << u"\"delay_ms\""_qs;
-        QTest::newRow("json scalar") << entry(R"({"json":3})") << badScript << u"object or an array"_qs;
-        QTest::newRow("two bodies") << entry(R"({"html":"","json":{}})") << badScript << u"only one"_qs;
-        QTest::newRow("type alone") << entry(R"({"html":"","type":"a/b"})") << badScript << u"\"type\""_qs;
+        QTest::newRow("entry not an object") << entry("3") << badScript << u"answer 2: each"_s;
+        QTest::newRow("empty entry") << entry("{}") << badScript << u"answer 2: an answer needs"_s;
+        QTest::newRow("unknown key") << entry(R"({"delay":5})") << badScript << u"unknown key \"delay\""_s;
+        QTest::newRow("status out of range") << entry(R"({"status":99})") << badScript << u"\"status\""_s;
+        QTest::newRow("status not integer") << entry(R"({"status":"500"})") << badScript << u"\"status\""_s;
+        QTest::newRow("count zero") << entry(R"({"status":500,"count":0})") << badScript << u"\"count\""_s;
+        QTest::newRow("negative delay") << entry(R"({"delay_ms":-1})") << badScript << u"\"delay_ms\""_s;
+        QTest::newRow("json scalar") << entry(R"({"json":3})") << badScript << u"object or an array"_s;
+        QTest::newRow("two bodies") << entry(R"({"html":"","json":{}})") << badScript << u"only one"_s;
+        QTest::newRow("type alone") << entry(R"({"html":"","type":"a/b"})") << badScript << u"\"type\""_s;
         QTest::newRow("drop with answer")
-            << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_qs;
-        QTest::newRow("drip without answer") << entry(R"({"drip_ms":5})") << badScript << u"shape an answer"_qs;
-        QTest::newRow("size and json") << entry(R"({"size":5,"json":{}})") << badScript << u"only one"_qs;
+            << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_s;
+        QTest::newRow("drip without answer") << entry(R"({"drip_ms":5})") << badScript << u"shape an answer"_s;
+        QTest::newRow("size and json") << entry(R"({"size":5,"json":{}})") << badScript << u"only one"_s;
     }
     void badScriptIsRefusedWhole()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(QString, hint);
-        const Seen refused = post(u"/_dev/script"_qs, body, "application/json");
+        const Seen refused = post(u"/_dev/script"_s, body, "application/json");
         QCOMPARE(refused.status, 400);
         QCOMPARE(refused.type, jsonType);
         QCOMPARE(refused.json()[u"error"], error);
@@ -352,7 +354,7 @@ private Q_SLOTS:
         const QString csrf = get(friends).json()[u"csrf"].toString();
         QCOMPARE(post(friends, "csrf=" + csrf.toLatin1() + "&a=accept&uid=7").status, 200);
 
-        QCOMPARE(post(u"/_dev/reset"_qs, {}).status, 200);
+        QCOMPARE(post(u"/_dev/reset"_s, {}).status, 200);
         QVERIFY(m_service->requests().isEmpty());
         QCOMPARE(get(me).json(), object(R"({"ok":true,"logged":false})"));
         signIn();
@@ -361,12 +363,12 @@ private Q_SLOTS:
 
     void signinSetsAPersistentSessionCookie()
     {
-        const Seen signedIn = get(u"/_dev/signin"_qs);
+        const Seen signedIn = get(u"/_dev/signin"_s);
         QCOMPARE(signedIn.json(), object(R"({"ok":true})"));
         const QList<QNetworkCookie> cookies = m_net->cookieJar()->cookiesForUrl(QUrl(m_service->origin()));
         QCOMPARE(cookies.size(), 1);
         QCOMPARE(cookies[0].name(), "VLSESS");
-        QCOMPARE(cookies[0].path(), u"/"_qs);
+        QCOMPARE(cookies[0].path(), u"/"_s);
         QVERIFY(cookies[0].isHttpOnly());
         QVERIFY(!cookies[0].isSessionCookie());
         QVERIFY(cookies[0].expirationDate() > QDateTime::currentDateTime().addDays(29));
@@ -396,7 +398,7 @@ private Q_SLOTS:
         if (!cookie.isEmpty())
             useSession(cookie == "new" ? m_service->signIn() : cookie);
         if (signOut)
-            QCOMPARE(get(u"/_dev/signout"_qs).status, 200);
+            QCOMPARE(get(u"/_dev/signout"_s).status, 200);
         const Seen seen = get(me);
         QCOMPARE(seen.type, jsonType);
         QCOMPARE(seen.json(), answer);
@@ -415,7 +417,7 @@ private Q_SLOTS:
             R"({"ok":true,"count":2,"limit":100,"in":[{"id":"7","name":"Lou","avatar":"/avatars/lou.png"}],)"
             R"("friends":[{"name":"Max","avatar":"/avatars/max.png","online":true},)"
             R"({"name":"Zoé","avatar":"","online":false}]})");
-        expected.insert(u"csrf"_qs, m_service->sessions().csrf(session));
+        expected.insert(u"csrf"_s, m_service->sessions().csrf(session));
         const Seen list = get(friends);
         QCOMPARE(list.type, jsonType);
         QCOMPARE(list.json(), expected);
@@ -431,17 +433,17 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<int>("received"); // requests left in "in"
         QTest::addColumn<int>("count");
-        const auto ok = [](const QString &msg) { return QJsonObject{{u"ok"_qs, true}, {u"msg"_qs, msg}}; };
+        const auto ok = [](const QString &msg) { return QJsonObject{{u"ok"_s, true}, {u"msg"_s, msg}}; };
         const QJsonObject csrf = object(R"({"ok":false,"error":"csrf"})");
         QTest::newRow("add, percent-encoded")
             << QByteArray("csrf={csrf}&a=add&to=Zo%C3%A9%20B%26C") << formType << 200
-            << ok(u"Demande envoyée à Zoé B&C."_qs) << 1 << 2;
+            << ok(u"Demande envoyée à Zoé B&C."_s) << 1 << 2;
         QTest::newRow("add, raw UTF-8 and plus") << QByteArray("csrf={csrf}&a=add&to=Zoé+B") << formType
-                                                 << 200 << ok(u"Demande envoyée à Zoé B."_qs) << 1 << 2;
+                                                 << 200 << ok(u"Demande envoyée à Zoé B."_s) << 1 << 2;
         QTest::newRow("accept") << QByteArray("csrf={csrf}&a=accept&uid=7") << formType << 200
-                                << ok(u"Lou fait maintenant partie de tes amis."_qs) << 0 << 3;
+                                << ok(u"Lou fait maintenant partie de tes amis."_s) << 0 << 3;
         QTest::newRow("decline") << QByteArray("csrf={csrf}&a=decline&uid=7") << formType << 200
-                                 << ok(u"Demande de Lou refusée."_qs) << 0 << 2;
+                                 << ok(u"Demande de Lou refusée."_s) << 0 << 2;
         QTest::newRow("unknown request") << QByteArray("csrf={csrf}&a=accept&uid=8") << formType << 404
                                          << object("{\"ok\":false,\"error\":\"not_found\",\"message\":\"Cette demande n'existe plus.\"}")
                                          << 1 << 2;
@@ -466,7 +468,7 @@ private Q_SLOTS:
         signIn();
         const QByteArray token = get(friends).json()[u"csrf"].toString().toLatin1();
         if (form.contains("{stale}")) {
-            QCOMPARE(post(u"/_dev/csrf/rotate"_qs, {}).status, 200);
+            QCOMPARE(post(u"/_dev/csrf/rotate"_s, {}).status, 200);
             form.replace("{stale}", token);
         }
         form.replace("{csrf}", token);
@@ -483,9 +485,9 @@ private Q_SLOTS:
     void unknownPathIsNotFound_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("service") << u"/sys/nothing.php"_qs;
-        QTest::newRow("control") << u"/_dev/nothing"_qs;
-        QTest::newRow("below a known path") << u"/api/v1/me.php/x?y=1"_qs;
+        QTest::newRow("service") << u"/sys/nothing.php"_s;
+        QTest::newRow("control") << u"/_dev/nothing"_s;
+        QTest::newRow("below a known path") << u"/api/v1/me.php/x?y=1"_s;
     }
     void unknownPathIsNotFound()
     {
@@ -502,18 +504,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("location");
         QTest::addColumn<bool>("session");
-        const QString login = u"/login.php?redirect=%2Faccount%2F"_qs;
+        const QString login = u"/login.php?redirect=%2Faccount%2F"_s;
         QTest::newRow("form") << login << QByteArray() << 200 << QByteArray() << false;
         QTest::newRow("good password") << login << QByteArray("pseudo=demo&password=demo") << 302
                                        << QByteArray("/account/") << true;
         QTest::newRow("wrong password") << login << QByteArray("pseudo=demo&password=x") << 200 << QByteArray()
                                         << false;
         QTest::newRow("redirect to another host refused")
-            << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_qs << QByteArray("pseudo=demo&password=demo")
+            << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_s << QByteArray("pseudo=demo&password=demo")
             << 302 << QByteArray("/account/") << true;
-        QTest::newRow("sign-up leads home") << u"/register.php"_qs << QByteArray("pseudo=x&password=y") << 302
+        QTest::newRow("sign-up leads home") << u"/register.php"_s << QByteArray("pseudo=x&password=y") << 302
                                             << QByteArray("/") << true;
-        QTest::newRow("account needs a session") << u"/account/"_qs << QByteArray() << 302
+        QTest::newRow("account needs a session") << u"/account/"_s << QByteArray() << 302
                                                  << QByteArray("/login.php?redirect=%2Faccount%2F") << false;
     }
     void signInPages()
@@ -538,9 +540,9 @@ private Q_SLOTS:
 
     void updateManifestVersionIsSettable()
     {
-        QCOMPARE(get(u"/app/mac/latest.json"_qs).json()[u"version"].toString(), u"1.0.0"_qs);
-        get(u"/_dev/latest?version=1.2.0"_qs);
-        QCOMPARE(get(u"/app/mac/latest.json"_qs).json()[u"version"].toString(), u"1.2.0"_qs);
+        QCOMPARE(get(u"/app/mac/latest.json"_s).json()[u"version"].toString(), u"1.0.0"_s);
+        get(u"/_dev/latest?version=1.2.0"_s);
+        QCOMPARE(get(u"/app/mac/latest.json"_s).json()[u"version"].toString(), u"1.2.0"_s);
     }
 };
 

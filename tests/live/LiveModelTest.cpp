@@ -15,8 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString live = u"/api/v1/live.php"_qs;
+const QString live = u"/api/v1/live.php"_s;
 
 void advance(qint64 ms)
 {
@@ -49,15 +51,15 @@ class LiveModelTest : public QObject
     // Replaces keys of the service's live state (see the development service's LiveState).
     void steer(const QByteArray &json)
     {
-        const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_qs, json, u"application/json"_qs));
+        const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_s, json, u"application/json"_s));
         QVERIFY2(a.ok(), a.json.json().constData());
     }
     // Returns once the service has answered a request that it got after every earlier one and
     // delayed by `ms` more than any of them: what they caused in the client has happened.
     void settle(int ms)
     {
-        service().script(u"/api/v1/me.php"_qs, {Scripted::delay(ms)});
-        QCoro::waitFor(Site::api(u"/api/v1/me.php"_qs));
+        service().script(u"/api/v1/me.php"_s, {Scripted::delay(ms)});
+        QCoro::waitFor(Site::api(u"/api/v1/me.php"_s));
     }
     // A started model once its first answer has been handled.
     std::unique_ptr<LiveModel> started()
@@ -124,13 +126,13 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.mid(0, 4), (QList<int>{45, 45, 44, 44}));
         QCOMPARE(seen.last(), 0);
-        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_qs), 1);
+        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_s), 1);
         QTRY_COMPARE(m->phase(), LiveModel::Play); // the reload after the grant
         QStringList paths;
         for (const RecordedRequest &r : service().requests())
             paths.append(r.path);
-        QCOMPARE(paths.lastIndexOf(live), paths.indexOf(u"/sys/grant_wait.php"_qs) + 1);
-        QCOMPARE(service().requests(u"/sys/grant_wait.php"_qs).first().header("Referer"),
+        QCOMPARE(paths.lastIndexOf(live), paths.indexOf(u"/sys/grant_wait.php"_s) + 1);
+        QCOMPARE(service().requests(u"/sys/grant_wait.php"_s).first().header("Referer"),
                  (t->origin() + u"/live.php").toUtf8());
     }
 
@@ -141,9 +143,9 @@ private Q_SLOTS:
         QCOMPARE(m->left(), 20);
         advance(19'000);
         QCOMPARE(m->left(), 1);
-        QCOMPARE(asked(u"/sys/grant_wait.php"_qs), 0);
+        QCOMPARE(asked(u"/sys/grant_wait.php"_s), 0);
         advance(1'000);
-        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_qs), 1);
+        QTRY_COMPARE(asked(u"/sys/grant_wait.php"_s), 1);
     }
 
     void queueReloadsEveryTenSeconds()
@@ -165,19 +167,19 @@ private Q_SLOTS:
     void channelAndAntennaChoices()
     {
         auto m = started();
-        m->chooseAntenna(u"live24"_qs); // the one served: nothing
+        m->chooseAntenna(u"live24"_s); // the one served: nothing
         QCOMPARE(asked(live), 1);
-        m->setProperty("chan", u"ma chaîne"_qs);
-        m->chooseAntenna(u"a1"_qs);
+        m->setProperty("chan", u"ma chaîne"_s);
+        m->chooseAntenna(u"a1"_s);
         QTRY_COMPARE(asked(live), 2);
-        QCOMPARE(service().requests(live).last().query, u"p=ma%20cha%C3%AEne&sa=a1"_qs);
+        QCOMPARE(service().requests(live).last().query, u"p=ma%20cha%C3%AEne&sa=a1"_s);
         QCOMPARE(service().requests(live).last().header("Referer"), (t->origin() + u"/live.php").toUtf8());
         QTRY_VERIFY(!m->st().absent());
-        m->chooseChannel(u"jardin"_qs);
+        m->chooseChannel(u"jardin"_s);
         QTRY_COMPARE(asked(live), 3);
-        QCOMPARE(service().requests(live).last().query, u"p=jardin"_qs); // the antenna goes back to default
-        QTRY_COMPARE(m->st()[u"program"][u"key"].s(), u"jardin"_qs);
-        m->chooseChannel(u"jardin"_qs);
+        QCOMPARE(service().requests(live).last().query, u"p=jardin"_s); // the antenna goes back to default
+        QTRY_COMPARE(m->st()[u"program"][u"key"].s(), u"jardin"_s);
+        m->chooseChannel(u"jardin"_s);
         QCOMPARE(asked(live), 3);
     }
 
@@ -186,13 +188,13 @@ private Q_SLOTS:
         QTest::addColumn<Scripted>("answer");
         QTest::addColumn<QString>("error");
         QTest::newRow("devices with message")
-            << Scripted::with(Reply::error(429, u"too_many_devices"_qs, u"Déjà 3 écrans."_qs)) << u"Déjà 3 écrans."_qs;
+            << Scripted::with(Reply::error(429, u"too_many_devices"_s, u"Déjà 3 écrans."_s)) << u"Déjà 3 écrans."_s;
         QTest::newRow("devices without message")
-            << Scripted::with(Reply::error(429, u"too_many_devices"_qs)) << u"Trop d'appareils regardent sur ce compte."_qs;
-        QTest::newRow("other refusal") << Scripted::with(Reply::error(500, u"oops"_qs))
-                                       << u"Impossible de joindre le direct. Vérifie ta connexion."_qs;
+            << Scripted::with(Reply::error(429, u"too_many_devices"_s)) << u"Trop d'appareils regardent sur ce compte."_s;
+        QTest::newRow("other refusal") << Scripted::with(Reply::error(500, u"oops"_s))
+                                       << u"Impossible de joindre le direct. Vérifie ta connexion."_s;
         QTest::newRow("no answer") << Scripted::drop()
-                                   << u"Impossible de joindre le direct. Vérifie ta connexion."_qs;
+                                   << u"Impossible de joindre le direct. Vérifie ta connexion."_s;
     }
     void failureTexts()
     {
@@ -214,12 +216,12 @@ private Q_SLOTS:
         m.stop();
         QTRY_VERIFY(!m.st().absent());
         QCOMPARE(m.phase(), LiveModel::Loading);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 0);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 0);
     }
 
     void aFailedAnswerAfterStopChangesNothing()
     {
-        service().script(live, {Scripted::with(Reply::error(500, u"oops"_qs), 300)});
+        service().script(live, {Scripted::with(Reply::error(500, u"oops"_s), 300)});
         LiveModel m;
         QSignalSpy errors(&m, &LiveModel::errorChanged), phases(&m, &LiveModel::phaseChanged);
         m.start();
@@ -245,13 +247,13 @@ private Q_SLOTS:
         QTRY_COMPARE(m.phase(), LiveModel::Play);
         settle(800);
         QCOMPARE(m.phase(), LiveModel::Play);
-        QCOMPARE(m.st()[u"state"].s(), u"play"_qs);
-        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        QCOMPARE(m.st()[u"state"].s(), u"play"_s);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_s), 1);
         advance(30'000);
-        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_s), 2);
         settle(300);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 2);
-        QCOMPARE(asked(u"/sys/live_free_tick.php"_qs), 2);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 2);
+        QCOMPARE(asked(u"/sys/live_free_tick.php"_s), 2);
         m.stop();
     }
 
@@ -261,14 +263,14 @@ private Q_SLOTS:
         auto m = started();
         QCOMPARE(m->phase(), LiveModel::Ads);
         service().script(live, {Scripted::delay(300)});
-        m->chooseChannel(u"jardin"_qs);
+        m->chooseChannel(u"jardin"_s);
         m->adsDone(); // the pre-roll ends while the channel's state is on its way
         QTRY_COMPARE(m->phase(), LiveModel::Play);
-        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_s), 1);
         advance(30'000);
-        QTRY_COMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        QTRY_COMPARE(asked(u"/sys/viewers.php"_s), 2);
         settle(300);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 2);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 2);
     }
 
     void aLostSessionAsksWhoIsSignedIn_data()
@@ -286,9 +288,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, state);
         QFETCH(bool, signedOut);
         if (state.isEmpty())
-            QVERIFY(QCoro::waitFor(Site::api(u"/_dev/signout"_qs)).ok());
+            QVERIFY(QCoro::waitFor(Site::api(u"/_dev/signout"_s)).ok());
         else if (state == "401")
-            service().script(live, {Scripted::with(Reply::error(401, u"login"_qs))});
+            service().script(live, {Scripted::with(Reply::error(401, u"login"_s))});
         else
             steer(state);
         LiveModel m;
@@ -304,7 +306,7 @@ private Q_SLOTS:
     void anUnreachableServiceIsAskedAgain()
     {
         steer("{\"ads\":null}");
-        service().script(live, QList<Scripted>(100, Scripted::with(Reply::html(u"en panne"_qs, 502))));
+        service().script(live, QList<Scripted>(100, Scripted::with(Reply::html(u"en panne"_s, 502))));
         auto m = started();
         QCOMPARE(m->phase(), LiveModel::Info);
         QList<qint64> gaps;
@@ -328,11 +330,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("three") << QByteArray("{\"url\":\"h/720/a\",\"url_mid\":\"\",\"url_eco\":\"h/x_low/a\",\"nonce\":\"n 1\"}")
-                               << QStringList{u"Auto"_qs, u"720p"_qs, u"480p"_qs};
+                               << QStringList{u"Auto"_s, u"720p"_s, u"480p"_s};
         QTest::newRow("all kinds") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"h/m_mid/a\",\"url_eco\":\"h/480/a\"}")
-                                   << QStringList{u"Auto"_qs, u"HD 1080p"_qs, u"720p"_qs, u"480p"_qs};
+                                   << QStringList{u"Auto"_s, u"HD 1080p"_s, u"720p"_s, u"480p"_s};
         QTest::newRow("one address twice") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"\",\"url_eco\":\"h/hd/a\"}")
-                                           << QStringList{u"HD 1080p"_qs};
+                                           << QStringList{u"HD 1080p"_s};
         QTest::newRow("none") << QByteArray("{}") << QStringList();
     }
     void qualities()
@@ -346,7 +348,7 @@ private Q_SLOTS:
             seen.append(q.label);
         QCOMPARE(seen, labels);
         if (labels.size() > 1)
-            QCOMPARE(m->qualities().front().url, t->origin() + u"/sys/hls_master.php?n=" + QString(stream.contains("n 1") ? u"n%201"_qs : QString()));
+            QCOMPARE(m->qualities().front().url, t->origin() + u"/sys/hls_master.php?n=" + QString(stream.contains("n 1") ? u"n%201"_s : QString()));
     }
 
     // What the screen reads of the state: records read once, and lists that change only where the
@@ -368,28 +370,28 @@ private Q_SLOTS:
         }
         m.start();
         QTRY_COMPARE(m.phase(), LiveModel::Play);
-        QCOMPARE(column(m.channels(), "key"), (QStringList{u"maison"_qs, u"jardin"_qs}));
-        QCOMPARE(column(m.channels(), "title"), (QStringList{u"🏠 La Maison"_qs, u"🌿 Le Jardin"_qs}));
-        QCOMPARE(column(m.antennas(), "key"), (QStringList{u"tf1"_qs, u"live24"_qs}));
-        QCOMPARE(column(m.qualityRows(), "label"), (QStringList{u"Auto"_qs, u"HD 1080p"_qs, u"720p"_qs, u"480p"_qs}));
+        QCOMPARE(column(m.channels(), "key"), (QStringList{u"maison"_s, u"jardin"_s}));
+        QCOMPARE(column(m.channels(), "title"), (QStringList{u"🏠 La Maison"_s, u"🌿 Le Jardin"_s}));
+        QCOMPARE(column(m.antennas(), "key"), (QStringList{u"tf1"_s, u"live24"_s}));
+        QCOMPARE(column(m.qualityRows(), "label"), (QStringList{u"Auto"_s, u"HD 1080p"_s, u"720p"_s, u"480p"_s}));
         QCOMPARE(column(m.qualityRows(), "url").first(), QString(t->origin() + u"/sys/hls_master.php?n=demo"));
-        QCOMPARE(m.program().key, u"maison"_qs);
+        QCOMPARE(m.program().key, u"maison"_s);
         QCOMPARE(m.program().chat, m.st()[u"program"][u"chat"].s());
-        QCOMPARE(m.antenna(), u"live24"_qs);
-        QCOMPARE(m.ads().tags, (QStringList{u"a"_qs, u"b"_qs}));
+        QCOMPARE(m.antenna(), u"live24"_s);
+        QCOMPARE(m.ads().tags, (QStringList{u"a"_s, u"b"_s}));
         QCOMPARE(m.ads().skipSec, 5);
-        QCOMPARE(m.ads().pitch, u"Sans pub"_qs);
+        QCOMPARE(m.ads().pitch, u"Sans pub"_s);
 
         moves = 0;
         QCoro::waitFor(m.load());
-        m.pick(u"720p"_qs);
+        m.pick(u"720p"_s);
         QCOMPARE(moves, 0);
 
         steer("{\"refuse\":\"too_many_devices\"}");
         QCoro::waitFor(m.load());
-        QCOMPARE(m.infoScreen().title, u"⚠️ Trop d'appareils regardent sur ce compte."_qs);
-        QCOMPARE(column(m.infoButtons(), "label"), QStringList{u"Réessayer"_qs});
-        QCOMPARE(column(m.infoButtons(), "command"), QStringList{u"reload"_qs});
+        QCOMPARE(m.infoScreen().title, u"⚠️ Trop d'appareils regardent sur ce compte."_s);
+        QCOMPARE(column(m.infoButtons(), "label"), QStringList{u"Réessayer"_s});
+        QCOMPARE(column(m.infoButtons(), "command"), QStringList{u"reload"_s});
 
         moves = 0;
         steer("{\"refuse\":\"\",\"channels\":[{\"key\":\"maison\"}],\"sa_dual\":false}");
@@ -405,32 +407,32 @@ private Q_SLOTS:
     {
         steer("{\"ads\":null,\"stream\":{\"url\":\"http://x/720/a\",\"url_mid\":\"http://x/y_mid/b\",\"url_eco\":\"http://x/480/c\"}}");
         auto m = started();
-        m->pick(u"720p"_qs); // two are labelled so: the first plays
-        QCOMPARE(m->quality(), u"720p"_qs);
+        m->pick(u"720p"_s); // two are labelled so: the first plays
+        QCOMPARE(m->quality(), u"720p"_s);
         steer("{\"stream\":{\"url\":\"http://x/hd/a\",\"url_eco\":\"http://x/hd_b/c\"}}");
-        m->pick(u"480p"_qs);
+        m->pick(u"480p"_s);
         QCoro::waitFor(m->load());
-        QCOMPARE(m->quality(), u"480p"_qs);
-        QCOMPARE(m->qualities().front().label, u"Auto"_qs); // what plays now: no 480p any more
+        QCOMPARE(m->quality(), u"480p"_s);
+        QCOMPARE(m->qualities().front().label, u"Auto"_s); // what plays now: no 480p any more
     }
 
     void heartbeatsSpendFreeSecondsThenReload()
     {
         steer("{\"ads\":null,\"free_seconds\":45}");
         auto m = started();
-        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_qs), 1);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_s), 1);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 1);
         QTRY_COMPARE(m->remaining(), 15);
-        const RecordedRequest tick = service().requests(u"/sys/live_free_tick.php"_qs).first();
+        const RecordedRequest tick = service().requests(u"/sys/live_free_tick.php"_s).first();
         QCOMPARE(tick.header("Content-Type"), "application/json");
         QCOMPARE(QJsonDocument::fromJson(tick.body)[u"add"].toInt(), 30);
-        QCOMPARE(QJsonDocument::fromJson(tick.body)[u"sa"].toString(), u"live24"_qs);
+        QCOMPARE(QJsonDocument::fromJson(tick.body)[u"sa"].toString(), u"live24"_s);
         advance(29'999);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 1);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 1);
         advance(1);
-        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_qs), 2);
+        QTRY_COMPARE(asked(u"/sys/live_free_tick.php"_s), 2);
         QTRY_COMPARE(asked(live), 2); // spent: the state decides what follows
-        QTRY_COMPARE(m->st()[u"state"].s(), u"free_limit"_qs);
+        QTRY_COMPARE(m->st()[u"state"].s(), u"free_limit"_s);
         QCOMPARE(m->phase(), LiveModel::Info);
     }
 
@@ -440,10 +442,10 @@ private Q_SLOTS:
         steer("{\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
         const QString stream = t->origin() + u"/live/480/index.m3u8?n=demo";
         service().script(live, {Scripted::with(Reply::json(QJsonObject{
-                                   {u"ok"_qs, true},
-                                   {u"state"_qs, u"play"_qs},
-                                   {u"free_quota"_qs, QJsonObject{{u"applies"_qs, true}, {u"remaining"_qs, 300}}},
-                                   {u"stream"_qs, QJsonObject{{u"url"_qs, stream}}}}))});
+                                   {u"ok"_s, true},
+                                   {u"state"_s, u"play"_s},
+                                   {u"free_quota"_s, QJsonObject{{u"applies"_s, true}, {u"remaining"_s, 300}}},
+                                   {u"stream"_s, QJsonObject{{u"url"_s, stream}}}}))});
         auto m = started();
         QTRY_COMPARE(asked(live), 2); // the refused tick ("live_free_limit") reloads
     }
@@ -473,9 +475,9 @@ private Q_SLOTS:
         if (minutes) {
             QCOMPARE(m->adsCount(), 2);
             QVERIFY(m->midRoll());
-            const qsizetype beats = asked(u"/sys/viewers.php"_qs);
+            const qsizetype beats = asked(u"/sys/viewers.php"_s);
             advance(60'000);
-            QCOMPARE(asked(u"/sys/viewers.php"_qs), beats); // heartbeats stop during the break
+            QCOMPARE(asked(u"/sys/viewers.php"_s), beats); // heartbeats stop during the break
         }
     }
 
@@ -490,13 +492,13 @@ private Q_SLOTS:
         const qsizetype loads = asked(live);
         for (int n = 1; n <= 6; ++n) {
             m->resign();
-            QTRY_COMPARE(asked(u"/sys/stream.php"_qs), n);
+            QTRY_COMPARE(asked(u"/sys/stream.php"_s), n);
             QCOMPARE(m->retries(), n);
             advance(n * 1000); // the wait before playing again
         }
         m->resign(); // the seventh reloads instead
         QTRY_COMPARE(asked(live), loads + 1);
-        QCOMPARE(asked(u"/sys/stream.php"_qs), 6);
+        QCOMPARE(asked(u"/sys/stream.php"_s), 6);
     }
 
     // The media host is dead while the service answers: the recoveries give up, the reloads back
@@ -504,7 +506,7 @@ private Q_SLOTS:
     void aDeadMediaHostIsAskedLessAndLess()
     {
         steer("{\"ads\":null}");
-        const Answer dead = QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"fault\":\"dead\"}", u"application/json"_qs));
+        const Answer dead = QCoro::waitFor(Site::api(u"/_dev/media"_s, "{\"fault\":\"dead\"}", u"application/json"_s));
         QVERIFY(dead.ok());
         auto m = started();
         Clock &clock = Clock::instance();
@@ -513,12 +515,12 @@ private Q_SLOTS:
             // Whatever the model waits for on its clock; without any wait, it asks again at once.
             QVERIFY(QTest::qWaitFor(
                 [&] { return waitsOnItsOwn() || asked(live) > 20; }, 10'000));
-            QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_qs.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
+            QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_s.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
             advance(std::min(clock.nextWakeMs(), end) - clock.nowMs());
         }
         QCOMPARE(m->phase(), LiveModel::Play);
-        QCOMPARE(asked(u"/sys/viewers.php"_qs), 0);
-        QCOMPARE(asked(u"/sys/live_free_tick.php"_qs), 0);
+        QCOMPARE(asked(u"/sys/viewers.php"_s), 0);
+        QCOMPARE(asked(u"/sys/live_free_tick.php"_s), 0);
         QCOMPARE(m->remaining(), 300);
         m->stop();
     }
@@ -527,7 +529,7 @@ private Q_SLOTS:
     {
         steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
         auto m = started();
-        service().script(u"/sys/stream.php"_qs, {Scripted::with(Reply::error(403, u"expired"_qs))});
+        service().script(u"/sys/stream.php"_s, {Scripted::with(Reply::error(403, u"expired"_s))});
         const qsizetype loads = asked(live);
         m->resign();
         QTRY_COMPARE(asked(live), loads + 1);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 J st(const char *json)
 {
@@ -32,11 +34,11 @@ private Q_SLOTS:
                                                   << QStringList() << QStringList();
         QTest::newRow("one channel, two antennas")
             << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":true,\"sa_special\":true,\"sa_label_tf1\":\"TF1\"}") << QStringList()
-            << QStringList{u"🔴 TF1"_qs, u"📺 Live 24/24"_qs};
+            << QStringList{u"🔴 TF1"_s, u"📺 Live 24/24"_s};
         QTest::newRow("no antenna label") << st("{\"sa_dual\":1,\"sa_special\":\"1\"}") << QStringList()
-                                          << QStringList{u"🔴 Émission"_qs, u"📺 Live 24/24"_qs};
+                                          << QStringList{u"🔴 Émission"_s, u"📺 Live 24/24"_s};
         QTest::newRow("two channels") << st(QByteArray(QByteArray("{") + two + "}").constData())
-                                      << QStringList{u"🏠 La Maison"_qs, u"🌿 Le Jardin"_qs} << QStringList();
+                                      << QStringList{u"🏠 La Maison"_s, u"🌿 Le Jardin"_s} << QStringList();
     }
     void channelBar()
     {
@@ -54,32 +56,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("error wins over the queue") << st("{\"state\":\"queue\",\"position\":4}") << u"Oups"_qs
-                                                  << u"⚠️ Oups"_qs << QString() << QStringList{u"Réessayer"_qs};
+        QTest::newRow("error wins over the queue") << st("{\"state\":\"queue\",\"position\":4}") << u"Oups"_s
+                                                  << u"⚠️ Oups"_s << QString() << QStringList{u"Réessayer"_s};
         QTest::newRow("queue") << st("{\"state\":\"queue\",\"position\":\"4\"}") << QString()
-                               << u"⏳ Le direct est complet : tu es n°4 dans la file"_qs
-                               << u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_qs
-                               << QStringList{u"Passer VIP"_qs};
+                               << u"⏳ Le direct est complet : tu es n°4 dans la file"_s
+                               << u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_s
+                               << QStringList{u"Passer VIP"_s};
         QTest::newRow("free limit") << st("{\"state\":\"free_limit\",\"message\":\"À demain !\"}") << QString()
-                                    << u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_qs << u"À demain !"_qs
-                                    << QStringList{u"📡 Pass Live"_qs, u"👑 Passer VIP"_qs, u"🎬 Replays"_qs};
-        QTest::newRow("vip only") << st("{\"state\":\"vip_only\"}") << QString() << u"👑 Ce direct est réservé aux VIP"_qs
-                                  << QString() << QStringList{u"Voir les offres"_qs};
+                                    << u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_s << u"À demain !"_s
+                                    << QStringList{u"📡 Pass Live"_s, u"👑 Passer VIP"_s, u"🎬 Replays"_s};
+        QTest::newRow("vip only") << st("{\"state\":\"vip_only\"}") << QString() << u"👑 Ce direct est réservé aux VIP"_s
+                                  << QString() << QStringList{u"Voir les offres"_s};
         QTest::newRow("unverified") << st("{\"state\":\"member_wall\",\"reason\":\"unverified\"}") << QString()
-                                    << u"✉️ Confirme ton adresse e-mail"_qs
-                                    << u"Clique sur le lien reçu par e-mail pour regarder."_qs
-                                    << QStringList{u"C'est fait, réessayer"_qs};
+                                    << u"✉️ Confirme ton adresse e-mail"_s
+                                    << u"Clique sur le lien reçu par e-mail pour regarder."_s
+                                    << QStringList{u"C'est fait, réessayer"_s};
         QTest::newRow("phone") << st("{\"state\":\"member_wall\",\"reason\":\"phone_required\"}") << QString()
-                               << u"📱 Vérifie ton numéro"_qs << u"Une vérification par SMS est demandée pour ce compte."_qs
-                               << QStringList{u"Vérifier"_qs, u"Réessayer"_qs};
+                               << u"📱 Vérifie ton numéro"_s << u"Une vérification par SMS est demandée pour ce compte."_s
+                               << QStringList{u"Vérifier"_s, u"Réessayer"_s};
         QTest::newRow("banned") << st("{\"state\":\"member_wall\",\"reason\":\"banned\"}") << QString()
-                                << u"🚫 Accès suspendu"_qs << u"Contacte le support si tu penses que c'est une erreur."_qs
+                                << u"🚫 Accès suspendu"_s << u"Contacte le support si tu penses que c'est une erreur."_s
                                 << QStringList();
         QTest::newRow("other wall") << st("{\"state\":\"member_wall\",\"reason\":\"login\"}") << QString()
-                                    << u"🔒 Connecte-toi pour regarder"_qs << QString() << QStringList{u"Réessayer"_qs};
-        QTest::newRow("anything else") << st("{\"state\":\"off\"}") << QString() << u"🌙 Pas de direct pour le moment"_qs
-                                       << u"Reviens plus tard, ou regarde les replays."_qs
-                                       << QStringList{u"Voir les replays"_qs};
+                                    << u"🔒 Connecte-toi pour regarder"_s << QString() << QStringList{u"Réessayer"_s};
+        QTest::newRow("anything else") << st("{\"state\":\"off\"}") << QString() << u"🌙 Pas de direct pour le moment"_s
+                                       << u"Reviens plus tard, ou regarde les replays."_s
+                                       << QStringList{u"Voir les replays"_s};
     }
     void infoScreen()
     {
@@ -96,14 +98,14 @@ private Q_SLOTS:
 
     void informationBar()
     {
-        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"\"}")), u"🏠 La Maison"_qs);
-        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"Prime\"}")), u"🏠 Prime"_qs);
-        QCOMPARE(LiveTexts::statusLine(st("{\"emission\":true,\"grace\":true}")), u"🔴 Émission en cours · fin du direct"_qs);
-        QCOMPARE(LiveTexts::statusLine(st("{}")), u"Antenne continue"_qs);
+        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"\"}")), u"🏠 La Maison"_s);
+        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"Prime\"}")), u"🏠 Prime"_s);
+        QCOMPARE(LiveTexts::statusLine(st("{\"emission\":true,\"grace\":true}")), u"🔴 Émission en cours · fin du direct"_s);
+        QCOMPARE(LiveTexts::statusLine(st("{}")), u"Antenne continue"_s);
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"480p\"}")),
-                 u"👑 480p avec pubs : passe VIP pour la HD, zéro pub et le rembobinage."_qs);
+                 u"👑 480p avec pubs : passe VIP pour la HD, zéro pub et le rembobinage."_s);
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"720p\"}")),
-                 u"👑 Version gratuite : passe VIP pour la HD, zéro pub et le rembobinage."_qs);
+                 u"👑 Version gratuite : passe VIP pour la HD, zéro pub et le rembobinage."_s);
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"premium\":true}")), QString());
         QCOMPARE(LiveTexts::freeVersionLine(J()), QString());
     }
@@ -112,10 +114,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("remaining");
         QTest::addColumn<QString>("line");
-        QTest::newRow("61 s") << qint64(61) << u"⏱️ Live 24/24 gratuit : il te reste 2 min aujourd'hui"_qs;
-        QTest::newRow("60 s") << qint64(60) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
-        QTest::newRow("0 s") << qint64(0) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
-        QTest::newRow("spent") << qint64(-15) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_qs;
+        QTest::newRow("61 s") << qint64(61) << u"⏱️ Live 24/24 gratuit : il te reste 2 min aujourd'hui"_s;
+        QTest::newRow("60 s") << qint64(60) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_s;
+        QTest::newRow("0 s") << qint64(0) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_s;
+        QTest::newRow("spent") << qint64(-15) << u"⏱️ Live 24/24 gratuit : il te reste 1 min aujourd'hui"_s;
     }
     void freeMinutes()
     {

@@ -14,13 +14,15 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString me = u"/api/v1/me.php"_qs;
-const QString friends = u"/sys/friends.php"_qs;
+const QString me = u"/api/v1/me.php"_s;
+const QString friends = u"/sys/friends.php"_s;
 
 QByteArray cookieFile()
 {
-    QFile f(Profile::file(u"cookies.txt"_qs));
+    QFile f(Profile::file(u"cookies.txt"_s));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 } // namespace
@@ -50,17 +52,17 @@ private Q_SLOTS:
         const QByteArray u = QByteArray::number(until);
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QString>("line");
-        QTest::newRow("no vip object") << QByteArray("{}") << u"Compte gratuit"_qs;
-        QTest::newRow("inactive") << QByteArray(R"({"vip":{"active":false,"label":"Mensuel"}})") << u"Compte gratuit"_qs;
+        QTest::newRow("no vip object") << QByteArray("{}") << u"Compte gratuit"_s;
+        QTest::newRow("inactive") << QByteArray(R"({"vip":{"active":false,"label":"Mensuel"}})") << u"Compte gratuit"_s;
         QTest::newRow("vip until") << QByteArray(R"({"vip":{"active":true,"label":"Mensuel","until":)" + u + "}}")
-                                   << u"👑 VIP · Mensuel jusqu'au 31/12/2031"_qs;
+                                   << u"👑 VIP · Mensuel jusqu'au 31/12/2031"_s;
         QTest::newRow("vip+ until") << QByteArray(R"({"vip_plus":1,"vip":{"active":"1","label":"Annuel","until":)" + u + "}}")
-                                    << u"💎 VIP+ · Annuel jusqu'au 31/12/2031"_qs;
+                                    << u"💎 VIP+ · Annuel jusqu'au 31/12/2031"_s;
         QTest::newRow("permanent") << QByteArray(R"({"vip":{"active":true,"label":"À vie","permanent":true,"until":)" + u + "}}")
-                                   << u"👑 VIP · À vie"_qs;
+                                   << u"👑 VIP · À vie"_s;
         QTest::newRow("until 0") << QByteArray(R"({"vip":{"active":true,"label":"Offert","until":0}})")
-                                 << u"👑 VIP · Offert"_qs;
-        QTest::newRow("staff") << QByteArray(R"({"staff":true})") << u"Compte gratuit · 🛡 Staff"_qs;
+                                 << u"👑 VIP · Offert"_s;
+        QTest::newRow("staff") << QByteArray(R"({"staff":true})") << u"Compte gratuit · 🛡 Staff"_s;
     }
     void status()
     {
@@ -78,11 +80,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("begins");
         QTest::addColumn<bool>("dated");
-        QTest::newRow("free") << u"free"_qs << u"Compte gratuit"_qs << false;
-        QTest::newRow("vip") << u"vip"_qs << u"👑 VIP · Mensuel jusqu'au "_qs << true;
-        QTest::newRow("vip+") << u"vipplus"_qs << u"💎 VIP+ · Mensuel jusqu'au "_qs << true;
-        QTest::newRow("permanent") << u"permanent"_qs << u"👑 VIP · À vie"_qs << false;
-        QTest::newRow("staff") << u"staff"_qs << u"Compte gratuit · 🛡 Staff"_qs << false;
+        QTest::newRow("free") << u"free"_s << u"Compte gratuit"_s << false;
+        QTest::newRow("vip") << u"vip"_s << u"👑 VIP · Mensuel jusqu'au "_s << true;
+        QTest::newRow("vip+") << u"vipplus"_s << u"💎 VIP+ · Mensuel jusqu'au "_s << true;
+        QTest::newRow("permanent") << u"permanent"_s << u"👑 VIP · À vie"_s << false;
+        QTest::newRow("staff") << u"staff"_s << u"Compte gratuit · 🛡 Staff"_s << false;
     }
     void serviceAccounts()
     {
@@ -90,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, begins);
         QFETCH(bool, dated);
         t->signIn();
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/account?kind="_qs + kind)).ok());
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/account?kind="_s + kind)).ok());
         const Answer a = QCoro::waitFor(Site::api(me));
         AccountModel m;
         m.setUser(Member::from(a.json[u"user"]));
@@ -103,8 +105,8 @@ private Q_SLOTS:
         auto app = signedIn();
         QVERIFY(app);
         QCoro::waitFor(app->leave());
-        QCOMPARE(service().requests(u"/logout.php"_qs).size(), 1);
-        QVERIFY(!service().requests(u"/logout.php"_qs).first().cookie("VLSESS").isEmpty());
+        QCOMPARE(service().requests(u"/logout.php"_s).size(), 1);
+        QVERIFY(!service().requests(u"/logout.php"_s).first().cookie("VLSESS").isEmpty());
         QVERIFY(Site::cookies().isEmpty());
         QVERIFY(!cookieFile().contains("VLSESS"));
         QVERIFY(app->hasMe());
@@ -121,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(app);
         Site::jar().flush();
         QVERIFY(cookieFile().contains("VLSESS"));
-        service().script(u"/logout.php"_qs, {Scripted::drop()});
+        service().script(u"/logout.php"_s, {Scripted::drop()});
         service().script(me, {Scripted::drop()});
         const qsizetype tokenFetches = service().requests(friends).size();
         QCoro::waitFor(app->leave());
@@ -132,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!app->offline());
         QVERIFY(app->user().absent());
         // The next member action asks for a token again, and the service answers as signed out.
-        const Answer a = QCoro::waitFor(Social::post(u"/sys/friends.php"_qs, {{u"a"_qs, u"add"_qs}}));
+        const Answer a = QCoro::waitFor(Social::post(u"/sys/friends.php"_s, {{u"a"_s, u"add"_s}}));
         QCOMPARE(service().requests(friends).size(), tokenFetches + 1);
         QVERIFY(a.error);
         QCOMPARE(a.error->status, 401);

@@ -15,14 +15,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString dm = u"/sys/dm.php"_qs;
+const QString dm = u"/sys/dm.php"_s;
 } // namespace
 
 class MessagesTest : public MemberFixture
 {
     Q_OBJECT
-    QStringList queries(const QString &method = u"GET"_qs)
+    QStringList queries(const QString &method = u"GET"_s)
     {
         QStringList out;
         for (const RecordedRequest &r : service().requests(dm)) {
@@ -50,9 +52,9 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(m.convs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.start();
         QTRY_COMPARE(m.convs()->count(), 2);
-        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max  (2)"_qs, u"Zoé"_qs}));
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max  (2)"_s, u"Zoé"_s}));
         QCOMPARE(column(m.convs(), "preview"),
-                 (QStringList{u"Je t'envoie le bon lien tout à l'heure."_qs, u"Toi : Merci pour l'invitation !"_qs}));
+                 (QStringList{u"Je t'envoie le bon lien tout à l'heure."_s, u"Toi : Merci pour l'invitation !"_s}));
         QCOMPARE(cell(m.convs(), 0, "conv").toLongLong(), 1LL);
 
         // A poll that brings nothing new touches no row.
@@ -82,12 +84,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("at sign and blanks") << u" \t@Zoé  "_qs << u"Zoé"_qs;
-        QTest::newRow("inner at signs") << u"a@b@"_qs << u"ab"_qs;
-        QTest::newRow("inner space kept") << u" Anne Marie "_qs << u"Anne Marie"_qs;
-        QTest::newRow("blank after the at sign") << u"@ Zoé"_qs << u"Zoé"_qs;
-        QTest::newRow("only blanks and at signs") << u" @ @@\t"_qs << QString();
-        QTest::newRow("empty") << u"@@"_qs << QString();
+        QTest::newRow("at sign and blanks") << u" \t@Zoé  "_s << u"Zoé"_s;
+        QTest::newRow("inner at signs") << u"a@b@"_s << u"ab"_s;
+        QTest::newRow("inner space kept") << u" Anne Marie "_s << u"Anne Marie"_s;
+        QTest::newRow("blank after the at sign") << u"@ Zoé"_s << u"Zoé"_s;
+        QTest::newRow("only blanks and at signs") << u" @ @@\t"_s << QString();
+        QTest::newRow("empty") << u"@@"_s << QString();
     }
     void cleanPseudo()
     {
@@ -104,18 +106,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("conv");
         QTest::addColumn<QString>("note");
         const QList<Scripted> own;
-        QTest::newRow("existing") << own << u"@max "_qs << true << qint64(1) << QString();
-        QTest::newRow("new, can") << own << u"Lou"_qs << true << qint64(0) << QString();
-        QTest::newRow("refused with why") << own << u"Nina"_qs << false << qint64(0)
-                                          << u"Nina n'accepte que les messages de ses amis."_qs;
+        QTest::newRow("existing") << own << u"@max "_s << true << qint64(1) << QString();
+        QTest::newRow("new, can") << own << u"Lou"_s << true << qint64(0) << QString();
+        QTest::newRow("refused with why") << own << u"Nina"_s << false << qint64(0)
+                                          << u"Nina n'accepte que les messages de ses amis."_s;
         QTest::newRow("can't but existing") << QList<Scripted>{json(R"({"can":false,"conv":42,"why":"Non."})")}
-                                            << u"Zoé"_qs << true << qint64(42) << QString();
-        QTest::newRow("can't, no why") << QList<Scripted>{json(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_qs
-                                       << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_qs;
-        QTest::newRow("unknown member") << own << u"Personne"_qs << false << qint64(0)
-                                        << u"Aucun membre ne porte ce pseudo."_qs;
-        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop()} << u"Max"_qs << false << qint64(0)
-                                   << u"Vérifie ta connexion, puis réessaie."_qs;
+                                            << u"Zoé"_s << true << qint64(42) << QString();
+        QTest::newRow("can't, no why") << QList<Scripted>{json(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_s
+                                       << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_s;
+        QTest::newRow("unknown member") << own << u"Personne"_s << false << qint64(0)
+                                        << u"Aucun membre ne porte ce pseudo."_s;
+        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop()} << u"Max"_s << false << qint64(0)
+                                   << u"Vérifie ta connexion, puis réessaie."_s;
     }
     void find()
     {
@@ -141,9 +143,9 @@ private Q_SLOTS:
     void findSendsTheBarePseudonym()
     {
         MessagesModel m;
-        QCoro::waitFor(m.open(u" @Zoé\t"_qs));
-        QCOMPARE(queries(), QStringList{u"a=who&p=Zo%C3%A9"_qs});
-        QCoro::waitFor(m.open(u" @ "_qs));
+        QCoro::waitFor(m.open(u" @Zoé\t"_s));
+        QCOMPARE(queries(), QStringList{u"a=who&p=Zo%C3%A9"_s});
+        QCoro::waitFor(m.open(u" @ "_s));
         QCOMPARE(queries().size(), 1);
     }
 
@@ -157,11 +159,11 @@ private Q_SLOTS:
                                    R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
                               json(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_qs, u"e"_qs}));
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s}));
         QCOMPARE(m.since(), qint64(5));
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_qs, u"e"_qs, u"Message supprimé"_qs}));
-        QCOMPARE(queries(), (QStringList{u"a=thread&c=9&since=0"_qs, u"a=thread&c=9&since=5"_qs}));
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s, u"Message supprimé"_s}));
+        QCOMPARE(queries(), (QStringList{u"a=thread&c=9&since=0"_s, u"a=thread&c=9&since=5"_s}));
     }
 
     void threadIsPolledWhileShown()
@@ -170,11 +172,11 @@ private Q_SLOTS:
         m.setConv(1);
         m.start();
         QTRY_COMPARE(m.msgs()->count(), 4);
-        QCOMPARE(column(m.msgs(), "text").at(2), u"Message supprimé"_qs);
+        QCOMPARE(column(m.msgs(), "text").at(2), u"Message supprimé"_s);
         QCOMPARE(cell(m.msgs(), 1, "mine").toBool(), true);
         Clock::instance().advance(ThreadModel::pollMs);
         QTRY_COMPARE(queries().size(), 2);
-        QCOMPARE(queries().last(), u"a=thread&c=1&since=5"_qs);
+        QCOMPARE(queries().last(), u"a=thread&c=1&since=5"_s);
         m.stop();
         Clock::instance().advance(4 * ThreadModel::pollMs);
         QTest::qWait(50);
@@ -185,20 +187,20 @@ private Q_SLOTS:
     void newConversation()
     {
         ThreadModel m;
-        m.setProperty("name", u"Lou"_qs);
+        m.setProperty("name", u"Lou"_s);
         m.start();
         Clock::instance().advance(2 * ThreadModel::pollMs);
         QTest::qWait(50);
         QVERIFY(service().requests(dm).isEmpty());
         QSignalSpy sent(&m, &ThreadModel::sent);
-        QCoro::waitFor(m.post(u"  Salut Lou ! \t"_qs));
+        QCoro::waitFor(m.post(u"  Salut Lou ! \t"_s));
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(queries(u"POST"_qs), QStringList{u"a=send&to=Lou&body=Salut%20Lou%20%21&kind=text"_qs});
+        QCOMPARE(queries(u"POST"_s), QStringList{u"a=send&to=Lou&body=Salut%20Lou%20%21&kind=text"_s});
         QCOMPARE(m.conv(), qint64(3));
-        QCOMPARE(queries(), QStringList{u"a=thread&c=3&since=0"_qs});
-        QCOMPARE(column(m.msgs(), "text"), QStringList{u"Salut Lou !"_qs});
-        QCoro::waitFor(m.post(u"Encore"_qs));
-        QCOMPARE(queries(u"POST"_qs).last(), u"a=send&c=3&body=Encore&kind=text"_qs);
+        QCOMPARE(queries(), QStringList{u"a=thread&c=3&since=0"_s});
+        QCOMPARE(column(m.msgs(), "text"), QStringList{u"Salut Lou !"_s});
+        QCoro::waitFor(m.post(u"Encore"_s));
+        QCOMPARE(queries(u"POST"_s).last(), u"a=send&c=3&body=Encore&kind=text"_s);
         QCOMPARE(m.msgs()->count(), 2);
     }
 
@@ -208,11 +210,11 @@ private Q_SLOTS:
         m.setConv(1);
         QSignalSpy sent(&m, &ThreadModel::sent);
         service().script(dm, {Scripted::drop()});
-        QCoro::waitFor(m.post(u"Coucou"_qs));
-        QCOMPARE(m.status(), u"Message non envoyé : Vérifie ta connexion, puis réessaie."_qs);
-        QCoro::waitFor(m.post(u"   "_qs));
+        QCoro::waitFor(m.post(u"Coucou"_s));
+        QCOMPARE(m.status(), u"Message non envoyé : Vérifie ta connexion, puis réessaie."_s);
+        QCoro::waitFor(m.post(u"   "_s));
         QCOMPARE(sent.size(), 0);
-        QCoro::waitFor(m.post(u"Coucou"_qs));
+        QCoro::waitFor(m.post(u"Coucou"_s));
         QCOMPARE(m.status(), QString());
         QCOMPARE(sent.size(), 1);
     }
@@ -222,11 +224,11 @@ private Q_SLOTS:
     {
         ThreadModel m;
         m.setConv(1);
-        QCoro::waitFor(m.post(u"On se voit au live ?"_qs));
+        QCoro::waitFor(m.post(u"On se voit au live ?"_s));
         QCOMPARE(m.msgs()->count(), 5);
         QTest::qWait(Messages::answerMs + 100);
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), "text").last(), u"Bien reçu : « On se voit au live ? » 😉"_qs);
+        QCOMPARE(column(m.msgs(), "text").last(), u"Bien reçu : « On se voit au live ? » 😉"_s);
         QCOMPARE(cell(m.msgs(), 5, "mine").toBool(), false);
     }
 
@@ -238,16 +240,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("posted");
         QTest::addColumn<QString>("status");
         const QList<Scripted> own;
-        QTest::newRow("block") << qint64(1) << u"block"_qs << own << u"a=block&c=1"_qs << u"Max est bloqué."_qs;
-        QTest::newRow("report") << qint64(2) << u"report"_qs << own
-                                << u"a=report&c=2&reason=Signalé%20depuis%20l%27appli%20Mac"_qs
-                                << u"Signalement envoyé, merci."_qs;
-        QTest::newRow("no msg") << qint64(1) << u"block"_qs << QList<Scripted>{json(R"({"ok":true})")}
-                                << u"a=block&c=1"_qs << u"C'est fait."_qs;
-        QTest::newRow("refused") << qint64(77) << u"block"_qs << own << u"a=block&c=77"_qs
-                                 << u"Conversation introuvable."_qs;
-        QTest::newRow("block, not begun") << qint64(0) << u"block"_qs << own << QString() << QString();
-        QTest::newRow("report, not begun") << qint64(0) << u"report"_qs << own << QString() << QString();
+        QTest::newRow("block") << qint64(1) << u"block"_s << own << u"a=block&c=1"_s << u"Max est bloqué."_s;
+        QTest::newRow("report") << qint64(2) << u"report"_s << own
+                                << u"a=report&c=2&reason=Signalé%20depuis%20l%27appli%20Mac"_s
+                                << u"Signalement envoyé, merci."_s;
+        QTest::newRow("no msg") << qint64(1) << u"block"_s << QList<Scripted>{json(R"({"ok":true})")}
+                                << u"a=block&c=1"_s << u"C'est fait."_s;
+        QTest::newRow("refused") << qint64(77) << u"block"_s << own << u"a=block&c=77"_s
+                                 << u"Conversation introuvable."_s;
+        QTest::newRow("block, not begun") << qint64(0) << u"block"_s << own << QString() << QString();
+        QTest::newRow("report, not begun") << qint64(0) << u"report"_s << own << QString() << QString();
     }
     void actions()
     {
@@ -267,7 +269,7 @@ private Q_SLOTS:
             return;
         }
         QTRY_COMPARE(m.status(), status);
-        QCOMPARE(queries(u"POST"_qs), QStringList{posted});
+        QCOMPARE(queries(u"POST"_s), QStringList{posted});
     }
 };
 

@@ -10,8 +10,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString notifs = u"/sys/notifs.php"_qs;
+const QString notifs = u"/sys/notifs.php"_s;
 } // namespace
 
 class NotifsTest : public MemberFixture
@@ -30,12 +32,12 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QVERIFY(m.loaded());
         QCOMPARE(m.items()->count(), 4);
-        QCOMPARE(cell(m.items(), 0, "line").toString(), u"🎬 Nouveau replay : la soirée d'hier est en ligne."_qs);
-        QCOMPARE(cell(m.items(), 0, "when").toString(), u"5 min"_qs);
-        QCOMPARE(service().requests(notifs).first().query, u"pg=app"_qs);
+        QCOMPARE(cell(m.items(), 0, "line").toString(), u"🎬 Nouveau replay : la soirée d'hier est en ligne."_s);
+        QCOMPARE(cell(m.items(), 0, "when").toString(), u"5 min"_s);
+        QCOMPARE(service().requests(notifs).first().query, u"pg=app"_s);
         QCOMPARE(posts(notifs).size(), 1);
         QVERIFY(posts(notifs).first().startsWith("a=seen&k%5B%5D=replay-1&k%5B%5D=dm-1&k%5B%5D=ticket-1&csrf="));
-        QCOMPARE(service().notifs().seen(), (QStringList{u"replay-1"_qs, u"dm-1"_qs, u"ticket-1"_qs}));
+        QCOMPARE(service().notifs().seen(), (QStringList{u"replay-1"_s, u"dm-1"_s, u"ticket-1"_s}));
     }
 
     void noSeenPost_data()
@@ -81,20 +83,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("web");
         QTest::addColumn<QString>("browser");
         const QString o = Site::origin();
-        QTest::newRow("friends") << u"/account/amis.php?tab=in"_qs << u"messages"_qs << QString() << QString();
-        QTest::newRow("messages") << u"/account/messages.php"_qs << u"messages"_qs << QString() << QString();
-        QTest::newRow("live") << u"/live.php"_qs << u"live"_qs << QString() << QString();
-        QTest::newRow("tickets") << u"/account/signalements.php?id=3"_qs << u"tickets"_qs << QString() << QString();
-        QTest::newRow("whole replays address") << o + u"/replays.php?p=maison&mois=2025-01"_qs << u"replays"_qs
+        QTest::newRow("friends") << u"/account/amis.php?tab=in"_s << u"messages"_s << QString() << QString();
+        QTest::newRow("messages") << u"/account/messages.php"_s << u"messages"_s << QString() << QString();
+        QTest::newRow("live") << u"/live.php"_s << u"live"_s << QString() << QString();
+        QTest::newRow("tickets") << u"/account/signalements.php?id=3"_s << u"tickets"_s << QString() << QString();
+        QTest::newRow("whole replays address") << o + u"/replays.php?p=maison&mois=2025-01"_s << u"replays"_s
                                                << QString() << QString();
-        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_qs << u"live"_qs << QString()
+        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_s << u"live"_s << QString()
                                              << QString();
-        QTest::newRow("other page") << u"/abonnement/?src=notif"_qs << QString() << u"/abonnement/?src=notif"_qs
+        QTest::newRow("other page") << u"/abonnement/?src=notif"_s << QString() << u"/abonnement/?src=notif"_s
                                     << QString();
-        QTest::newRow("whole address of the service") << o + u"/regles.php?v=2#haut"_qs << QString()
-                                                      << u"/regles.php?v=2#haut"_qs << QString();
-        QTest::newRow("another site") << u"https://example.org/jeu"_qs << QString() << QString()
-                                      << u"https://example.org/jeu"_qs;
+        QTest::newRow("whole address of the service") << o + u"/regles.php?v=2#haut"_s << QString()
+                                                      << u"/regles.php?v=2#haut"_s << QString();
+        QTest::newRow("another site") << u"https://example.org/jeu"_s << QString() << QString()
+                                      << u"https://example.org/jeu"_s;
         QTest::newRow("none") << QString() << QString() << QString() << QString();
     }
     void open()
@@ -114,7 +116,7 @@ private Q_SLOTS:
         if (!page.isEmpty())
             QCOMPARE(pages.first().first().toString(), page);
         if (!web.isEmpty())
-            QCOMPARE(webs.first(), (QVariantList{web, u"Velmora"_qs}));
+            QCOMPARE(webs.first(), (QVariantList{web, u"Velmora"_s}));
         if (!browser.isEmpty())
             QCOMPARE(browsers.first().first().toUrl(), QUrl(browser));
     }

@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString tickets = u"/api/v1/tickets.php"_qs;
+const QString tickets = u"/api/v1/tickets.php"_s;
 const QByteArray pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 } // namespace
 
@@ -44,7 +46,7 @@ class TicketsTest : public MemberFixture
     {
         QStringList out;
         for (int i = 1; i <= n; ++i)
-            out.append(file(u"p%1.png"_qs.arg(i), 100));
+            out.append(file(u"p%1.png"_s.arg(i), 100));
         return out;
     }
 
@@ -60,11 +62,11 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QVERIFY(m.loaded());
         QCOMPARE(column(m.tickets(), "title"),
-                 (QStringList{u"#1 📺 Le direct se coupe toutes les 5 minutes"_qs, u"#2 👑 Double prélèvement VIP"_qs}));
-        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Répondu · "_qs));
-        QCOMPARE(column(m.cats(), "text").first(), u"🖥️ Site et appli"_qs);
-        QCOMPARE(m.catIndex(u"vip"_qs), 2);
-        QCOMPARE(m.catIndex(u"nope"_qs), -1);
+                 (QStringList{u"#1 📺 Le direct se coupe toutes les 5 minutes"_s, u"#2 👑 Double prélèvement VIP"_s}));
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Répondu · "_s));
+        QCOMPARE(column(m.cats(), "text").first(), u"🖥️ Site et appli"_s);
+        QCOMPARE(m.catIndex(u"vip"_s), 2);
+        QCOMPARE(m.catIndex(u"nope"_s), -1);
         // A failed load keeps the list.
         service().script(tickets, {Scripted::drop()});
         QCoro::waitFor(m.load());
@@ -89,22 +91,22 @@ private Q_SLOTS:
         TicketModel m;
         QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.setProperty("ticket", id);
-        QCOMPARE(m.title(), u"#0  "_qs); // before the answer
+        QCOMPARE(m.title(), u"#0  "_s); // before the answer
         QCoro::waitFor(m.load());
         QVERIFY(m.title().startsWith(u'#' + QString::number(id) + u' '));
         QCOMPARE(m.canReply(), canReply);
         QCOMPARE(m.closed(), closed);
         QCOMPARE(m.msgs()->count(), 2);
-        QVERIFY(cell(m.msgs(), 0, "header").toString().startsWith(u"👤 Toi · "_qs));
-        QVERIFY(cell(m.msgs(), 1, "header").toString().startsWith(u"🎧 Support · "_qs));
+        QVERIFY(cell(m.msgs(), 0, "header").toString().startsWith(u"👤 Toi · "_s));
+        QVERIFY(cell(m.msgs(), 1, "header").toString().startsWith(u"🎧 Support · "_s));
         QCOMPARE(cell(m.msgs(), 0, "photos").toStringList().size(), photos);
-        QCOMPARE(service().requests(tickets).first().query, u"id="_qs + QString::number(id));
+        QCOMPARE(service().requests(tickets).first().query, u"id="_s + QString::number(id));
     }
 
     void photoAddress()
     {
-        QCOMPARE(TicketModel::photoAddress(u"12"_qs), Site::origin() + u"/ticket_file.php?id=12"_qs);
-        QCOMPARE(TicketModel::photoAddress(u"a&b=c"_qs), Site::origin() + u"/ticket_file.php?id=a%26b%3Dc"_qs);
+        QCOMPARE(TicketModel::photoAddress(u"12"_s), Site::origin() + u"/ticket_file.php?id=12"_s);
+        QCOMPARE(TicketModel::photoAddress(u"a&b=c"_s), Site::origin() + u"/ticket_file.php?id=a%26b%3Dc"_s);
     }
 
     void choosePhotos()
@@ -112,8 +114,8 @@ private Q_SLOTS:
         PhotoChoice c;
         c.chooseFiles(photos(6));
         QCOMPARE(c.files(), photos(4));
-        QCOMPARE(c.error(), u"4 photos maximum : seules les 4 premières sont gardées."_qs);
-        QCOMPARE(c.names(), u"p1.png · p2.png · p3.png · p4.png"_qs);
+        QCOMPARE(c.error(), u"4 photos maximum : seules les 4 premières sont gardées."_s);
+        QCOMPARE(c.names(), u"p1.png · p2.png · p3.png · p4.png"_s);
         c.chooseFiles(photos(2));
         QCOMPARE(c.files(), photos(2));
         QCOMPARE(c.error(), QString());
@@ -127,15 +129,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QString>("error"); // empty: taken
         const QByteArray jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
-        QTest::newRow("6 MB") << u"big.png"_qs << qint64(6 * 1024 * 1024) << pngStart
-                              << u"Photo trop lourde (5 Mo maximum par image)."_qs;
-        QTest::newRow("one byte over 5 MB") << u"over.jpg"_qs << qint64(5'242'881) << jpeg
-                                            << u"Photo trop lourde (5 Mo maximum par image)."_qs;
-        QTest::newRow("exactly 5 MB") << u"exact.jpg"_qs << qint64(5'242'880) << jpeg << QString();
-        QTest::newRow("text named .jpg") << u"notes.jpg"_qs << qint64(300) << QByteArray("Liste des courses\n")
-                                         << u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_qs;
-        QTest::newRow("gif") << u"a.gif"_qs << qint64(50) << QByteArray("GIF89a") << QString();
-        QTest::newRow("webp") << u"a.webp"_qs << qint64(50) << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) << QString();
+        QTest::newRow("6 MB") << u"big.png"_s << qint64(6 * 1024 * 1024) << pngStart
+                              << u"Photo trop lourde (5 Mo maximum par image)."_s;
+        QTest::newRow("one byte over 5 MB") << u"over.jpg"_s << qint64(5'242'881) << jpeg
+                                            << u"Photo trop lourde (5 Mo maximum par image)."_s;
+        QTest::newRow("exactly 5 MB") << u"exact.jpg"_s << qint64(5'242'880) << jpeg << QString();
+        QTest::newRow("text named .jpg") << u"notes.jpg"_s << qint64(300) << QByteArray("Liste des courses\n")
+                                         << u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_s;
+        QTest::newRow("gif") << u"a.gif"_s << qint64(50) << QByteArray("GIF89a") << QString();
+        QTest::newRow("webp") << u"a.webp"_s << qint64(50) << QByteArray("RIFF\x20\0\0\0WEBPVP8 ", 16) << QString();
     }
     void refusedChoice()
     {
@@ -145,7 +147,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         PhotoChoice c;
         c.chooseFiles(photos(2));
-        const QStringList chosen{file(u"a.png"_qs, 80), file(second, size, start), file(u"c.png"_qs, 80)};
+        const QStringList chosen{file(u"a.png"_s, 80), file(second, size, start), file(u"c.png"_s, 80)};
         c.chooseFiles(chosen);
         QCOMPARE(c.error(), error);
         QCOMPARE(c.files(), error.isEmpty() ? chosen : photos(2));
@@ -156,7 +158,7 @@ private Q_SLOTS:
         TicketsModel m;
         QCoro::waitFor(m.load());
         QSignalSpy created(&m, &TicketsModel::created);
-        m.create(u"live"_qs, u"Pas de son"_qs, u"Depuis ce matin."_qs, QString(), photos(2));
+        m.create(u"live"_s, u"Pas de son"_s, u"Depuis ce matin."_s, QString(), photos(2));
         QTRY_COMPARE(created.size(), 1);
         QCOMPARE(created.first().first().toLongLong(), 3LL);
         const RecordedRequest posted = service().requests(tickets).last();
@@ -189,9 +191,9 @@ private Q_SLOTS:
         QTest::newRow("id 0") << QList<Scripted>{json(R"({"ok":true,"id":0})")} << QStringList() << qint64(0)
                               << QString();
         QTest::newRow("refused") << QList<Scripted>{} << QStringList() << qint64(-1)
-                                 << u"Donne un sujet et un message à ton ticket."_qs;
-        QTest::newRow("unreadable photo") << QList<Scripted>{} << QStringList{u"/nonexistent/p.png"_qs} << qint64(-1)
-                                          << u"Vérifie ta connexion, puis réessaie."_qs;
+                                 << u"Donne un sujet et un message à ton ticket."_s;
+        QTest::newRow("unreadable photo") << QList<Scripted>{} << QStringList{u"/nonexistent/p.png"_s} << qint64(-1)
+                                          << u"Vérifie ta connexion, puis réessaie."_s;
     }
     void createAnswers()
     {
@@ -204,7 +206,7 @@ private Q_SLOTS:
         service().script(tickets, answers);
         QSignalSpy created(&m, &TicketsModel::created);
         QSignalSpy failed(&m, &TicketsModel::failed);
-        m.create(u"site"_qs, QString(), QString(), QString(), files);
+        m.create(u"site"_s, QString(), QString(), QString(), files);
         QTRY_COMPARE(created.size() + failed.size(), 1);
         if (id >= 0)
             QCOMPARE(created.first().first().toLongLong(), id);
@@ -219,19 +221,19 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QSignalSpy sent(&m, &TicketModel::sent);
         QSignalSpy replied(&m, &TicketModel::replied);
-        m.reply(u"En 480p aussi."_qs, photos(1));
+        m.reply(u"En 480p aussi."_s, photos(1));
         QTRY_COMPARE(replied.size(), 1);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(m.msgs()->count(), 3);
-        QCOMPARE(cell(m.msgs(), 2, "body").toString(), u"En 480p aussi."_qs);
+        QCOMPARE(cell(m.msgs(), 2, "body").toString(), u"En 480p aussi."_s);
         // A closed ticket takes no answer: the service's sentence.
         TicketModel closed;
         closed.setProperty("ticket", 2);
         QCoro::waitFor(closed.load());
         QSignalSpy failed(&closed, &TicketModel::failed);
-        closed.reply(u"Encore moi"_qs, {});
+        closed.reply(u"Encore moi"_s, {});
         QTRY_COMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(), u"Ce ticket est résolu."_qs);
+        QCOMPARE(failed.first().first().toString(), u"Ce ticket est résolu."_s);
     }
 
     // The screens' images carry the program's identity and the member's cookies, and follow them.
@@ -240,7 +242,7 @@ private Q_SLOTS:
         SiteImages images;
         QNetworkAccessManager *access = images.create(this);
         const auto fetch = [access] {
-            QNetworkReply *r = access->get(QNetworkRequest(QUrl(TicketModel::photoAddress(u"1"_qs))));
+            QNetworkReply *r = access->get(QNetworkRequest(QUrl(TicketModel::photoAddress(u"1"_s))));
             if (!QTest::qWaitFor([r] { return r->isFinished(); }, 5000))
                 return 0;
             r->deleteLater();
@@ -248,7 +250,7 @@ private Q_SLOTS:
             return status == 200 && r->readAll().startsWith("\x89PNG") ? 200 : status;
         };
         QCOMPARE(fetch(), 200);
-        const RecordedRequest got = service().requests(u"/ticket_file.php"_qs).last();
+        const RecordedRequest got = service().requests(u"/ticket_file.php"_s).last();
         QCOMPARE(got.header("X-VL-App"), Site::appId().toUtf8());
         QVERIFY(!got.cookie("VLSESS").isEmpty());
         Site::clearCookies();

@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QCoro::Task<> nap(qint64 ms, Tasks::Token token, QStringList *log, QString name)
@@ -27,8 +29,8 @@ private Q_SLOTS:
         clock.setScale(2000);
         const qint64 start = clock.nowMs();
         QStringList log;
-        nap(30'000, {}, &log, u"heartbeat"_qs);
-        QTRY_COMPARE(log, QStringList{u"heartbeat"_qs});
+        nap(30'000, {}, &log, u"heartbeat"_s);
+        QTRY_COMPARE(log, QStringList{u"heartbeat"_s});
         QVERIFY(clock.nowMs() - start >= 30'000);
     }
 
@@ -45,11 +47,11 @@ private Q_SLOTS:
         QStringList log; // outlives the tasks, which end their naps as they go
         QObject owner;
         Tasks tasks(&owner);
-        nap(60'000, tasks.token(), &log, u"heartbeat"_qs);
+        nap(60'000, tasks.token(), &log, u"heartbeat"_s);
         wall += 8 * 3600 * 1000;
         QCOMPARE(clock.nowMs(), start + 8 * 3600 * 1000);
-        nap(1, tasks.token(), &log, u"tick"_qs);
-        QTRY_COMPARE(log, QStringList{u"tick"_qs});
+        nap(1, tasks.token(), &log, u"tick"_s);
+        QTRY_COMPARE(log, QStringList{u"tick"_s});
         clock.setScale(2);
         wall += 1000;
         QCOMPARE(clock.nowMs(), start + 8 * 3600 * 1000 + 2000);
@@ -63,16 +65,16 @@ private Q_SLOTS:
         QObject owner;
         Tasks tasks(&owner);
         QStringList log;
-        nap(3000, tasks.token(), &log, u"c"_qs);
-        nap(1000, tasks.token(), &log, u"a"_qs);
-        nap(2000, tasks.token(), &log, u"b"_qs);
+        nap(3000, tasks.token(), &log, u"c"_s);
+        nap(1000, tasks.token(), &log, u"a"_s);
+        nap(2000, tasks.token(), &log, u"b"_s);
         clock.advance(999);
         QVERIFY(log.isEmpty());
         clock.advance(1);
-        QCOMPARE(log, QStringList{u"a"_qs});
+        QCOMPARE(log, QStringList{u"a"_s});
         QCOMPARE(clock.nowMs(), 1'001'000);
         clock.advance(5000);
-        QCOMPARE(log, (QStringList{u"a"_qs, u"b"_qs, u"c"_qs}));
+        QCOMPARE(log, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         QCOMPARE(clock.now(), 1006);
     }
 
@@ -81,17 +83,17 @@ private Q_SLOTS:
         QObject owner;
         auto *tasks = new Tasks(&owner);
         QStringList log;
-        nap(10'000, tasks->token(), &log, u"loop"_qs);
+        nap(10'000, tasks->token(), &log, u"loop"_s);
         tasks->stop();
-        QCOMPARE(log, QStringList{u"loop cancelled"_qs});
+        QCOMPARE(log, QStringList{u"loop cancelled"_s});
 
         // Work started after stop() runs normally; destroying the owner ends it too.
-        nap(10'000, tasks->token(), &log, u"next"_qs);
-        nap(10'000, {}, &log, u"free"_qs);
+        nap(10'000, tasks->token(), &log, u"next"_s);
+        nap(10'000, {}, &log, u"free"_s);
         delete tasks;
-        QCOMPARE(log.last(), u"next cancelled"_qs);
+        QCOMPARE(log.last(), u"next cancelled"_s);
         Clock::instance().advance(10'000);
-        QCOMPARE(log.last(), u"free"_qs);
+        QCOMPARE(log.last(), u"free"_s);
     }
 
     void deadTokenDoesNotSleep()
@@ -103,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(!old.live());
         QVERIFY(tasks.token().live());
         QStringList log;
-        nap(10'000, old, &log, u"late"_qs);
-        QCOMPARE(log, QStringList{u"late cancelled"_qs});
+        nap(10'000, old, &log, u"late"_s);
+        QCOMPARE(log, QStringList{u"late cancelled"_s});
     }
 };
 

@@ -8,15 +8,17 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QUrl site(u"https://www.example.fr/"_qs);
+const QUrl site(u"https://www.example.fr/"_s);
 
 QNetworkCookie cookie(const char *name, const char *value, int daysLeft)
 {
     QNetworkCookie c(name, value);
-    c.setDomain(u"www.example.fr"_qs);
-    c.setPath(u"/"_qs);
+    c.setDomain(u"www.example.fr"_s);
+    c.setPath(u"/"_s);
     if (daysLeft != 0)
         c.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(daysLeft));
     return c;
@@ -47,7 +49,7 @@ private Q_SLOTS:
     void keepsPersistentCookiesAcrossRestart()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         {
             CookieJar jar(file);
             jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30), cookie("pref", "x;y", 0),
@@ -58,14 +60,14 @@ private Q_SLOTS:
         QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u); // nobody else reads the session
         CookieJar again(file);
-        QCOMPARE(names(again.all()), (QStringList{u"VLSESS"_qs, u"theme"_qs})); // session cookie not kept
+        QCOMPARE(names(again.all()), (QStringList{u"VLSESS"_s, u"theme"_s})); // session cookie not kept
         QCOMPARE(again.cookiesForUrl(site).size(), 2);
     }
 
     void deletionsReachTheFile()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         {
             CookieJar jar(file);
             jar.setCookiesFromUrl({cookie("a", "1", 5), cookie("b", "2", 5)}, site);
@@ -90,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -106,7 +108,7 @@ private Q_SLOTS:
             CookieJar jar(file);
             jar.setCookiesFromUrl({cookie("VLSESS", "new", 30)}, site);
         }
-        QCOMPARE(names(CookieJar(file).all()), QStringList{u"VLSESS"_qs});
+        QCOMPARE(names(CookieJar(file).all()), QStringList{u"VLSESS"_s});
     }
 
     // Several processes on one profile: each write merges with what the file holds now, so the
@@ -114,7 +116,7 @@ private Q_SLOTS:
     void storesSharingAFileLoseNothing()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         {
             CookieJar first(file);
             first.setCookiesFromUrl({cookie("VLSESS", "old", 30)}, site);
@@ -142,19 +144,19 @@ private Q_SLOTS:
         slow.flush();
         other.setCookiesFromUrl({cookie("lang", "fr", 30)}, site);
         other.flush();
-        QCOMPARE(names(CookieJar(file).all()), QStringList{u"lang"_qs});
+        QCOMPARE(names(CookieJar(file).all()), QStringList{u"lang"_s});
     }
 
     void aDamagedLineIsSkipped()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("# Velmora cookies 1\n" + cookie("a", "1", 1).toRawForm() + "\n;;;\n" + cookie("b", "2", 1).toRawForm()
                 + "\n");
         f.close();
-        QCOMPARE(names(CookieJar(file).all()), (QStringList{u"a"_qs, u"b"_qs}));
+        QCOMPARE(names(CookieJar(file).all()), (QStringList{u"a"_s, u"b"_s}));
     }
 
     // What browsers refuse from an answer is refused here too.
@@ -163,13 +165,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("setCookie");
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("4 KB") << "a=" + QByteArray(4095, 'x') << u"https://www.example.fr/"_qs << true;
-        QTest::newRow("over 4 KB") << "a=" + QByteArray(4096, 'x') << u"https://www.example.fr/"_qs << false;
-        QTest::newRow("control character") << QByteArray("a=x\x01y") << u"https://www.example.fr/"_qs << false;
-        QTest::newRow("parent domain of a name") << QByteArray("a=1; Domain=example.fr") << u"https://www.example.fr/"_qs
+        QTest::newRow("4 KB") << "a=" + QByteArray(4095, 'x') << u"https://www.example.fr/"_s << true;
+        QTest::newRow("over 4 KB") << "a=" + QByteArray(4096, 'x') << u"https://www.example.fr/"_s << false;
+        QTest::newRow("control character") << QByteArray("a=x\x01y") << u"https://www.example.fr/"_s << false;
+        QTest::newRow("parent domain of a name") << QByteArray("a=1; Domain=example.fr") << u"https://www.example.fr/"_s
                                                  << true;
-        QTest::newRow("IP address suffix") << QByteArray("a=1; Domain=0.0.1") << u"http://127.0.0.1:8/"_qs << false;
-        QTest::newRow("the IP address itself") << QByteArray("a=1; Domain=127.0.0.1") << u"http://127.0.0.1:8/"_qs
+        QTest::newRow("IP address suffix") << QByteArray("a=1; Domain=0.0.1") << u"http://127.0.0.1:8/"_s << false;
+        QTest::newRow("the IP address itself") << QByteArray("a=1; Domain=127.0.0.1") << u"http://127.0.0.1:8/"_s
                                                << true;
     }
     void refusesWhatBrowsersRefuse()
@@ -178,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, kept);
         QTemporaryDir dir;
-        CookieJar jar(dir.filePath(u"cookies.txt"_qs));
+        CookieJar jar(dir.filePath(u"cookies.txt"_s));
         jar.setCookiesFromUrl(QNetworkCookie::parseCookies(setCookie), QUrl(url));
         QCOMPARE(jar.all().size(), int(kept));
         QNetworkCookie bad("a", "x\ny");
@@ -191,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                      | QFile::ReadOther | QFile::ExeOther));
         Profile::setFolder(dir.path());
-        const QString file = Profile::file(u"cookies.txt"_qs);
+        const QString file = Profile::file(u"cookies.txt"_s);
         struct stat folder{};
         QCOMPARE(stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
         QCOMPARE(folder.st_mode & 0777, 0700u);
@@ -209,14 +211,14 @@ private Q_SLOTS:
     void expiredCookiesAreDroppedOnLoad()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"cookies.txt"_qs);
+        const QString file = dir.filePath(u"cookies.txt"_s);
         QNetworkCookie old = cookie("old", "1", 1);
         old.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-10));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("# Velmora cookies 1\n" + old.toRawForm() + "\n" + cookie("new", "2", 1).toRawForm() + "\n");
         f.close();
-        QCOMPARE(names(CookieJar(file).all()), QStringList{u"new"_qs});
+        QCOMPARE(names(CookieJar(file).all()), QStringList{u"new"_s});
     }
 };
 

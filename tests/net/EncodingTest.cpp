@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class EncodingTest : public QObject
 {
     Q_OBJECT
@@ -12,20 +14,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unreserved stay") << u"AZaz09-._~"_qs << u"AZaz09-._~"_qs;
-        QTest::newRow("space is %20") << u"a b"_qs << u"a%20b"_qs;
-        QTest::newRow("reserved") << u"+&=/?#%"_qs << u"%2B%26%3D%2F%3F%23%25"_qs;
-        QTest::newRow("accented letters stay") << u"éçü"_qs << u"éçü"_qs;
-        QTest::newRow("other scripts stay") << u"Ωжあ中٣"_qs << u"Ωжあ中٣"_qs;
-        QTest::newRow("combining mark stays") << u"e\u0301"_qs << u"e\u0301"_qs;
-        QTest::newRow("emoji escaped") << u"😀"_qs << u"%F0%9F%98%80"_qs;
-        QTest::newRow("symbols escaped") << u"€©"_qs << u"%E2%82%AC%C2%A9"_qs;
-        QTest::newRow("punctuation escaped") << u"«»!"_qs << u"%C2%AB%C2%BB%21"_qs;
-        QTest::newRow("colon of a time") << u"12:00:00Z"_qs << u"12%3A00%3A00Z"_qs;
-        QTest::newRow("control characters") << u"\n\t"_qs << u"%0A%09"_qs;
+        QTest::newRow("unreserved stay") << u"AZaz09-._~"_s << u"AZaz09-._~"_s;
+        QTest::newRow("space is %20") << u"a b"_s << u"a%20b"_s;
+        QTest::newRow("reserved") << u"+&=/?#%"_s << u"%2B%26%3D%2F%3F%23%25"_s;
+        QTest::newRow("accented letters stay") << u"éçü"_s << u"éçü"_s;
+        QTest::newRow("other scripts stay") << u"Ωжあ中٣"_s << u"Ωжあ中٣"_s;
+        QTest::newRow("combining mark stays") << u"e\u0301"_s << u"e\u0301"_s;
+        QTest::newRow("emoji escaped") << u"😀"_s << u"%F0%9F%98%80"_s;
+        QTest::newRow("symbols escaped") << u"€©"_s << u"%E2%82%AC%C2%A9"_s;
+        QTest::newRow("punctuation escaped") << u"«»!"_s << u"%C2%AB%C2%BB%21"_s;
+        QTest::newRow("colon of a time") << u"12:00:00Z"_s << u"12%3A00%3A00Z"_s;
+        QTest::newRow("control characters") << u"\n\t"_s << u"%0A%09"_s;
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("unpaired surrogate escaped as U+FFFD")
-            << QString(u"a&b=\xD800"_qs) << QString(u"a%26b%3D%EF%BF%BD"_qs);
+            << QString(u"a&b=\xD800"_s) << QString(u"a%26b%3D%EF%BF%BD"_s);
     }
     void percentEncodes()
     {
@@ -36,8 +38,8 @@ private Q_SLOTS:
 
     void formBodyKeepsOrderAndRawLetters()
     {
-        QCOMPARE(Site::formBody({{u"msg"_qs, u"a b&c=é"_qs}}), QByteArray("msg=a%20b%26c%3D\xC3\xA9"));
-        QCOMPARE(Site::formBody({{u"a"_qs, u"1"_qs}, {u"a"_qs, u"2"_qs}, {u"to"_qs, QString()}}),
+        QCOMPARE(Site::formBody({{u"msg"_s, u"a b&c=é"_s}}), QByteArray("msg=a%20b%26c%3D\xC3\xA9"));
+        QCOMPARE(Site::formBody({{u"a"_s, u"1"_s}, {u"a"_s, u"2"_s}, {u"to"_s, QString()}}),
                  QByteArray("a=1&a=2&to="));
         QCOMPARE(Site::formBody({}), QByteArray());
     }

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 J text(const char *t)
@@ -77,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 3);
         QCOMPARE(items[0].d(), 3.0);
         QVERIFY(items[1].absent());
-        QCOMPARE(items[2].s(), u"x"_qs);
+        QCOMPARE(items[2].s(), u"x"_s);
     }
 
     void readsNumbers_data()
@@ -94,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("leading line feed") << text("\n12") << 0.0;
         QTest::newRow("trailing space") << text("12 ") << 0.0;
         QTest::newRow("trailing letters") << text("12abc") << 0.0;
-        QTest::newRow("embedded nul") << J(QJsonValue(QString(u"12\u0000" "3"_qs))) << 0.0;
+        QTest::newRow("embedded nul") << J(QJsonValue(QString(u"12\u0000" "3"_s))) << 0.0;
         QTest::newRow("empty") << text("") << 0.0;
         QTest::newRow("words") << text("twelve") << 0.0;
         QTest::newRow("infinity word") << text("Infinity") << std::numeric_limits<double>::infinity();
@@ -149,16 +151,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<J>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("text") << text("héllo") << u"héllo"_qs;
-        QTest::newRow("integer") << parsed("[42]").arr()[0] << u"42"_qs;
-        QTest::newRow("negative integer") << parsed("[-3]").arr()[0] << u"-3"_qs;
-        QTest::newRow("big integer stays exact") << parsed("[9007199254740993]").arr()[0] << u"9007199254740993"_qs;
-        QTest::newRow("whole float") << parsed("[2.0]").arr()[0] << u"2"_qs;
-        QTest::newRow("fraction") << parsed("[2.5]").arr()[0] << u"2.5"_qs;
-        QTest::newRow("short fraction") << number(0.1) << u"0.1"_qs;
-        QTest::newRow("huge float") << number(1e300) << u"1e+300"_qs;
-        QTest::newRow("true") << J(QJsonValue(true)) << u"1"_qs;
-        QTest::newRow("false") << J(QJsonValue(false)) << u"0"_qs;
+        QTest::newRow("text") << text("héllo") << u"héllo"_s;
+        QTest::newRow("integer") << parsed("[42]").arr()[0] << u"42"_s;
+        QTest::newRow("negative integer") << parsed("[-3]").arr()[0] << u"-3"_s;
+        QTest::newRow("big integer stays exact") << parsed("[9007199254740993]").arr()[0] << u"9007199254740993"_s;
+        QTest::newRow("whole float") << parsed("[2.0]").arr()[0] << u"2"_s;
+        QTest::newRow("fraction") << parsed("[2.5]").arr()[0] << u"2.5"_s;
+        QTest::newRow("short fraction") << number(0.1) << u"0.1"_s;
+        QTest::newRow("huge float") << number(1e300) << u"1e+300"_s;
+        QTest::newRow("true") << J(QJsonValue(true)) << u"1"_s;
+        QTest::newRow("false") << J(QJsonValue(false)) << u"0"_s;
         QTest::newRow("object") << parsed("{\"a\":1}") << QString();
         QTest::newRow("array") << parsed("[1]") << QString();
     }
@@ -225,24 +227,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<J>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("message before error") << parsed("{\"message\":\"Trop tard\",\"error\":\"late\"}") << u"Trop tard"_qs;
-        QTest::newRow("empty message, msg") << parsed("{\"message\":\"\",\"msg\":\"Pseudo pris\"}") << u"Pseudo pris"_qs;
-        QTest::newRow("only error") << parsed("{\"error\":\"csrf\"}") << u"csrf"_qs;
-        QTest::newRow("numeric message") << parsed("{\"message\":12}") << u"12"_qs;
-        QTest::newRow("none") << parsed("{\"ok\":false}") << u"Réessaie dans un instant."_qs;
-        QTest::newRow("absent body") << J() << u"Réessaie dans un instant."_qs;
+        QTest::newRow("message before error") << parsed("{\"message\":\"Trop tard\",\"error\":\"late\"}") << u"Trop tard"_s;
+        QTest::newRow("empty message, msg") << parsed("{\"message\":\"\",\"msg\":\"Pseudo pris\"}") << u"Pseudo pris"_s;
+        QTest::newRow("only error") << parsed("{\"error\":\"csrf\"}") << u"csrf"_s;
+        QTest::newRow("numeric message") << parsed("{\"message\":12}") << u"12"_s;
+        QTest::newRow("none") << parsed("{\"ok\":false}") << u"Réessaie dans un instant."_s;
+        QTest::newRow("absent body") << J() << u"Réessaie dans un instant."_s;
     }
     void apiErrorText()
     {
         QFETCH(J, data);
         QFETCH(QString, expected);
-        QCOMPARE((ApiError{u"x"_qs, 400, data}.text()), expected);
+        QCOMPARE((ApiError{u"x"_s, 400, data}.text()), expected);
     }
 
     // Every file of a public JSON parsing suite goes through decoding and every accessor.
     void survivesTheParsingSuite()
     {
-        QDirIterator files(QStringLiteral(VELMORA_JSON_SUITE), {QStringLiteral("*.json")}, QDir::Files);
+        QDirIterator files(QStringLiteral(VELMORA_JSON_SUITE), {u"*.json"_s}, QDir::Files);
         int count = 0;
         while (files.hasNext()) {
             QFile f(files.next());

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Answer call(QCoro::Task<Answer> task)
@@ -48,9 +50,9 @@ private Q_SLOTS:
 
     void sendsTheIdentityHeaders()
     {
-        get(u"/api/v1/me.php"_qs);
+        get(u"/api/v1/me.php"_s);
         const RecordedRequest r = last();
-        QCOMPARE(r.method, u"GET"_qs);
+        QCOMPARE(r.method, u"GET"_s);
         QCOMPARE(r.header("X-VL-App"), "mac-1.0.0");
         QCOMPARE(r.header("Accept"), "application/json");
         QCOMPARE(r.header("User-Agent"),
@@ -63,13 +65,13 @@ private Q_SLOTS:
 
     void aBodyMakesAPost()
     {
-        call(Site::api(u"/sys/live_free_tick.php"_qs, QByteArray()));
-        QCOMPARE(last().method, u"POST"_qs);
+        call(Site::api(u"/sys/live_free_tick.php"_s, QByteArray()));
+        QCOMPARE(last().method, u"POST"_s);
         QCOMPARE(last().header("Content-Length"), "0");
         QCOMPARE(last().header("Content-Type"), QByteArray());
 
-        call(Site::api(u"/sys/live_free_tick.php"_qs, QByteArray("{\"s\":30}"), u"application/json"_qs,
-                       u"https://example.fr/live"_qs));
+        call(Site::api(u"/sys/live_free_tick.php"_s, QByteArray("{\"s\":30}"), u"application/json"_s,
+                       u"https://example.fr/live"_s));
         QCOMPARE(last().body, "{\"s\":30}");
         QCOMPARE(last().header("Content-Type"), "application/json");
         QCOMPARE(last().header("Referer"), "https://example.fr/live");
@@ -77,8 +79,8 @@ private Q_SLOTS:
 
     void rawLettersInAPathAreEscaped()
     {
-        get(u"/api/v1/replays.php?p=%20&mois=é"_qs);
-        QCOMPARE(last().query, u"p=%20&mois=%C3%A9"_qs);
+        get(u"/api/v1/replays.php?p=%20&mois=é"_s);
+        QCOMPARE(last().query, u"p=%20&mois=%C3%A9"_s);
     }
 
     void successAndRefusal_data()
@@ -95,23 +97,23 @@ private Q_SLOTS:
         QTest::newRow("200 ok null") << json("{\"ok\":null}", 200) << true << QString() << QString();
         QTest::newRow("200 ok \"1\"") << json("{\"ok\":\"1\"}", 200) << true << QString() << QString();
         QTest::newRow("200 array") << json("[1,2]", 200) << true << QString() << QString();
-        QTest::newRow("200 html") << Reply::html(u"<p>Maintenance</p>"_qs) << true << QString() << QString();
-        QTest::newRow("200 ok \"0\"") << json("{\"ok\":\"0\"}", 200) << false << u"http_200"_qs
-                                      << u"Réessaie dans un instant."_qs;
-        QTest::newRow("200 ok \"\"") << json("{\"ok\":\"\"}", 200) << false << u"http_200"_qs
-                                     << u"Réessaie dans un instant."_qs;
-        QTest::newRow("200 ok false csrf") << json("{\"ok\":false,\"error\":\"csrf\"}", 200) << false << u"csrf"_qs
-                                           << u"csrf"_qs;
-        QTest::newRow("403 ok true") << json("{\"ok\":true}", 403) << false << u"http_403"_qs
-                                     << u"Réessaie dans un instant."_qs;
-        QTest::newRow("500 html") << Reply::html(u"<h1>Erreur</h1>"_qs, 500) << false << u"http_500"_qs
-                                  << u"Réessaie dans un instant."_qs;
+        QTest::newRow("200 html") << Reply::html(u"<p>Maintenance</p>"_s) << true << QString() << QString();
+        QTest::newRow("200 ok \"0\"") << json("{\"ok\":\"0\"}", 200) << false << u"http_200"_s
+                                      << u"Réessaie dans un instant."_s;
+        QTest::newRow("200 ok \"\"") << json("{\"ok\":\"\"}", 200) << false << u"http_200"_s
+                                     << u"Réessaie dans un instant."_s;
+        QTest::newRow("200 ok false csrf") << json("{\"ok\":false,\"error\":\"csrf\"}", 200) << false << u"csrf"_s
+                                           << u"csrf"_s;
+        QTest::newRow("403 ok true") << json("{\"ok\":true}", 403) << false << u"http_403"_s
+                                     << u"Réessaie dans un instant."_s;
+        QTest::newRow("500 html") << Reply::html(u"<h1>Erreur</h1>"_s, 500) << false << u"http_500"_s
+                                  << u"Réessaie dans un instant."_s;
         QTest::newRow("503 message") << json("{\"message\":\"Maintenance en cours\"}", 503) << false
-                                     << u"http_503"_qs << u"Maintenance en cours"_qs;
+                                     << u"http_503"_s << u"Maintenance en cours"_s;
         QTest::newRow("400 error object") << json("{\"ok\":false,\"error\":{\"a\":1}}", 400) << false << QString()
-                                          << u"Réessaie dans un instant."_qs;
+                                          << u"Réessaie dans un instant."_s;
         QTest::newRow("429 error code") << json("{\"error\":\"too_many_devices\"}", 429) << false
-                                        << u"too_many_devices"_qs << u"too_many_devices"_qs;
+                                        << u"too_many_devices"_s << u"too_many_devices"_s;
     }
     void successAndRefusal()
     {
@@ -119,8 +121,8 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QFETCH(QString, code);
         QFETCH(QString, text);
-        service().script(u"/t"_qs, {Scripted::with(reply)});
-        const Answer a = get(u"/t"_qs);
+        service().script(u"/t"_s, {Scripted::with(reply)});
+        const Answer a = get(u"/t"_s);
         QVERIFY(a.failure.isEmpty());
         QCOMPARE(a.ok(), ok);
         if (ok) {
@@ -135,12 +137,12 @@ private Q_SLOTS:
 
     void redirectsAreFollowed()
     {
-        service().script(u"/api/v1/me.php"_qs, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/login.php"))});
-        service().script(u"/login.php"_qs, {Scripted::with(Reply::html(u"<form>…</form>"_qs))});
-        const Answer a = get(u"/api/v1/me.php"_qs);
+        service().script(u"/api/v1/me.php"_s, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/login.php"))});
+        service().script(u"/login.php"_s, {Scripted::with(Reply::html(u"<form>…</form>"_s))});
+        const Answer a = get(u"/api/v1/me.php"_s);
         QVERIFY(a.ok());
         QVERIFY(a.json.absent());
-        QCOMPARE(last().path, u"/login.php"_qs);
+        QCOMPARE(last().path, u"/login.php"_s);
     }
 
     // A cookie goes only where the jar sends it: a redirect to another host (here "localhost" for
@@ -151,10 +153,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("post");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("method");
-        QTest::newRow("302 to another host") << 302 << false << u"localhost"_qs << u"GET"_qs;
-        QTest::newRow("307 post to another host") << 307 << true << u"localhost"_qs << u"POST"_qs;
-        QTest::newRow("302 post becomes a get") << 302 << true << u"127.0.0.1"_qs << u"GET"_qs;
-        QTest::newRow("308 on the service") << 308 << true << u"127.0.0.1"_qs << u"POST"_qs;
+        QTest::newRow("302 to another host") << 302 << false << u"localhost"_s << u"GET"_s;
+        QTest::newRow("307 post to another host") << 307 << true << u"localhost"_s << u"POST"_s;
+        QTest::newRow("302 post becomes a get") << 302 << true << u"127.0.0.1"_s << u"GET"_s;
+        QTest::newRow("308 on the service") << 308 << true << u"127.0.0.1"_s << u"POST"_s;
     }
     void redirectsCarryOnlyTheCookiesOfEachHop()
     {
@@ -163,18 +165,18 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, method);
         t->signIn();
-        QUrl target(t->origin() + u"/api/v1/me.php"_qs);
+        QUrl target(t->origin() + u"/api/v1/me.php"_s);
         target.setHost(host);
-        service().script(u"/t"_qs, {Scripted::with(Reply::html({}, status).withHeader("Location", target.toEncoded()))});
-        const Answer a = call(Site::api(u"/t"_qs, post ? std::optional(QByteArray("x=1")) : std::nullopt));
+        service().script(u"/t"_s, {Scripted::with(Reply::html({}, status).withHeader("Location", target.toEncoded()))});
+        const Answer a = call(Site::api(u"/t"_s, post ? std::optional(QByteArray("x=1")) : std::nullopt));
         QVERIFY2(a.ok(), qPrintable(a.failure));
         const RecordedRequest hop = last();
-        QCOMPARE(hop.path, u"/api/v1/me.php"_qs);
+        QCOMPARE(hop.path, u"/api/v1/me.php"_s);
         QCOMPARE(hop.method, method);
         QCOMPARE(hop.body, method == u"POST" ? QByteArray("x=1") : QByteArray());
         QCOMPARE(hop.cookie("VLSESS").isEmpty(), host != u"127.0.0.1");
         QCOMPARE(a.json[u"logged"].b(), host == u"127.0.0.1");
-        QCOMPARE(service().requests(u"/t"_qs).size(), 1);
+        QCOMPARE(service().requests(u"/t"_s).size(), 1);
     }
 
     // Each request goes out once: Qt's client would send it again, posts included, when the
@@ -182,18 +184,18 @@ private Q_SLOTS:
     void failuresWithoutAnAnswer()
     {
         for (const bool post : {false, true}) {
-            service().script(u"/t"_qs, {Scripted::drop()});
-            const Answer a = call(Site::api(u"/t"_qs, post ? std::optional(QByteArray("tick")) : std::nullopt));
+            service().script(u"/t"_s, {Scripted::drop()});
+            const Answer a = call(Site::api(u"/t"_s, post ? std::optional(QByteArray("tick")) : std::nullopt));
             QVERIFY(!a.ok());
             QVERIFY(!a.error);
             QVERIFY(!a.failure.isEmpty());
-            QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
-            QCOMPARE(service().requests(u"/t"_qs).size(), 1);
+            QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_s);
+            QCOMPARE(service().requests(u"/t"_s).size(), 1);
             service().clearRequests();
         }
 
         // A path that would leave the service is refused before anything is sent.
-        for (const QString &path : {u"@evil.example/x"_qs, u"x"_qs, QString()}) {
+        for (const QString &path : {u"@evil.example/x"_s, u"x"_s, QString()}) {
             service().clearRequests();
             const Answer a = get(path);
             QVERIFY2(!a.failure.isEmpty(), qPrintable(path));
@@ -206,25 +208,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<Scripted>("answer");
         QTest::addColumn<QString>("why");
-        const Reply ok = Reply::json(QJsonObject{{u"ok"_qs, true}, {u"pad"_qs, QString(1000, u'x')}});
+        const Reply ok = Reply::json(QJsonObject{{u"ok"_s, true}, {u"pad"_s, QString(1000, u'x')}});
         QTest::newRow("over 16 MiB") << Scripted::with(Reply::bytes(Scripted::hugeJson((16 << 20) + 1), "application/json"))
-                                     << u"answer over"_qs;
+                                     << u"answer over"_s;
         QTest::newRow("deflate bomb") << Scripted::with(Scripted::deflateBomb()) << QString();
         QTest::newRow("cut before its length") << Scripted::cut(ok, 100) << QString();
         QTest::newRow("redirect to a file") << Scripted::with(Reply::html({}, 302).withHeader("Location", "file:///etc/passwd"))
-                                            << u"redirect refused"_qs;
+                                            << u"redirect refused"_s;
         QTest::newRow("redirect to ftp") << Scripted::with(Reply::html({}, 302).withHeader("Location", "ftp://x/"))
-                                                           << u"redirect refused"_qs;
+                                                           << u"redirect refused"_s;
     }
     void brokenAnswersFail()
     {
         QFETCH(Scripted, answer);
         QFETCH(QString, why);
-        service().script(u"/t"_qs, {answer});
-        const Answer a = get(u"/t"_qs);
+        service().script(u"/t"_s, {answer});
+        const Answer a = get(u"/t"_s);
         QVERIFY(!a.error);
         QVERIFY2(a.failure.contains(why) && !a.failure.isEmpty(), qPrintable(a.failure));
-        QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_qs);
+        QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_s);
     }
 
     // A server that drips its answer restarts the inactivity time-out with every byte; the call's
@@ -233,26 +235,26 @@ private Q_SLOTS:
     {
         Clock::instance().setScale(1000);
         const auto restore = qScopeGuard([] { Clock::instance().setScale(1); });
-        service().script(u"/t"_qs, {Scripted::drip(Reply::json(QJsonObject{{u"pad"_qs, QString(200, u'x')}}), 20)});
+        service().script(u"/t"_s, {Scripted::drip(Reply::json(QJsonObject{{u"pad"_s, QString(200, u'x')}}), 20)});
         QElapsedTimer elapsed;
         elapsed.start();
-        const Answer a = get(u"/t"_qs);
-        QCOMPARE(a.failure, u"timed out"_qs);
+        const Answer a = get(u"/t"_s);
+        QCOMPARE(a.failure, u"timed out"_s);
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     void stoppingTheOwnerAbortsTheCall()
     {
-        service().script(u"/slow"_qs, {Scripted::delay(60'000)});
+        service().script(u"/slow"_s, {Scripted::delay(60'000)});
         QObject owner;
         Tasks tasks(&owner);
         std::optional<Answer> answer;
-        QCoro::connect(Site::api(u"/slow"_qs, std::nullopt, {}, {}, tasks.token()), &owner,
+        QCoro::connect(Site::api(u"/slow"_s, std::nullopt, {}, {}, tasks.token()), &owner,
                        [&answer](const Answer &a) { answer = a; });
-        QTRY_COMPARE(service().requests(u"/slow"_qs).size(), 1);
+        QTRY_COMPARE(service().requests(u"/slow"_s).size(), 1);
         tasks.stop();
         QVERIFY(answer.has_value());
-        QCOMPARE(answer->failure, u"cancelled"_qs);
+        QCOMPARE(answer->failure, u"cancelled"_s);
     }
 
     // Stopped before the request has left: Qt 6.4 may still send it when the reply starts, and then
@@ -261,19 +263,19 @@ private Q_SLOTS:
     {
         auto tasks = std::make_unique<Tasks>(nullptr);
         int answers = 0;
-        QCoro::connect(Site::api(u"/api/v1/me.php"_qs, std::nullopt, {}, {}, tasks->token()), tasks.get(),
+        QCoro::connect(Site::api(u"/api/v1/me.php"_s, std::nullopt, {}, {}, tasks->token()), tasks.get(),
                        [&answers](const Answer &) { ++answers; });
         tasks->stop();
         QCOMPARE(answers, 1);
         // A call made after it is answered after it: by then a stray second end has come and gone.
-        QVERIFY(QCoro::waitFor(Site::api(u"/api/v1/me.php"_qs)).ok());
+        QVERIFY(QCoro::waitFor(Site::api(u"/api/v1/me.php"_s)).ok());
         QCOMPARE(answers, 1);
     }
 
     void formSendsEncodedFields()
     {
-        call(Site::form(u"/sys/dm.php"_qs, {{u"msg"_qs, u"a b&c=é"_qs}, {u"to"_qs, u"Zoé"_qs}}));
-        QCOMPARE(last().method, u"POST"_qs);
+        call(Site::form(u"/sys/dm.php"_s, {{u"msg"_s, u"a b&c=é"_s}, {u"to"_s, u"Zoé"_s}}));
+        QCOMPARE(last().method, u"POST"_s);
         QCOMPARE(last().header("Content-Type"), "application/x-www-form-urlencoded");
         QCOMPARE(last().header("Referer"), (t->origin() + u'/').toUtf8());
         QCOMPARE(last().body, QByteArray("msg=a%20b%26c%3D\xC3\xA9&to=Zo\xC3\xA9"));
@@ -281,9 +283,9 @@ private Q_SLOTS:
 
     void uploadLaysOutTheMultipartBody()
     {
-        call(Site::upload(u"/api/v1/tickets.php"_qs, {}, {{u"subject"_qs, u"Écran noir"_qs}, {u"a"_qs, u"new"_qs}}));
+        call(Site::upload(u"/api/v1/tickets.php"_s, {}, {{u"subject"_s, u"Écran noir"_s}, {u"a"_s, u"new"_s}}));
         QByteArray b = boundaryOf(last());
-        QVERIFY(QRegularExpression(u"^vl[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_qs)
+        QVERIFY(QRegularExpression(u"^vl[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
                     .match(QString::fromLatin1(b)).hasMatch());
         QCOMPARE(last().body, "--" + b + "\r\nContent-Disposition: form-data; name=\"subject\"\r\n\r\n"
                                   "\xC3\x89" "cran noir\r\n"
@@ -291,13 +293,13 @@ private Q_SLOTS:
                                   "--" + b + "--\r\n");
 
         QTemporaryDir dir;
-        const QString one = dir.filePath(u"écran 1.png"_qs), two = dir.filePath(u"log\".txt"_qs);
+        const QString one = dir.filePath(u"écran 1.png"_s), two = dir.filePath(u"log\".txt"_s);
         for (const auto &[path, bytes] : {std::pair{one, QByteArray("\x89PNG\r\n\0x", 8)}, std::pair{two, QByteArray("ok")}}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         }
-        call(Site::upload(u"/api/v1/tickets.php"_qs, {one, two}, {{u"msg"_qs, u"voir"_qs}}));
+        call(Site::upload(u"/api/v1/tickets.php"_s, {one, two}, {{u"msg"_s, u"voir"_s}}));
         const QByteArray first = b;
         b = boundaryOf(last());
         QVERIFY(b != first); // fresh for every call
@@ -316,11 +318,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("missing") << u"missing"_qs << false;
-        QTest::newRow("pipe") << u"pipe"_qs << false;
-        QTest::newRow("endless device") << u"device"_qs << false;
-        QTest::newRow("one byte over 5 MiB") << u"over"_qs << false;
-        QTest::newRow("5 MiB") << u"limit"_qs << true;
+        QTest::newRow("missing") << u"missing"_s << false;
+        QTest::newRow("pipe") << u"pipe"_s << false;
+        QTest::newRow("endless device") << u"device"_s << false;
+        QTest::newRow("one byte over 5 MiB") << u"over"_s << false;
+        QTest::newRow("5 MiB") << u"limit"_s << true;
     }
     void unreadablePhotoSendsNothing()
     {
@@ -329,9 +331,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QString path = dir.filePath(kind);
         if (kind == u"missing")
-            path = u"/nonexistent/photo.jpg"_qs;
+            path = u"/nonexistent/photo.jpg"_s;
         else if (kind == u"device")
-            path = u"/dev/zero"_qs;
+            path = u"/dev/zero"_s;
         else if (kind == u"pipe")
             QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else {
@@ -339,7 +341,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             QVERIFY(f.resize(Site::maxPhotoBytes + (kind == u"over")));
         }
-        const Answer a = call(Site::upload(u"/api/v1/tickets.php"_qs, {path}, {}));
+        const Answer a = call(Site::upload(u"/api/v1/tickets.php"_s, {path}, {}));
         QCOMPARE(service().requests().size(), int(sent));
         if (!sent)
             QVERIFY2(a.failure.contains(path), qPrintable(a.failure));
@@ -351,12 +353,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString o = t->origin();
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("leading slash") << u"/avatars/a.png"_qs << o + u"/avatars/a.png";
-        QTest::newRow("no slash") << u"avatars/a.png"_qs << o + u"/avatars/a.png";
-        QTest::newRow("absolute") << u"https://cdn.example/a.png"_qs << u"https://cdn.example/a.png"_qs;
-        QTest::newRow("upper case scheme") << u"HTTP://cdn.example/a.png"_qs << u"HTTP://cdn.example/a.png"_qs;
-        QTest::newRow("begins with http") << u"httpdocs/a.png"_qs << u"httpdocs/a.png"_qs;
-        QTest::newRow("two slashes") << u"//cdn.example/a.png"_qs << o + u"//cdn.example/a.png";
+        QTest::newRow("leading slash") << u"/avatars/a.png"_s << o + u"/avatars/a.png";
+        QTest::newRow("no slash") << u"avatars/a.png"_s << o + u"/avatars/a.png";
+        QTest::newRow("absolute") << u"https://cdn.example/a.png"_s << u"https://cdn.example/a.png"_s;
+        QTest::newRow("upper case scheme") << u"HTTP://cdn.example/a.png"_s << u"HTTP://cdn.example/a.png"_s;
+        QTest::newRow("begins with http") << u"httpdocs/a.png"_s << u"httpdocs/a.png"_s;
+        QTest::newRow("two slashes") << u"//cdn.example/a.png"_s << o + u"//cdn.example/a.png";
     }
     void absoluteLinks()
     {
@@ -367,20 +369,20 @@ private Q_SLOTS:
 
     void cookiesCarryTheMemberAndClearingKeepsOtherSites()
     {
-        QVERIFY(!get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+        QVERIFY(!get(u"/api/v1/me.php"_s).json[u"logged"].b());
         t->signIn();
         QCOMPARE(Site::cookies().size(), 1);
         QCOMPARE(Site::cookies().front().name(), "VLSESS");
-        QVERIFY(get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+        QVERIFY(get(u"/api/v1/me.php"_s).json[u"logged"].b());
 
         QNetworkCookie other("tracker", "1");
-        other.setDomain(u"ads.example"_qs);
-        other.setPath(u"/"_qs);
+        other.setDomain(u"ads.example"_s);
+        other.setPath(u"/"_s);
         Site::jar().insertCookie(other);
         Site::clearCookies();
         QVERIFY(Site::cookies().isEmpty());
         QCOMPARE(Site::jar().all().size(), 1);
-        QVERIFY(!get(u"/api/v1/me.php"_qs).json[u"logged"].b());
+        QVERIFY(!get(u"/api/v1/me.php"_s).json[u"logged"].b());
     }
 
     void originSettings_data()
@@ -389,14 +391,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("word");
-        QTest::newRow("https host") << u"https://www.velmora.fr"_qs << u"https://www.velmora.fr"_qs
-                                    << u"www.velmora.fr"_qs << u"www.velmora"_qs;
-        QTest::newRow("trailing slash") << u"https://velmora.fr/"_qs << u"https://velmora.fr"_qs << u"velmora.fr"_qs
-                                        << u"velmora"_qs;
-        QTest::newRow("port") << u"http://127.0.0.1:8321"_qs << u"http://127.0.0.1:8321"_qs << u"127.0.0.1"_qs
-                              << u"127.0.0"_qs;
-        QTest::newRow("no dot") << u"http://localhost:1"_qs << u"http://localhost:1"_qs << u"localhost"_qs
-                                << u"localhost"_qs;
+        QTest::newRow("https host") << u"https://www.velmora.fr"_s << u"https://www.velmora.fr"_s
+                                    << u"www.velmora.fr"_s << u"www.velmora"_s;
+        QTest::newRow("trailing slash") << u"https://velmora.fr/"_s << u"https://velmora.fr"_s << u"velmora.fr"_s
+                                        << u"velmora"_s;
+        QTest::newRow("port") << u"http://127.0.0.1:8321"_s << u"http://127.0.0.1:8321"_s << u"127.0.0.1"_s
+                              << u"127.0.0"_s;
+        QTest::newRow("no dot") << u"http://localhost:1"_s << u"http://localhost:1"_s << u"localhost"_s
+                                << u"localhost"_s;
     }
     void originSettings()
     {
@@ -413,7 +415,7 @@ private Q_SLOTS:
 
     void refusesOriginsThatAreNotOne()
     {
-        for (const QString &bad : {u"ftp://x.fr"_qs, u"https://x.fr/path"_qs, u"x.fr"_qs, u""_qs, u"https://x.fr?q=1"_qs})
+        for (const QString &bad : {u"ftp://x.fr"_s, u"https://x.fr/path"_s, u"x.fr"_s, u""_s, u"https://x.fr?q=1"_s})
             QVERIFY2(!Site::setOrigin(bad), qPrintable(bad));
         QCOMPARE(Site::origin(), t->origin());
     }

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // 2026-01-03 14:05:00 in Paris (13:05 UTC).
 constexpr qint64 noon = 1767445500;
@@ -26,16 +28,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("age");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("future") << qint64(-500) << u"à l'instant"_qs;
-        QTest::newRow("now") << qint64(0) << u"à l'instant"_qs;
-        QTest::newRow("59 s") << qint64(59) << u"à l'instant"_qs;
-        QTest::newRow("60 s") << qint64(60) << u"1 min"_qs;
-        QTest::newRow("3599 s") << qint64(3599) << u"59 min"_qs;
-        QTest::newRow("3600 s") << qint64(3600) << u"1 h"_qs;
-        QTest::newRow("86399 s") << qint64(86399) << u"23 h"_qs;
-        QTest::newRow("86400 s") << qint64(86400) << u"2 janv."_qs;
-        QTest::newRow("a month") << qint64(86400) * 31 << u"3 déc."_qs;
-        QTest::newRow("in summer") << noon - 1751500000 << u"3 juil."_qs;
+        QTest::newRow("future") << qint64(-500) << u"à l'instant"_s;
+        QTest::newRow("now") << qint64(0) << u"à l'instant"_s;
+        QTest::newRow("59 s") << qint64(59) << u"à l'instant"_s;
+        QTest::newRow("60 s") << qint64(60) << u"1 min"_s;
+        QTest::newRow("3599 s") << qint64(3599) << u"59 min"_s;
+        QTest::newRow("3600 s") << qint64(3600) << u"1 h"_s;
+        QTest::newRow("86399 s") << qint64(86399) << u"23 h"_s;
+        QTest::newRow("86400 s") << qint64(86400) << u"2 janv."_s;
+        QTest::newRow("a month") << qint64(86400) * 31 << u"3 déc."_s;
+        QTest::newRow("in summer") << noon - 1751500000 << u"3 juil."_s;
     }
     void ago()
     {
@@ -47,13 +49,13 @@ private Q_SLOTS:
     void agoOfAbsurdStampsDoesNotStop()
     {
         (void)::ago(std::numeric_limits<qint64>::min());
-        QCOMPARE(::ago(std::numeric_limits<qint64>::max()), u"à l'instant"_qs);
+        QCOMPARE(::ago(std::numeric_limits<qint64>::max()), u"à l'instant"_s);
     }
 
     void dayTime()
     {
-        QCOMPARE(::dayTime(noon), u"03/01 14:05"_qs);
-        QCOMPARE(::dayTime(1751500000), u"03/07 01:46"_qs); // summer time
+        QCOMPARE(::dayTime(noon), u"03/01 14:05"_s);
+        QCOMPARE(::dayTime(1751500000), u"03/07 01:46"_s); // summer time
     }
 };
 

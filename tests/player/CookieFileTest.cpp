@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QNetworkCookie cookie(const QByteArray &domain, const QByteArray &value = "abc", bool secure = false,
-                      const QString &path = u"/"_qs)
+                      const QString &path = u"/"_s)
 {
     QNetworkCookie c("VLSESS", value);
     c.setDomain(QString::fromLatin1(domain));
@@ -36,35 +38,35 @@ private Q_SLOTS:
 
         const QNetworkCookie host = cookie("www.velmora.fr");
         const QNetworkCookie domain = cookie(".velmora.fr");
-        QTest::newRow("host-only, its host") << host << u"https://www.velmora.fr/live/hd/index.m3u8"_qs
+        QTest::newRow("host-only, its host") << host << u"https://www.velmora.fr/live/hd/index.m3u8"_s
                                              << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("host-only, another host of the domain") << host << u"https://cdn.velmora.fr/a.mp4"_qs << QByteArray();
-        QTest::newRow("host-only, an ad server") << host << u"https://ads.example.com/a.mp4"_qs << QByteArray();
-        QTest::newRow("host-only, its host in capitals") << host << u"https://WWW.Velmora.FR/a.mp4"_qs
+        QTest::newRow("host-only, another host of the domain") << host << u"https://cdn.velmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("host-only, an ad server") << host << u"https://ads.example.com/a.mp4"_s << QByteArray();
+        QTest::newRow("host-only, its host in capitals") << host << u"https://WWW.Velmora.FR/a.mp4"_s
                                                          << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain, a subdomain") << domain << u"https://cdn.velmora.fr/a.mp4"_qs
+        QTest::newRow("domain, a subdomain") << domain << u"https://cdn.velmora.fr/a.mp4"_s
                                              << QByteArray(".velmora.fr\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain, the domain itself") << domain << u"https://velmora.fr/a.mp4"_qs
+        QTest::newRow("domain, the domain itself") << domain << u"https://velmora.fr/a.mp4"_s
                                                    << QByteArray("velmora.fr\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain, a name that only ends like it") << domain << u"https://evilvelmora.fr/a.mp4"_qs << QByteArray();
-        QTest::newRow("with a port") << cookie("127.0.0.1") << u"http://127.0.0.1:8321/a.mp4"_qs
+        QTest::newRow("domain, a name that only ends like it") << domain << u"https://evilvelmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("with a port") << cookie("127.0.0.1") << u"http://127.0.0.1:8321/a.mp4"_s
                                      << QByteArray("127.0.0.1:8321\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain through a subdomain with a port") << domain << u"http://cdn.velmora.fr:8080/a.mp4"_qs
+        QTest::newRow("domain through a subdomain with a port") << domain << u"http://cdn.velmora.fr:8080/a.mp4"_s
                                                                  << QByteArray(".velmora.fr:8080\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("another host on the same address") << cookie("127.0.0.1") << u"http://localhost:8321/a.mp4"_qs << QByteArray();
-        QTest::newRow("IPv6") << cookie("::1") << u"http://[::1]:8321/a.mp4"_qs
+        QTest::newRow("another host on the same address") << cookie("127.0.0.1") << u"http://localhost:8321/a.mp4"_s << QByteArray();
+        QTest::newRow("IPv6") << cookie("::1") << u"http://[::1]:8321/a.mp4"_s
                               << QByteArray("[::1]:8321\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("secure, https") << cookie("www.velmora.fr", "abc", true) << u"https://www.velmora.fr/a.mp4"_qs
+        QTest::newRow("secure, https") << cookie("www.velmora.fr", "abc", true) << u"https://www.velmora.fr/a.mp4"_s
                                        << QByteArray("www.velmora.fr\tFALSE\t/\tTRUE\t0\tVLSESS\tabc\n");
-        QTest::newRow("secure, plain http") << cookie("www.velmora.fr", "abc", true) << u"http://www.velmora.fr/a.mp4"_qs << QByteArray();
-        QTest::newRow("a path of its own") << cookie("www.velmora.fr", "abc", false, u"/live"_qs)
-                                           << u"https://www.velmora.fr/sys/hls_master.php"_qs
+        QTest::newRow("secure, plain http") << cookie("www.velmora.fr", "abc", true) << u"http://www.velmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("a path of its own") << cookie("www.velmora.fr", "abc", false, u"/live"_s)
+                                           << u"https://www.velmora.fr/sys/hls_master.php"_s
                                            << QByteArray("www.velmora.fr\tFALSE\t/live\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("a local file") << host << u"file:///tmp/a.mp4"_qs << QByteArray();
-        QTest::newRow("a semicolon in the value") << cookie("www.velmora.fr", "a;b") << u"https://www.velmora.fr/a"_qs << QByteArray();
-        QTest::newRow("a line feed in the value") << cookie("www.velmora.fr", "a\nb") << u"https://www.velmora.fr/a"_qs << QByteArray();
-        QTest::newRow("a tab in the value") << cookie("www.velmora.fr", "a\tb") << u"https://www.velmora.fr/a"_qs << QByteArray();
-        QTest::newRow("quotes and equals signs stay") << cookie("www.velmora.fr", "\"a=b\"") << u"https://www.velmora.fr/a"_qs
+        QTest::newRow("a local file") << host << u"file:///tmp/a.mp4"_s << QByteArray();
+        QTest::newRow("a semicolon in the value") << cookie("www.velmora.fr", "a;b") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("a line feed in the value") << cookie("www.velmora.fr", "a\nb") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("a tab in the value") << cookie("www.velmora.fr", "a\tb") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("quotes and equals signs stay") << cookie("www.velmora.fr", "\"a=b\"") << u"https://www.velmora.fr/a"_s
                                                      << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\t\"a=b\"\n");
     }
     void onlyWhereTheAddressMayReceiveThem()
@@ -79,7 +81,7 @@ private Q_SLOTS:
     {
         QNetworkCookie c = cookie("www.velmora.fr");
         c.setExpirationDate(QDateTime::fromSecsSinceEpoch(1'900'000'000, Qt::UTC));
-        QCOMPARE(CookieFile::netscape({c, cookie("www.velmora.fr", "two")}, QUrl(u"https://www.velmora.fr/"_qs)),
+        QCOMPARE(CookieFile::netscape({c, cookie("www.velmora.fr", "two")}, QUrl(u"https://www.velmora.fr/"_s)),
                  header + "www.velmora.fr\tFALSE\t/\tFALSE\t1900000000\tVLSESS\tabc\n"
                           "www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\ttwo\n");
     }
@@ -87,10 +89,10 @@ private Q_SLOTS:
     void theFileIsPrivateAndGoesWithTheObject()
     {
         QTemporaryDir dir;
-        const QString name = dir.filePath(u"play-cookies-XXXXXX.txt"_qs);
+        const QString name = dir.filePath(u"play-cookies-XXXXXX.txt"_s);
         QString path;
         {
-            CookieFile file({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1:8321/a.mp4"_qs), name);
+            CookieFile file({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1:8321/a.mp4"_s), name);
             path = file.path();
             QVERIFY(path.startsWith(dir.path() + u"/play-cookies-"));
             QFile f(path);
@@ -101,10 +103,10 @@ private Q_SLOTS:
         }
         QVERIFY(!QFile::exists(path));
 
-        const CookieFile none({cookie("127.0.0.1")}, QUrl(u"http://localhost:8321/a.mp4"_qs), name);
+        const CookieFile none({cookie("127.0.0.1")}, QUrl(u"http://localhost:8321/a.mp4"_s), name);
         QVERIFY(none.path().isEmpty());
-        const CookieFile unwritable({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1/a.mp4"_qs),
-                                    dir.filePath(u"missing/folder/XXXXXX"_qs));
+        const CookieFile unwritable({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1/a.mp4"_s),
+                                    dir.filePath(u"missing/folder/XXXXXX"_s));
         QVERIFY(unwritable.path().isEmpty());
         QVERIFY(QDir(dir.path()).isEmpty());
     }
@@ -115,13 +117,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Profile::setFolder(dir.path());
-        const QString left = dir.filePath(u"play-cookies-k1ll3d.txt"_qs);
+        const QString left = dir.filePath(u"play-cookies-k1ll3d.txt"_s);
         QFile f(left);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(header + "127.0.0.1\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
         f.close();
-        const CookieFile playing({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1:8321/a.mp4"_qs),
-                                 dir.filePath(u"play-cookies-XXXXXX.txt"_qs));
+        const CookieFile playing({cookie("127.0.0.1")}, QUrl(u"http://127.0.0.1:8321/a.mp4"_s),
+                                 dir.filePath(u"play-cookies-XXXXXX.txt"_s));
         Profile::removeStale(Profile::cookieCopies);
         QVERIFY(!QFile::exists(left));
         QVERIFY(QFile::exists(playing.path()));

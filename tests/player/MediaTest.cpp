@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString mediaDir = QStringLiteral(VELMORA_MEDIA_DIR);
@@ -102,7 +104,7 @@ class MediaTest : public QObject
 
     static qint64 sequenceOf(const QByteArray &playlist)
     {
-        return QRegularExpression(u"#EXT-X-MEDIA-SEQUENCE:(\\d+)"_qs).match(QString::fromLatin1(playlist))
+        return QRegularExpression(u"#EXT-X-MEDIA-SEQUENCE:(\\d+)"_s).match(QString::fromLatin1(playlist))
             .captured(1).toLongLong();
     }
 
@@ -119,17 +121,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("stranger"); // no cookie, no program headers
         QTest::addColumn<int>("member");
-        QTest::newRow("ad") << u"/media/ads/ad30_1920.mp4"_qs << 200 << 200;
-        QTest::newRow("replay") << u"/media/vod/replay60.mp4"_qs << 403 << 200;
-        QTest::newRow("master") << u"/sys/hls_master.php?n=x"_qs << 403 << 200;
-        QTest::newRow("low quality") << u"/live/480/index.m3u8?n=x"_qs << 403 << 200;
-        QTest::newRow("medium quality") << u"/live/hd_mid/index.m3u8?n=x"_qs << 403 << 200;
-        QTest::newRow("high quality") << u"/live/hd/index.m3u8?n=x"_qs << 403 << 200;
-        QTest::newRow("segment") << u"/live/hd/seg.ts?s=0"_qs << 403 << 200;
-        QTest::newRow("future segment") << u"/live/hd/seg.ts?s=99999"_qs << 403 << 404;
-        QTest::newRow("segment without number") << u"/live/hd/seg.ts?s=x"_qs << 403 << 404;
-        QTest::newRow("stream addresses") << u"/sys/stream.php?n=x"_qs << 401 << 200;
-        QTest::newRow("no such ad") << u"/media/ads/ad45_640.mp4"_qs << 404 << 404;
+        QTest::newRow("ad") << u"/media/ads/ad30_1920.mp4"_s << 200 << 200;
+        QTest::newRow("replay") << u"/media/vod/replay60.mp4"_s << 403 << 200;
+        QTest::newRow("master") << u"/sys/hls_master.php?n=x"_s << 403 << 200;
+        QTest::newRow("low quality") << u"/live/480/index.m3u8?n=x"_s << 403 << 200;
+        QTest::newRow("medium quality") << u"/live/hd_mid/index.m3u8?n=x"_s << 403 << 200;
+        QTest::newRow("high quality") << u"/live/hd/index.m3u8?n=x"_s << 403 << 200;
+        QTest::newRow("segment") << u"/live/hd/seg.ts?s=0"_s << 403 << 200;
+        QTest::newRow("future segment") << u"/live/hd/seg.ts?s=99999"_s << 403 << 404;
+        QTest::newRow("segment without number") << u"/live/hd/seg.ts?s=x"_s << 403 << 404;
+        QTest::newRow("stream addresses") << u"/sys/stream.php?n=x"_s << 401 << 200;
+        QTest::newRow("no such ad") << u"/media/ads/ad45_640.mp4"_s << 404 << 404;
     }
     void whoMayFetch()
     {
@@ -147,18 +149,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("referer"); // the origin's host stands for ORIGIN
         QTest::addColumn<int>("status");
         const QByteArray page = "ORIGIN/live.php";
-        QTest::newRow("playlist from the page") << u"/live/480/index.m3u8?n=x"_qs << page << 200;
-        QTest::newRow("master from the page") << u"/sys/hls_master.php?n=x"_qs << page << 200;
-        QTest::newRow("segment from the page") << u"/live/hd/seg.ts?s=0"_qs << page << 200;
-        QTest::newRow("from the home page") << u"/live/480/index.m3u8?n=x"_qs << QByteArray("ORIGIN/") << 403;
-        QTest::newRow("from the replays") << u"/live/hd/seg.ts?s=0"_qs << QByteArray("ORIGIN/replays.php") << 403;
-        QTest::newRow("page with a query") << u"/sys/hls_master.php?n=x"_qs << page + "?x=1" << 403;
-        QTest::newRow("page of another host") << u"/live/480/index.m3u8?n=x"_qs
+        QTest::newRow("playlist from the page") << u"/live/480/index.m3u8?n=x"_s << page << 200;
+        QTest::newRow("master from the page") << u"/sys/hls_master.php?n=x"_s << page << 200;
+        QTest::newRow("segment from the page") << u"/live/hd/seg.ts?s=0"_s << page << 200;
+        QTest::newRow("from the home page") << u"/live/480/index.m3u8?n=x"_s << QByteArray("ORIGIN/") << 403;
+        QTest::newRow("from the replays") << u"/live/hd/seg.ts?s=0"_s << QByteArray("ORIGIN/replays.php") << 403;
+        QTest::newRow("page with a query") << u"/sys/hls_master.php?n=x"_s << page + "?x=1" << 403;
+        QTest::newRow("page of another host") << u"/live/480/index.m3u8?n=x"_s
                                               << QByteArray("https://www.velmora.fr/live.php") << 403;
-        QTest::newRow("unsigned playlist") << u"/live/480/index.m3u8"_qs << page << 403;
-        QTest::newRow("empty signature") << u"/live/hd_mid/index.m3u8?n="_qs << page << 403;
-        QTest::newRow("unsigned master") << u"/sys/hls_master.php"_qs << page << 403;
-        QTest::newRow("replay from anywhere") << u"/media/vod/replay20.mp4"_qs << QByteArray("ORIGIN/") << 200;
+        QTest::newRow("unsigned playlist") << u"/live/480/index.m3u8"_s << page << 403;
+        QTest::newRow("empty signature") << u"/live/hd_mid/index.m3u8?n="_s << page << 403;
+        QTest::newRow("unsigned master") << u"/sys/hls_master.php"_s << page << 403;
+        QTest::newRow("replay from anywhere") << u"/media/vod/replay20.mp4"_s << QByteArray("ORIGIN/") << 200;
     }
     void liveStreamIsThePagesAlone()
     {
@@ -174,17 +176,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("premium");
         QTest::addColumn<QStringList>("qualities"); // url, url_mid, url_eco
-        QTest::newRow("free") << false << QStringList{u"480"_qs, QString(), u"480"_qs};
-        QTest::newRow("VIP") << true << QStringList{u"hd"_qs, u"hd_mid"_qs, u"480"_qs};
+        QTest::newRow("free") << false << QStringList{u"480"_s, QString(), u"480"_s};
+        QTest::newRow("VIP") << true << QStringList{u"hd"_s, u"hd_mid"_s, u"480"_s};
     }
     void freeMemberGetsTheLowQualityAlone()
     {
         QFETCH(bool, premium);
         QFETCH(QStringList, qualities);
-        QCOMPARE(post(u"/_dev/live"_qs, premium ? "{\"reset\":true,\"premium\":true}" : "{\"reset\":true}"), 200);
-        const QJsonObject refreshed = json(u"/sys/stream.php?n=demo"_qs);
+        QCOMPARE(post(u"/_dev/live"_s, premium ? "{\"reset\":true,\"premium\":true}" : "{\"reset\":true}"), 200);
+        const QJsonObject refreshed = json(u"/sys/stream.php?n=demo"_s);
         const QString nonce = refreshed[u"nonce"].toString();
-        for (const auto &[stream, signature] : {std::pair{json(u"/api/v1/live.php"_qs)[u"stream"].toObject(), u"demo"_qs},
+        for (const auto &[stream, signature] : {std::pair{json(u"/api/v1/live.php"_s)[u"stream"].toObject(), u"demo"_s},
                                                 std::pair{refreshed, nonce}}) {
             const auto address = [&](const QString &quality) {
                 return quality.isEmpty() ? QString() : service->origin() + u"/live/" + quality + u"/index.m3u8?n=" + signature;
@@ -193,21 +195,21 @@ private Q_SLOTS:
             QCOMPARE(stream[u"url_mid"].toString(), address(qualities[1]));
             QCOMPARE(stream[u"url_eco"].toString(), address(qualities[2]));
         }
-        QCOMPARE(post(u"/_dev/live"_qs, "{\"reset\":true}"), 200);
+        QCOMPARE(post(u"/_dev/live"_s, "{\"reset\":true}"), 200);
     }
 
     // The media host misbehaves while the service answers, until told to heal.
     void mediaFaults()
     {
-        const auto fault = [this](const QByteArray &json) { return post(u"/_dev/media"_qs, json); };
-        const QString segment = u"/live/480/seg.ts?s=0"_qs;
+        const auto fault = [this](const QByteArray &json) { return post(u"/_dev/media"_s, json); };
+        const QString segment = u"/live/480/seg.ts?s=0"_s;
         const qsizetype size = get(segment, true).body.size();
         QVERIFY(size > 10'000);
 
         QCOMPARE(fault("{\"fault\":\"dead\"}"), 200);
         QCOMPARE(get(segment, true).status, 0); // no answer at all
-        QCOMPARE(get(u"/sys/stream.php?n=x"_qs, true).status, 200); // the service itself answers
-        QCOMPARE(get(u"/media/ads/ad5_640.mp4"_qs, true).status, 200); // ad servers are elsewhere
+        QCOMPARE(get(u"/sys/stream.php?n=x"_s, true).status, 200); // the service itself answers
+        QCOMPARE(get(u"/media/ads/ad5_640.mp4"_s, true).status, 200); // ad servers are elsewhere
 
         const int rate = int(size); // the segment in about a second
         QCOMPARE(fault("{\"rate\":" + QByteArray::number(rate) + '}'), 200);
@@ -275,7 +277,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentRange);
         QFile file(mediaDir + u"/ads/ad15_640.mp4");
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const Seen seen = get(u"/media/ads/ad15_640.mp4"_qs, false, range);
+        const Seen seen = get(u"/media/ads/ad15_640.mp4"_s, false, range);
         QCOMPARE(seen.status, status);
         QCOMPARE(seen.body, file.readAll().mid(from, length));
         QCOMPARE(seen.contentRange, contentRange);
@@ -283,15 +285,15 @@ private Q_SLOTS:
 
     void streamAddressesAndMaster()
     {
-        QCOMPARE(post(u"/_dev/live"_qs, "{\"premium\":true}"), 200);
-        const QJsonObject stream = QJsonDocument::fromJson(get(u"/sys/stream.php?n=old"_qs, true).body).object();
+        QCOMPARE(post(u"/_dev/live"_s, "{\"premium\":true}"), 200);
+        const QJsonObject stream = QJsonDocument::fromJson(get(u"/sys/stream.php?n=old"_s, true).body).object();
         QCOMPARE(stream[u"ok"].toBool(), true);
         const QString nonce = stream[u"nonce"].toString();
         QVERIFY(!nonce.isEmpty());
         QCOMPARE(stream[u"url"].toString(), service->origin() + u"/live/hd/index.m3u8?n=" + nonce);
         QCOMPARE(stream[u"url_mid"].toString(), service->origin() + u"/live/hd_mid/index.m3u8?n=" + nonce);
         QCOMPARE(stream[u"url_eco"].toString(), service->origin() + u"/live/480/index.m3u8?n=" + nonce);
-        QVERIFY(QJsonDocument::fromJson(get(u"/sys/stream.php?n=old"_qs, true).body)[u"nonce"] != nonce);
+        QVERIFY(QJsonDocument::fromJson(get(u"/sys/stream.php?n=old"_s, true).body)[u"nonce"] != nonce);
 
         const QByteArray master = get(u"/sys/hls_master.php?n=" + nonce, true).body;
         QVERIFY(master.startsWith("#EXTM3U\n"));
@@ -299,21 +301,21 @@ private Q_SLOTS:
             QVERIFY2(master.contains(variant), variant);
         for (const char *quality : {"480", "hd_mid", "hd"})
             QVERIFY(master.contains(QByteArray("\n/live/" + QByteArray(quality) + "/index.m3u8?n=" + nonce.toLatin1() + '\n')));
-        QCOMPARE(post(u"/_dev/live"_qs, "{\"reset\":true}"), 200);
+        QCOMPARE(post(u"/_dev/live"_s, "{\"reset\":true}"), 200);
     }
 
     void theLivePlaylistSlides()
     {
-        const QByteArray first = get(u"/live/480/index.m3u8?n=x"_qs, true).body;
+        const QByteArray first = get(u"/live/480/index.m3u8?n=x"_s, true).body;
         QVERIFY(first.contains("#EXT-X-TARGETDURATION:2\n"));
         QVERIFY(!first.contains("ENDLIST"));
         const qint64 sequence = sequenceOf(first);
         QCOMPARE(first.count("#EXTINF:2.000000,\n"), 6);
         for (qint64 n = sequence; n < sequence + 6; ++n)
             QVERIFY(first.contains(QByteArray("\nseg.ts?s=" + QByteArray::number(n) + '\n')));
-        const QByteArray last = get(u"/live/480/seg.ts?s="_qs + QString::number(sequence + 5), true).body;
+        const QByteArray last = get(u"/live/480/seg.ts?s="_s + QString::number(sequence + 5), true).body;
         QVERIFY(!last.isEmpty() && last.size() % 188 == 0 && last.front() == 0x47);
-        QTRY_VERIFY_WITH_TIMEOUT(sequenceOf(get(u"/live/480/index.m3u8?n=x"_qs, true).body) > sequence, 5'000);
+        QTRY_VERIFY_WITH_TIMEOUT(sequenceOf(get(u"/live/480/index.m3u8?n=x"_s, true).body) > sequence, 5'000);
     }
 
     void eachLoopContinuesTheLastOne()

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Run
@@ -14,7 +16,7 @@ struct Run
     QByteArray err;
 };
 
-const QString replay = u"/media/vod/replay20.mp4"_qs;
+const QString replay = u"/media/vod/replay20.mp4"_s;
 
 } // namespace
 
@@ -30,7 +32,7 @@ class PlayCommandTest : public QObject
     Run velmora(const QString &name, const QStringList &args)
     {
         const ProgramRun run = TestService::runProgram(
-            QStringList{name, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path()} + args, 60'000);
+            QStringList{name, u"--origin"_s, t->origin(), u"--profile"_s, profile.path()} + args, 60'000);
         QByteArrayList lines = run.out.split('\n');
         lines.removeAll(QByteArray());
         return {run.exit, lines, run.err};
@@ -51,7 +53,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         t = std::make_unique<TestService>();
-        const Run signIn = velmora(u"api"_qs, {u"/_dev/signin"_qs});
+        const Run signIn = velmora(u"api"_s, {u"/_dev/signin"_s});
         QVERIFY2(signIn.exit == 0, signIn.err);
     }
 
@@ -60,20 +62,20 @@ private Q_SLOTS:
     void aCopyLeftBySigtermIsRemovedAtTheNextStart()
     {
         QProcess play;
-        TestService::startProgram(play, {u"play"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, profile.path(),
-                                         t->origin() + replay, u"--seconds"_qs, u"60"_qs});
-        const auto copies = [this] { return QDir(profile.path()).entryList({u"play-cookies-*.txt"_qs}, QDir::Files); };
+        TestService::startProgram(play, {u"play"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(),
+                                         t->origin() + replay, u"--seconds"_s, u"60"_s});
+        const auto copies = [this] { return QDir(profile.path()).entryList({u"play-cookies-*.txt"_s}, QDir::Files); };
         QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 30'000);
         play.terminate();
         QVERIFY(play.waitForFinished(30'000));
         QCOMPARE(copies().size(), 1);
-        QCOMPARE(velmora(u"api"_qs, {u"/api/v1/me.php"_qs}).exit, 0);
+        QCOMPARE(velmora(u"api"_s, {u"/api/v1/me.php"_s}).exit, 0);
         QCOMPARE(copies(), QStringList());
     }
 
     void ticksForTheGivenSeconds()
     {
-        const Run r = velmora(u"play"_qs, {t->origin() + replay, u"--seconds"_qs, u"1.6"_qs, u"--referer"_qs, u"https://a.fr/r"_qs});
+        const Run r = velmora(u"play"_s, {t->origin() + replay, u"--seconds"_s, u"1.6"_s, u"--referer"_s, u"https://a.fr/r"_s});
         QCOMPARE(r.exit, 0);
         QList<double> seconds;
         QVERIFY2(ticks(r.lines, &seconds), r.lines.join(' '));
@@ -86,7 +88,7 @@ private Q_SLOTS:
 
     void endsAtTheEnd()
     {
-        const Run r = velmora(u"play"_qs, {t->origin() + u"/media/ads/ad15_640.mp4", u"--start"_qs, u"13.5"_qs});
+        const Run r = velmora(u"play"_s, {t->origin() + u"/media/ads/ad15_640.mp4", u"--start"_s, u"13.5"_s});
         QCOMPARE(r.exit, 0);
         QCOMPARE(r.lines.last(), "end");
         QList<double> seconds;
@@ -97,14 +99,14 @@ private Q_SLOTS:
     void failures_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::newRow("missing file") << u"/media/vod/none.mp4"_qs;
-        QTest::newRow("not an address") << u"not a url"_qs;
+        QTest::newRow("missing file") << u"/media/vod/none.mp4"_s;
+        QTest::newRow("not an address") << u"not a url"_s;
     }
     void failures()
     {
         QFETCH(QString, address);
         const QString url = address.startsWith(u'/') ? t->origin() + address : address;
-        const Run r = velmora(u"play"_qs, {url});
+        const Run r = velmora(u"play"_s, {url});
         QCOMPARE(r.exit, 1);
         QCOMPARE(r.lines, QByteArrayList{"fail"});
     }
@@ -113,18 +115,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no address") << QStringList();
-        QTest::newRow("two addresses") << QStringList{u"http://a.fr/1.mp4"_qs, u"http://a.fr/2.mp4"_qs};
-        QTest::newRow("start not a number") << QStringList{u"http://a.fr/1.mp4"_qs, u"--start"_qs, u"soon"_qs};
-        QTest::newRow("negative start") << QStringList{u"http://a.fr/1.mp4"_qs, u"--start"_qs, u"-1"_qs};
-        QTest::newRow("zero seconds") << QStringList{u"http://a.fr/1.mp4"_qs, u"--seconds"_qs, u"0"_qs};
-        QTest::newRow("infinite seconds") << QStringList{u"http://a.fr/1.mp4"_qs, u"--seconds"_qs, u"inf"_qs};
-        QTest::newRow("unknown option") << QStringList{u"http://a.fr/1.mp4"_qs, u"--loop"_qs};
+        QTest::newRow("two addresses") << QStringList{u"http://a.fr/1.mp4"_s, u"http://a.fr/2.mp4"_s};
+        QTest::newRow("start not a number") << QStringList{u"http://a.fr/1.mp4"_s, u"--start"_s, u"soon"_s};
+        QTest::newRow("negative start") << QStringList{u"http://a.fr/1.mp4"_s, u"--start"_s, u"-1"_s};
+        QTest::newRow("zero seconds") << QStringList{u"http://a.fr/1.mp4"_s, u"--seconds"_s, u"0"_s};
+        QTest::newRow("infinite seconds") << QStringList{u"http://a.fr/1.mp4"_s, u"--seconds"_s, u"inf"_s};
+        QTest::newRow("unknown option") << QStringList{u"http://a.fr/1.mp4"_s, u"--loop"_s};
     }
     void usageErrors()
     {
         QFETCH(QStringList, args);
         service().clearRequests();
-        const Run r = velmora(u"play"_qs, args);
+        const Run r = velmora(u"play"_s, args);
         QCOMPARE(r.exit, 1);
         QVERIFY(r.lines.isEmpty());
         QVERIFY(r.err.startsWith("velmora play: "));

@@ -15,6 +15,8 @@
 #include <dlfcn.h>
 #include <link.h>
 
+using namespace Qt::StringLiterals;
+
 Q_IMPORT_QML_PLUGIN(Velmora_NetPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_PlayerPlugin)
@@ -113,7 +115,7 @@ class VideoSurfaceTest : public QObject
             qWarning() << component.errorString();
             return window;
         }
-        auto *surface = window->findChild<VideoSurface *>(u"surface"_qs);
+        auto *surface = window->findChild<VideoSurface *>(u"surface"_s);
         surface->setVideo(&video);
         surface->setControls(controls);
         return window;
@@ -134,7 +136,7 @@ private Q_SLOTS:
         t = std::make_unique<TestService>();
         t->signIn();
         engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(u"qrc:/"_qs);
+        engine->addImportPath(u"qrc:/"_s);
     }
 
     void cleanupTestCase()
@@ -171,10 +173,10 @@ private Q_SLOTS:
     {
         const QString media = QString::fromUtf8(VELMORA_MEDIA_DIR) + u"/vod/replay20.mp4";
         QProcess ffmpeg;
-        ffmpeg.start(u"ffmpeg"_qs,
-                     {u"-nostdin"_qs, u"-loglevel"_qs, u"error"_qs, u"-ss"_qs, u"7"_qs, u"-i"_qs, media,
-                      u"-frames:v"_qs, u"1"_qs, u"-vf"_qs, u"scale=480:270"_qs, u"-f"_qs, u"rawvideo"_qs,
-                      u"-pix_fmt"_qs, u"rgb24"_qs, u"-"_qs});
+        ffmpeg.start(u"ffmpeg"_s,
+                     {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-ss"_s, u"7"_s, u"-i"_s, media,
+                      u"-frames:v"_s, u"1"_s, u"-vf"_s, u"scale=480:270"_s, u"-f"_s, u"rawvideo"_s,
+                      u"-pix_fmt"_s, u"rgb24"_s, u"-"_s});
         QVERIFY(ffmpeg.waitForFinished(drawMs));
         const QByteArray raw = ffmpeg.readAllStandardOutput();
         QCOMPARE(raw.size(), 480 * 270 * 3);
@@ -220,16 +222,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
         pinLoadedLibraries();
 
-        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_qs)->parentItem();
-        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_qs));
-        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_qs);
+        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_s)->parentItem();
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_s));
+        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_s);
         QVERIFY(pip);
         QVERIFY(QTest::qWaitForWindowExposed(pip));
         QVERIFY(pip->flags() & Qt::WindowStaysOnTopHint);
         QTRY_VERIFY_WITH_TIMEOUT(lit(pip), drawMs);
         QTRY_VERIFY(dark(window.get()));
 
-        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"inline"_qs));
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"inline"_s));
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
         QTRY_VERIFY(!pip->isVisible());
         QCOMPARE(controls->parentItem()->size(), window->contentItem()->size());
@@ -251,16 +253,16 @@ private Q_SLOTS:
         video.play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 0);
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
 
-        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_qs)->parentItem();
-        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_qs));
-        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_qs);
+        QQuickItem *controls = window->findChild<QQuickItem *>(u"controlBar"_s)->parentItem();
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"pip"_s));
+        auto *pip = controls->findChild<QQuickWindow *>(u"outsideWindow"_s);
         QVERIFY(QTest::qWaitForWindowExposed(pip));
         QTRY_VERIFY_WITH_TIMEOUT(lit(pip), drawMs);
 
         pip->close();
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
         QTRY_VERIFY(!pip->isVisible());
-        QCOMPARE(controls->property("place").toString(), u"inline"_qs);
+        QCOMPARE(controls->property("place").toString(), u"inline"_s);
         const double before = video.position();
         QTRY_VERIFY_WITH_TIMEOUT(video.position() > before + 1, drawMs); // playing, not frozen
         QCOMPARE(fails, 0);

@@ -8,10 +8,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString replay = u"/media/vod/replay20.mp4"_qs;
-const QString ad = u"/media/ads/ad15_640.mp4"_qs;
+const QString replay = u"/media/vod/replay20.mp4"_s;
+const QString ad = u"/media/ads/ad15_640.mp4"_s;
 constexpr int playMs = 20'000; // time allowed for a report that playback brings
 
 // What a Video reported through its C++ callbacks.
@@ -44,7 +46,7 @@ class VideoTest : public QObject
 
     QStringList cookieFiles() const
     {
-        return QDir(t->profile()).entryList({u"play-cookies-*.txt"_qs}, QDir::Files); // not their locks
+        return QDir(t->profile()).entryList({u"play-cookies-*.txt"_s}, QDir::Files); // not their locks
     }
 
     // Plays `path` on a fresh player; false when no tick comes.
@@ -82,10 +84,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("mustAsk"); // paths of requests the item must have made
-        QTest::newRow("master playlist") << u"/sys/hls_master.php?n=abc"_qs
-                                         << QStringList{u"/sys/hls_master.php"_qs, u"/live/hd/index.m3u8"_qs, u"/live/hd/seg.ts"_qs};
-        QTest::newRow("variant playlist") << u"/live/480/index.m3u8?n=abc"_qs
-                                          << QStringList{u"/live/480/index.m3u8"_qs, u"/live/480/seg.ts"_qs};
+        QTest::newRow("master playlist") << u"/sys/hls_master.php?n=abc"_s
+                                         << QStringList{u"/sys/hls_master.php"_s, u"/live/hd/index.m3u8"_s, u"/live/hd/seg.ts"_s};
+        QTest::newRow("variant playlist") << u"/live/480/index.m3u8?n=abc"_s
+                                          << QStringList{u"/live/480/index.m3u8"_s, u"/live/480/seg.ts"_s};
         QTest::newRow("replay file") << replay << QStringList{replay};
     }
     void headersAndCookieOnEveryRequest()
@@ -116,7 +118,7 @@ private Q_SLOTS:
         // is another host, as an ad server or a CDN would be.
         Video video(Video::Output::Null);
         Reports reports;
-        const QString localhost = u"http://localhost:"_qs + QString::number(QUrl(t->origin()).port());
+        const QString localhost = u"http://localhost:"_s + QString::number(QUrl(t->origin()).port());
         reports.listen(video);
         video.play(localhost + ad, referer(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
@@ -133,7 +135,7 @@ private Q_SLOTS:
     void cookiesAreThoseOfThePlay()
     {
         // A live playlist is asked again every segment: enough requests to see which cookies each carries.
-        const QString live = u"/live/480/index.m3u8"_qs;
+        const QString live = u"/live/480/index.m3u8"_s;
         Video video(Video::Output::Null);
         Reports reports;
         QVERIFY(playUntilTick(video, reports, live + u"?n=abc"));
@@ -159,9 +161,9 @@ private Q_SLOTS:
         Video video(Video::Output::Null);
         Reports reports;
         reports.listen(video);
-        video.play(url(u"/live/480/index.m3u8?n=abc"_qs), referer(), 0);
+        video.play(url(u"/live/480/index.m3u8?n=abc"_s), referer(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
-        QCOMPARE(service().requests(u"/live/480/index.m3u8"_qs).value(0).cookie("VLSESS"), QByteArray());
+        QCOMPARE(service().requests(u"/live/480/index.m3u8"_s).value(0).cookie("VLSESS"), QByteArray());
     }
 
     void cookieFilesArePrivateAndLastOnePlay()
@@ -199,7 +201,7 @@ private Q_SLOTS:
         QVERIFY2(reports.ticks.front() < 0.5, qPrintable(QString::number(reports.ticks.front())));
         for (qsizetype i = 1; i < reports.ticks.size(); ++i) {
             const double step = reports.ticks[i] - reports.ticks[i - 1];
-            QVERIFY2(step > 0.2 && step < 0.8, qPrintable(u"tick %1 after %2"_qs.arg(reports.ticks[i]).arg(reports.ticks[i - 1])));
+            QVERIFY2(step > 0.2 && step < 0.8, qPrintable(u"tick %1 after %2"_s.arg(reports.ticks[i]).arg(reports.ticks[i - 1])));
         }
         QCOMPARE(ticks.size(), reports.ticks.size()); // the signal says the same
         QCOMPARE(ticks.last().value(0).toDouble(), reports.ticks.last());
@@ -279,10 +281,10 @@ private Q_SLOTS:
             QFile f(QStringLiteral(VELMORA_MEDIA_DIR "/vod/replay20.mp4"));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        QTest::newRow("missing file") << u"/media/vod/none.mp4"_qs << QList<Scripted>();
-        QTest::newRow("refused playlist") << u"/live/480/index.m3u8?n=abc"_qs
-                                          << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_qs))};
-        QTest::newRow("server error") << replay << QList<Scripted>(4, Scripted::with(Reply::html(u"oops"_qs, 500)));
+        QTest::newRow("missing file") << u"/media/vod/none.mp4"_s << QList<Scripted>();
+        QTest::newRow("refused playlist") << u"/live/480/index.m3u8?n=abc"_s
+                                          << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_s))};
+        QTest::newRow("server error") << replay << QList<Scripted>(4, Scripted::with(Reply::html(u"oops"_s, 500)));
         QTest::newRow("connection dropped") << replay << QList<Scripted>(4, Scripted::drop());
         // The whole header, half the pictures: the file ends early, which reads as an end of file.
         QTest::newRow("cut short") << replay
@@ -313,14 +315,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("afterFirstPicture");
         QTest::newRow("file never answered") << replay << false;
-        QTest::newRow("live stream goes silent") << u"/live/480/index.m3u8?n=abc"_qs << true;
+        QTest::newRow("live stream goes silent") << u"/live/480/index.m3u8?n=abc"_s << true;
     }
     void aStalledDownloadFails()
     {
         QFETCH(QString, path);
         QFETCH(bool, afterFirstPicture);
         const auto stall = [] {
-            return QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"fault\":\"stall\"}", u"application/json"_qs)).ok();
+            return QCoro::waitFor(Site::api(u"/_dev/media"_s, "{\"fault\":\"stall\"}", u"application/json"_s)).ok();
         };
         if (!afterFirstPicture)
             QVERIFY(stall());
@@ -345,15 +347,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("referer");
-        QTest::newRow("words") << u"not a url"_qs << referer();
+        QTest::newRow("words") << u"not a url"_s << referer();
         QTest::newRow("empty") << QString() << referer();
-        QTest::newRow("relative") << u"/media/vod/replay20.mp4"_qs << referer();
-        QTest::newRow("no host") << u"http:///media/x.mp4"_qs << referer();
-        QTest::newRow("bad port") << u"http://127.0.0.1:99999/x.mp4"_qs << referer();
-        QTest::newRow("ftp") << u"ftp://127.0.0.1/x.mp4"_qs << referer();
-        QTest::newRow("mpv's own protocol") << u"av://lavfi:testsrc"_qs << referer();
-        QTest::newRow("space in host") << u"http://exa mple.fr/x.mp4"_qs << referer();
-        QTest::newRow("header in the referer") << u"http://127.0.0.1/x.mp4"_qs << u"https://a.fr/\r\nCookie: x=1"_qs;
+        QTest::newRow("relative") << u"/media/vod/replay20.mp4"_s << referer();
+        QTest::newRow("no host") << u"http:///media/x.mp4"_s << referer();
+        QTest::newRow("bad port") << u"http://127.0.0.1:99999/x.mp4"_s << referer();
+        QTest::newRow("ftp") << u"ftp://127.0.0.1/x.mp4"_s << referer();
+        QTest::newRow("mpv's own protocol") << u"av://lavfi:testsrc"_s << referer();
+        QTest::newRow("space in host") << u"http://exa mple.fr/x.mp4"_s << referer();
+        QTest::newRow("header in the referer") << u"http://127.0.0.1/x.mp4"_s << u"https://a.fr/\r\nCookie: x=1"_s;
     }
     void anUnplayableAddressFailsAtOnce()
     {
@@ -383,8 +385,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("secondStart");
         QTest::addColumn<int>("ends");
         QTest::addColumn<int>("fails");
-        QTest::newRow("a failing item, then one that ends") << u"/media/vod/none.mp4"_qs << ad << 13.0 << 1 << 0;
-        QTest::newRow("an ending item, then one that fails") << ad << u"/media/vod/none.mp4"_qs << 0.0 << 0 << 1;
+        QTest::newRow("a failing item, then one that ends") << u"/media/vod/none.mp4"_s << ad << 13.0 << 1 << 0;
+        QTest::newRow("an ending item, then one that fails") << ad << u"/media/vod/none.mp4"_s << 0.0 << 0 << 1;
         QTest::newRow("twice the same file") << ad << ad << 13.0 << 1 << 0;
     }
     void onlyTheLatestItemReports()
@@ -466,16 +468,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("variant");
-        QTest::newRow("Auto") << u"/sys/hls_master.php?n=abc"_qs << u"480p"_qs;
-        QTest::newRow("720p pinned") << u"/live/hd/index.m3u8?n=abc"_qs << QString();
+        QTest::newRow("Auto") << u"/sys/hls_master.php?n=abc"_s << u"480p"_s;
+        QTest::newRow("720p pinned") << u"/live/hd/index.m3u8?n=abc"_s << QString();
     }
     void autoStepsDownOnASlowLine()
     {
         QFETCH(QString, path);
         QFETCH(QString, variant);
         constexpr int lineMs = 120'000; // the slow line's start alone takes seconds
-        const QString low = u"/live/480/seg.ts"_qs, master = u"/sys/hls_master.php"_qs;
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_qs, "{\"rate\":35000}", u"application/json"_qs)).ok());
+        const QString low = u"/live/480/seg.ts"_s, master = u"/sys/hls_master.php"_s;
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_s, "{\"rate\":35000}", u"application/json"_s)).ok());
         Video video(Video::Output::Null);
         video.stallMs = lineMs; // waiting is what this line does to 720p; the item must not fail of it
         QSignalSpy variants(&video, &Video::variantChanged);

@@ -12,8 +12,10 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString recordings = u"/api/v1/recordings.php"_qs;
+const QString recordings = u"/api/v1/recordings.php"_s;
 
 QStringList titles(const RecordingList &list)
 {
@@ -31,7 +33,7 @@ class RecordingsModelTest : public QObject
 
     void steer(const QByteArray &json)
     {
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/recordings"_qs, json, u"application/json"_qs)).ok());
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/recordings"_s, json, u"application/json"_s)).ok());
     }
     // The next load answers this instead of the service's state.
     void answer(const QJsonObject &json) { t->service().script(recordings, {Scripted::with(Reply::json(json))}); }
@@ -60,17 +62,17 @@ private Q_SLOTS:
     {
         auto m = loaded();
         QVERIFY(m->loaded() && m->enabled());
-        QCOMPARE(m->places(), u"🎟️ Places restantes : 3 sur 5"_qs);
+        QCOMPARE(m->places(), u"🎟️ Places restantes : 3 sur 5"_s);
         QVERIFY(m->canBook());
         // The failed recording is left out; only the ready one can be watched.
-        QCOMPARE(titles(*m->mine()), (QStringList{u"Prime de samedi ▶"_qs, u"Nuit au jardin"_qs,
-                                                  u"Le petit-déjeuner"_qs, u"Le réveil"_qs}));
+        QCOMPARE(titles(*m->mine()), (QStringList{u"Prime de samedi ▶"_s, u"Nuit au jardin"_s,
+                                                  u"Le petit-déjeuner"_s, u"Le réveil"_s}));
         QVERIFY(m->mine()->rows().at(0).sub.startsWith(u"✅ Prêt · "));
         QVERIFY(m->mine()->rows().at(3).sub.startsWith(u"⏳ En finalisation · "));
-        QCOMPARE(m->catchUp(), u"Rattraper (2 restant(s))"_qs);
+        QCOMPARE(m->catchUp(), u"Rattraper (2 restant(s))"_s);
         QCOMPARE(m->slotList()->rowCount(), 30); // of 45
-        QCOMPARE(m->watch(0), (QVariantMap{{u"vid"_qs, u"rec-j1"_qs}, {u"label"_qs, u"Prime de samedi"_qs},
-                                           {u"recording"_qs, true}}));
+        QCOMPARE(m->watch(0), (QVariantMap{{u"vid"_s, u"rec-j1"_s}, {u"label"_s, u"Prime de samedi"_s},
+                                           {u"recording"_s, true}}));
         QVERIFY(m->watch(1).isEmpty());
     }
 
@@ -79,10 +81,10 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("status");
         QTest::addColumn<QString>("vod");
         QTest::addColumn<QString>("shown"); // the title, with ▶ when it can be watched; "" left out
-        QTest::newRow("ready") << QJsonValue(u"ready"_qs) << u"v1"_qs << u"R ▶"_qs;
-        QTest::newRow("ready without vod_id") << QJsonValue(u"ready"_qs) << QString() << u"R"_qs;
-        QTest::newRow("scheduled") << QJsonValue(u"scheduled"_qs) << QString() << u"R"_qs;
-        QTest::newRow("failed") << QJsonValue(u"failed"_qs) << QString() << QString();
+        QTest::newRow("ready") << QJsonValue(u"ready"_s) << u"v1"_s << u"R ▶"_s;
+        QTest::newRow("ready without vod_id") << QJsonValue(u"ready"_s) << QString() << u"R"_s;
+        QTest::newRow("scheduled") << QJsonValue(u"scheduled"_s) << QString() << u"R"_s;
+        QTest::newRow("failed") << QJsonValue(u"failed"_s) << QString() << QString();
         QTest::newRow("a number") << QJsonValue(3) << QString() << QString();
         QTest::newRow("none") << QJsonValue() << QString() << QString();
     }
@@ -91,9 +93,9 @@ private Q_SLOTS:
         QFETCH(QJsonValue, status);
         QFETCH(QString, vod);
         QFETCH(QString, shown);
-        answer({{u"enabled"_qs, true},
-                {u"mine"_qs, QJsonArray{QJsonObject{{u"id"_qs, u"j"_qs}, {u"label"_qs, u"R"_qs},
-                                                    {u"status"_qs, status}, {u"vod_id"_qs, vod}}}}});
+        answer({{u"enabled"_s, true},
+                {u"mine"_s, QJsonArray{QJsonObject{{u"id"_s, u"j"_s}, {u"label"_s, u"R"_s},
+                                                    {u"status"_s, status}, {u"vod_id"_s, vod}}}}});
         auto m = loaded();
         QCOMPARE(titles(*m->mine()), shown.isEmpty() ? QStringList() : QStringList{shown});
     }
@@ -103,18 +105,18 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("quota");
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("canBook");
-        QTest::newRow("none") << QJsonValue() << u"🎟️ Places restantes : 0 sur 0"_qs << false;
-        QTest::newRow("negative") << QJsonValue(QJsonObject{{u"remaining"_qs, -1}, {u"quota"_qs, 5}})
-                                  << u"🎟️ Places restantes : -1 sur 5"_qs << true;
-        QTest::newRow("all taken") << QJsonValue(QJsonObject{{u"remaining"_qs, 0}, {u"quota"_qs, 5}})
-                                   << u"🎟️ Places restantes : 0 sur 5"_qs << false;
+        QTest::newRow("none") << QJsonValue() << u"🎟️ Places restantes : 0 sur 0"_s << false;
+        QTest::newRow("negative") << QJsonValue(QJsonObject{{u"remaining"_s, -1}, {u"quota"_s, 5}})
+                                  << u"🎟️ Places restantes : -1 sur 5"_s << true;
+        QTest::newRow("all taken") << QJsonValue(QJsonObject{{u"remaining"_s, 0}, {u"quota"_s, 5}})
+                                   << u"🎟️ Places restantes : 0 sur 5"_s << false;
     }
     void places()
     {
         QFETCH(QJsonValue, quota);
         QFETCH(QString, line);
         QFETCH(bool, canBook);
-        steer(QJsonDocument(QJsonObject{{u"quota"_qs, quota}}).toJson());
+        steer(QJsonDocument(QJsonObject{{u"quota"_s, quota}}).toJson());
         auto m = loaded();
         QCOMPARE(m->places(), line);
         QCOMPARE(m->canBook(), canBook);
@@ -130,35 +132,35 @@ private Q_SLOTS:
 
     void bookSendsWholeSecondsAndTexts()
     {
-        answer({{u"enabled"_qs, true},
-                {u"quota"_qs, QJsonObject{{u"remaining"_qs, 2}, {u"quota"_qs, 5}}},
-                {u"slots"_qs, QJsonArray{QJsonObject{{u"label"_qs, u"Nuit"_qs}, {u"program"_qs, 24},
-                                                     {u"scene"_qs, u"jardin"_qs}, {u"start_ts"_qs, 1741006800.7},
-                                                     {u"end_ts"_qs, 1741014000.2}}}}});
+        answer({{u"enabled"_s, true},
+                {u"quota"_s, QJsonObject{{u"remaining"_s, 2}, {u"quota"_s, 5}}},
+                {u"slots"_s, QJsonArray{QJsonObject{{u"label"_s, u"Nuit"_s}, {u"program"_s, 24},
+                                                     {u"scene"_s, u"jardin"_s}, {u"start_ts"_s, 1741006800.7},
+                                                     {u"end_ts"_s, 1741014000.2}}}}});
         auto m = loaded();
         m->book(0);
         QTRY_COMPARE(t->service().requests(recordings).size(), 3); // the load, the post, the reload
         const RecordedRequest post = t->service().requests(recordings).at(1);
-        QCOMPARE(post.method, u"POST"_qs);
+        QCOMPARE(post.method, u"POST"_s);
         QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject body = QJsonDocument::fromJson(post.body).object();
-        QCOMPARE(body, (QJsonObject{{u"action"_qs, u"book"_qs}, {u"program"_qs, u"24"_qs}, {u"scene"_qs, u"jardin"_qs},
-                                    {u"label"_qs, u"Nuit"_qs}, {u"start_ts"_qs, 1741006800}, {u"end_ts"_qs, 1741014000}}));
+        QCOMPARE(body, (QJsonObject{{u"action"_s, u"book"_s}, {u"program"_s, u"24"_s}, {u"scene"_s, u"jardin"_s},
+                                    {u"label"_s, u"Nuit"_s}, {u"start_ts"_s, 1741006800}, {u"end_ts"_s, 1741014000}}));
         QVERIFY(post.body.contains("\"start_ts\":1741006800,") || post.body.contains("\"start_ts\":1741006800}"));
-        QTRY_COMPARE(m->status(), u"Créneau programmé."_qs);
+        QTRY_COMPARE(m->status(), u"Créneau programmé."_s);
     }
 
     void actionsReloadAndSayWhatHappened()
     {
         auto m = loaded();
         m->cancel(1);
-        QTRY_COMPARE(m->status(), u"Enregistrement retiré."_qs);
-        QTRY_COMPARE(m->places(), u"🎟️ Places restantes : 4 sur 5"_qs);
+        QTRY_COMPARE(m->status(), u"Enregistrement retiré."_s);
+        QTRY_COMPARE(m->places(), u"🎟️ Places restantes : 4 sur 5"_s);
         QCOMPARE(QJsonDocument::fromJson(t->service().requests(recordings).at(1).body).object(),
-                 (QJsonObject{{u"action"_qs, u"cancel"_qs}, {u"job_id"_qs, u"j2"_qs}}));
+                 (QJsonObject{{u"action"_s, u"cancel"_s}, {u"job_id"_s, u"j2"_s}}));
         m->recover(0);
-        QTRY_COMPARE(m->status(), u"Enregistrement récupéré."_qs);
-        QTRY_COMPARE(m->catchUp(), u"Rattraper (1 restant(s))"_qs);
+        QTRY_COMPARE(m->status(), u"Enregistrement récupéré."_s);
+        QTRY_COMPARE(m->catchUp(), u"Rattraper (1 restant(s))"_s);
         // Each action ends with a reload: a script for the next action waits until it has come.
         const auto acted = [this](qsizetype before) {
             QTRY_COMPARE(t->service().requests(recordings).size(), before + 2);
@@ -166,9 +168,9 @@ private Q_SLOTS:
         steer(R"({"refuse":"quota_full"})");
         qsizetype before = t->service().requests(recordings).size();
         m->book(0);
-        QTRY_COMPARE(m->status(), u"Action refusée par le service."_qs);
+        QTRY_COMPARE(m->status(), u"Action refusée par le service."_s);
         acted(before);
-        t->service().script(recordings, {Scripted::with(Reply::json(QJsonObject{{u"ok"_qs, true}}))});
+        t->service().script(recordings, {Scripted::with(Reply::json(QJsonObject{{u"ok"_s, true}}))});
         before = t->service().requests(recordings).size();
         m->book(0);
         QTRY_COMPARE(m->status(), QString()); // no message clears the last one
@@ -176,15 +178,15 @@ private Q_SLOTS:
         // The post and its reload both go unanswered.
         t->service().script(recordings, {Scripted::drop(), Scripted::drop()});
         m->book(0);
-        QTRY_COMPARE(m->status(), u"Vérifie ta connexion, puis réessaie."_qs);
+        QTRY_COMPARE(m->status(), u"Vérifie ta connexion, puis réessaie."_s);
     }
 
     void when()
     {
         // Monday 3 March 2025, 14:00 to 16:00 in Paris.
         const J slot = J::parse(R"({"start_ts":1741006800,"end_ts":1741014000})");
-        QCOMPARE(RecordingsModel::when(slot), u"lun. 3 mars · 14:00 - 16:00"_qs);
-        QCOMPARE(RecordingsModel::when(J::parse("{}")), u"jeu. 1 janv. · 01:00 - 01:00"_qs);
+        QCOMPARE(RecordingsModel::when(slot), u"lun. 3 mars · 14:00 - 16:00"_s);
+        QCOMPARE(RecordingsModel::when(J::parse("{}")), u"jeu. 1 janv. · 01:00 - 01:00"_s);
     }
 };
 

@@ -14,8 +14,10 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString catalogue = u"/api/v1/replays.php"_qs;
+const QString catalogue = u"/api/v1/replays.php"_s;
 
 J item(const QByteArray &json)
 {
@@ -39,7 +41,7 @@ class ReplayCatalogueTest : public QObject
     QString lastQuery() { return t->service().requests(catalogue).last().query; }
     void steer(const QByteArray &json)
     {
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/replays"_qs, json, u"application/json"_qs)).ok());
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/replays"_s, json, u"application/json"_s)).ok());
     }
     std::unique_ptr<ReplayCatalogue> loaded()
     {
@@ -64,38 +66,38 @@ private Q_SLOTS:
         auto c = loaded();
         QCOMPARE(t->service().requests(catalogue).first().query, QString()); // "/api/v1/replays.php?"
         QCOMPARE(t->service().requests(catalogue).first().header("Referer"), (t->origin() + u"/replays.php").toUtf8());
-        QCOMPARE(c->programme(), u"prime"_qs);
+        QCOMPARE(c->programme(), u"prime"_s);
         QCoro::waitFor(c->fetch());
-        QCOMPARE(lastQuery(), u"p=prime&mois=2026-12"_qs);
-        const std::pair<QString, QString> programmes[] = {{u"best of"_qs, u"p=best%20of"_qs},
-                                                          {u"a&b"_qs, u"p=a%26b"_qs},
-                                                          {u"été"_qs, u"p=%C3%A9t%C3%A9"_qs}};
+        QCOMPARE(lastQuery(), u"p=prime&mois=2026-12"_s);
+        const std::pair<QString, QString> programmes[] = {{u"best of"_s, u"p=best%20of"_s},
+                                                          {u"a&b"_s, u"p=a%26b"_s},
+                                                          {u"été"_s, u"p=%C3%A9t%C3%A9"_s}};
         for (const auto &[key, query] : programmes) {
             c->chooseProgramme(key); // clears the month
             QTRY_COMPARE(lastQuery(), query);
         }
-        c->chooseMonth(u"2026-11"_qs);
-        QTRY_COMPARE(lastQuery(), u"p=prime&mois=2026-11"_qs); // "été" is unknown: the service chose prime
+        c->chooseMonth(u"2026-11"_s);
+        QTRY_COMPARE(lastQuery(), u"p=prime&mois=2026-11"_s); // "été" is unknown: the service chose prime
     }
 
     void chips()
     {
         auto c = loaded();
-        QCOMPARE(texts(c->programmes()), (QStringList{u"🌟 Prime*"_qs, u"📺 Quotidienne"_qs, u"🏆 Best of & bonus"_qs}));
-        QCOMPARE(texts(c->months()), (QStringList{u"Décembre 2026*"_qs, u"Novembre 2026"_qs}));
-        c->chooseProgramme(u"quotidienne"_qs);
+        QCOMPARE(texts(c->programmes()), (QStringList{u"🌟 Prime*"_s, u"📺 Quotidienne"_s, u"🏆 Best of & bonus"_s}));
+        QCOMPARE(texts(c->months()), (QStringList{u"Décembre 2026*"_s, u"Novembre 2026"_s}));
+        c->chooseProgramme(u"quotidienne"_s);
         QTRY_COMPARE(c->months()->count(), 0); // one month: no chips
-        QCOMPARE(texts(c->programmes()).at(1), u"📺 Quotidienne*"_qs);
-        c->chooseProgramme(u"best of"_qs);
+        QCOMPARE(texts(c->programmes()).at(1), u"📺 Quotidienne*"_s);
+        c->chooseProgramme(u"best of"_s);
         QTRY_COMPARE(texts(c->months()).size(), 3);
-        c->chooseMonth(u"2026-10"_qs);
-        QTRY_COMPARE(texts(c->months()).at(2), u"Octobre 2026*"_qs);
+        c->chooseMonth(u"2026-10"_s);
+        QTRY_COMPARE(texts(c->months()).at(2), u"Octobre 2026*"_s);
     }
 
     void allowance()
     {
         auto c = loaded();
-        QCOMPARE(c->allowance(), u"🎟️ Replays gratuits restants aujourd'hui : 2 sur 3"_qs);
+        QCOMPARE(c->allowance(), u"🎟️ Replays gratuits restants aujourd'hui : 2 sur 3"_s);
         steer(R"({"left":null})");
         QCoro::waitFor(c->fetch());
         QCOMPARE(c->allowance(), QString());
@@ -106,27 +108,27 @@ private Q_SLOTS:
         auto c = loaded();
         QCOMPARE(c->rowCount(), 5);
         const auto at = [&c](int row, int role) { return c->data(c->index(row), role); };
-        QCOMPARE(at(0, ReplayCatalogue::LabelRole).toString(), u"Prime du 12/12"_qs);
-        QCOMPARE(at(0, ReplayCatalogue::DetailRole).toString(), u"Prime · 12/12 · 3 min"_qs);
-        QCOMPARE(at(1, ReplayCatalogue::StatusRole).toString(), u"Gratuit dans 1 min, tout de suite en VIP"_qs);
+        QCOMPARE(at(0, ReplayCatalogue::LabelRole).toString(), u"Prime du 12/12"_s);
+        QCOMPARE(at(0, ReplayCatalogue::DetailRole).toString(), u"Prime · 12/12 · 3 min"_s);
+        QCOMPARE(at(1, ReplayCatalogue::StatusRole).toString(), u"Gratuit dans 1 min, tout de suite en VIP"_s);
         QCOMPARE(at(2, ReplayCatalogue::ToneRole).toInt(), int(ReplayCatalogue::Alert));
-        QCOMPARE(at(3, ReplayCatalogue::StatusRole).toString(), u"En préparation"_qs);
-        QCOMPARE(c->playable(0).value(u"vid"_qs).toString(), u"02026120"_qs);
+        QCOMPARE(at(3, ReplayCatalogue::StatusRole).toString(), u"En préparation"_s);
+        QCOMPARE(c->playable(0).value(u"vid"_s).toString(), u"02026120"_s);
         QVERIFY(!c->playable(1).isEmpty());
         QVERIFY(c->playable(2).isEmpty()); // gone
         QVERIFY(c->playable(3).isEmpty()); // in preparation
         QVERIFY(!at(0, ReplayCatalogue::ResumableRole).toBool());
-        ResumeStore::save(u"02026120"_qs, 5.5);
+        ResumeStore::save(u"02026120"_s, 5.5);
         QCoro::waitFor(c->fetch()); // the list shown again
         QVERIFY(at(0, ReplayCatalogue::ResumableRole).toBool());
-        ResumeStore::save(u"02026120"_qs, 5);
+        ResumeStore::save(u"02026120"_s, 5);
         QVERIFY(!at(0, ReplayCatalogue::ResumableRole).toBool());
     }
 
     void failureKeepsTheCatalogue()
     {
         auto c = loaded();
-        t->service().script(catalogue, {Scripted::with(Reply::error(500, u"oops"_qs))});
+        t->service().script(catalogue, {Scripted::with(Reply::error(500, u"oops"_s))});
         QCoro::waitFor(c->fetch());
         QVERIFY(c->failed());
         QCOMPARE(c->rowCount(), 5);
@@ -139,12 +141,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("seconds");
         QTest::addColumn<QString>("text");
         QTest::newRow("0") << qint64(0) << QString();
-        QTest::newRow("89") << qint64(89) << u"1 min"_qs;
-        QTest::newRow("1500") << qint64(1500) << u"25 min"_qs;
-        QTest::newRow("3599") << qint64(3599) << u"60 min"_qs;
-        QTest::newRow("3660") << qint64(3660) << u"1 h 01"_qs;
-        QTest::newRow("5400") << qint64(5400) << u"1 h 30"_qs;
-        QTest::newRow("7199") << qint64(7199) << u"1 h 60"_qs;
+        QTest::newRow("89") << qint64(89) << u"1 min"_s;
+        QTest::newRow("1500") << qint64(1500) << u"25 min"_s;
+        QTest::newRow("3599") << qint64(3599) << u"60 min"_s;
+        QTest::newRow("3660") << qint64(3660) << u"1 h 01"_s;
+        QTest::newRow("5400") << qint64(5400) << u"1 h 30"_s;
+        QTest::newRow("7199") << qint64(7199) << u"1 h 60"_s;
     }
     void dur()
     {
@@ -160,21 +162,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("tone");
         const int plain = ReplayCatalogue::Plain, alert = ReplayCatalogue::Alert, notice = ReplayCatalogue::Notice;
-        QTest::newRow("only a duration") << QByteArray(R"({"duration":1500,"ready":true})") << u"25 min"_qs
+        QTest::newRow("only a duration") << QByteArray(R"({"duration":1500,"ready":true})") << u"25 min"_s
                                          << QString() << plain;
         QTest::newRow("no duration") << QByteArray(R"({"kind":"Prime","date":"12/12","ready":true})")
-                                     << u"Prime · 12/12"_qs << QString() << plain;
+                                     << u"Prime · 12/12"_s << QString() << plain;
         QTest::newRow("nothing") << QByteArray(R"({"ready":true,"duration":0})") << QString() << QString() << plain;
         QTest::newRow("free in 90 s") << QByteArray(R"({"ready":true,"public_in":90})") << QString()
-                                      << u"Gratuit dans 1 min, tout de suite en VIP"_qs << notice;
+                                      << u"Gratuit dans 1 min, tout de suite en VIP"_s << notice;
         QTest::newRow("free in 3600 s") << QByteArray(R"({"ready":true,"public_in":3600})") << QString()
-                                        << u"Gratuit dans 60 min, tout de suite en VIP"_qs << notice;
+                                        << u"Gratuit dans 60 min, tout de suite en VIP"_s << notice;
         QTest::newRow("free in 30 s") << QByteArray(R"({"ready":true,"public_in":30})") << QString()
-                                      << u"Gratuit dans 1 min, tout de suite en VIP"_qs << notice;
+                                      << u"Gratuit dans 1 min, tout de suite en VIP"_s << notice;
         QTest::newRow("dead and ready") << QByteArray(R"({"ready":true,"dead":true,"dead_reason":"Retiré"})")
-                                        << QString() << u"Retiré"_qs << alert;
+                                        << QString() << u"Retiré"_s << alert;
         QTest::newRow("not ready") << QByteArray(R"({"ready":false,"public_in":90})") << QString()
-                                   << u"En préparation"_qs << notice;
+                                   << u"En préparation"_s << notice;
     }
     void rowLines()
     {

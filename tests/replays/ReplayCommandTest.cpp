@@ -9,12 +9,14 @@
 #include <QJsonObject>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 class ReplayCommandTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<TestService> t;
 
-    QStringList common() const { return {u"replay"_qs, u"--origin"_qs, t->origin(), u"--profile"_qs, t->profile()}; }
+    QStringList common() const { return {u"replay"_s, u"--origin"_s, t->origin(), u"--profile"_s, t->profile()}; }
     static QList<QJsonObject> lines(const QByteArray &out)
     {
         QList<QJsonObject> list;
@@ -34,9 +36,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no identifier") << QStringList{};
-        QTest::newRow("two identifiers") << QStringList{u"a"_qs, u"b"_qs};
-        QTest::newRow("seconds not a number") << QStringList{u"a"_qs, u"--seconds"_qs, u"x"_qs};
-        QTest::newRow("seconds 0") << QStringList{u"a"_qs, u"--seconds"_qs, u"0"_qs};
+        QTest::newRow("two identifiers") << QStringList{u"a"_s, u"b"_s};
+        QTest::newRow("seconds not a number") << QStringList{u"a"_s, u"--seconds"_s, u"x"_s};
+        QTest::newRow("seconds 0") << QStringList{u"a"_s, u"--seconds"_s, u"0"_s};
     }
     void usageErrors()
     {
@@ -48,24 +50,24 @@ private Q_SLOTS:
 
     void recordingPlaysThenStops()
     {
-        const ProgramRun run = TestService::runProgram(common() + QStringList{u"rec-j1"_qs, u"--recording"_qs,
-                                                                              u"--seconds"_qs, u"4"_qs});
+        const ProgramRun run = TestService::runProgram(common() + QStringList{u"rec-j1"_s, u"--recording"_s,
+                                                                              u"--seconds"_s, u"4"_s});
         QCOMPARE(run.exit, 0);
         const QList<QJsonObject> out = lines(run.out);
-        QCOMPARE(out.first(), (QJsonObject{{u"phase"_qs, u"opening"_qs}, {u"left"_qs, 0}, {u"meta"_qs, QString()},
-                                          {u"error"_qs, QJsonValue::Null}, {u"position"_qs, 0}, {u"watched"_qs, 0}}));
-        QCOMPARE(out.last()[u"phase"].toString(), u"play"_qs);
-        QCOMPARE(out.last()[u"meta"].toString(), u"480p"_qs);
+        QCOMPARE(out.first(), (QJsonObject{{u"phase"_s, u"opening"_s}, {u"left"_s, 0}, {u"meta"_s, QString()},
+                                          {u"error"_s, QJsonValue::Null}, {u"position"_s, 0}, {u"watched"_s, 0}}));
+        QCOMPARE(out.last()[u"phase"].toString(), u"play"_s);
+        QCOMPARE(out.last()[u"meta"].toString(), u"480p"_s);
         QVERIFY(out.last()[u"position"].toDouble() > 0);
-        QCOMPARE(t->service().requests(u"/sys/replay_access.php"_qs).size(), 0);
+        QCOMPARE(t->service().requests(u"/sys/replay_access.php"_s).size(), 0);
     }
 
     void failureEndsTheRun()
     {
-        const ProgramRun run = TestService::runProgram(common() + QStringList{u"nope"_qs, u"--recording"_qs});
+        const ProgramRun run = TestService::runProgram(common() + QStringList{u"nope"_s, u"--recording"_s});
         QCOMPARE(run.exit, 0);
-        QCOMPARE(lines(run.out).last()[u"error"].toString(), u"Replay introuvable."_qs);
-        QCOMPARE(lines(run.out).last()[u"phase"].toString(), u"failed"_qs);
+        QCOMPARE(lines(run.out).last()[u"error"].toString(), u"Replay introuvable."_s);
+        QCOMPARE(lines(run.out).last()[u"phase"].toString(), u"failed"_s);
     }
 };
 

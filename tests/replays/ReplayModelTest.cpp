@@ -18,17 +18,19 @@
 #include <cmath>
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString accessPath = u"/sys/replay_access.php"_qs;
-const QString openPath = u"/sys/vod_open.php"_qs;
+const QString accessPath = u"/sys/replay_access.php"_s;
+const QString openPath = u"/sys/vod_open.php"_s;
 // Demo items (see the development service's Replays): a ready one of 150 s, one that is not free
 // yet, a gone one, one in preparation, a short one of 20 s; and the member's ready recording.
-const QString ready = u"02026120"_qs;
-const QString notFreeYet = u"02026121"_qs;
-const QString gone = u"02026122"_qs;
-const QString preparing = u"02026123"_qs;
-const QString shortOne = u"02026124"_qs;
-const QString recording = u"rec-j1"_qs;
+const QString ready = u"02026120"_s;
+const QString notFreeYet = u"02026121"_s;
+const QString gone = u"02026122"_s;
+const QString preparing = u"02026123"_s;
+const QString shortOne = u"02026124"_s;
+const QString recording = u"rec-j1"_s;
 
 void advance(qint64 ms)
 {
@@ -49,7 +51,7 @@ class ReplayModelTest : public QObject
     // Sets the service's replay state (see the development service's Replays).
     void steer(const QByteArray &json)
     {
-        const Answer a = QCoro::waitFor(Site::api(u"/_dev/replays"_qs, json, u"application/json"_qs));
+        const Answer a = QCoro::waitFor(Site::api(u"/_dev/replays"_s, json, u"application/json"_s));
         QVERIFY2(a.ok(), a.json.json().constData());
     }
     // A started viewing once it has left the opening phase.
@@ -88,8 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("vid");
         QTest::addColumn<bool>("isRecording");
         QTest::addColumn<QString>("meta");
-        QTest::newRow("VIP") << QByteArray(R"({"premium":true})") << ready << false << u"HD"_qs;
-        QTest::newRow("recording") << QByteArray("{}") << recording << true << u"480p"_qs;
+        QTest::newRow("VIP") << QByteArray(R"({"premium":true})") << ready << false << u"HD"_s;
+        QTest::newRow("recording") << QByteArray("{}") << recording << true << u"480p"_s;
     }
     void shortcutsSkipTheAccessSteps()
     {
@@ -106,7 +108,7 @@ private Q_SLOTS:
         const RecordedRequest o = service().requests(openPath).first();
         QCOMPARE(o.query, QString(u"v=" + vid));
         QCOMPARE(o.header("Referer"), (t->origin() + u"/replays.php").toUtf8());
-        QCOMPARE(service().requests(u"/api/v1/replays.php"_qs).first().header("Referer"), o.header("Referer"));
+        QCOMPARE(service().requests(u"/api/v1/replays.php"_s).first().header("Referer"), o.header("Referer"));
         m->stop();
     }
 
@@ -134,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(seen.mid(0, 4), (QList<qint64>{first, first, first - 1, first - 1}));
         QCOMPARE(seen.last(), 0);
         QTRY_COMPARE(m->phase(), Phase::Play);
-        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_qs);
+        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_s);
         QCOMPARE(service().requests(accessPath).last().body, QByteArray("a=claim"));
         m->stop();
     }
@@ -162,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(m->phase(), Phase::Ads); // the pre-roll still comes
         m->adsDone();
         QTRY_COMPARE(m->phase(), Phase::Play);
-        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_qs);
+        QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_s);
         m->stop();
     }
 
@@ -185,17 +187,17 @@ private Q_SLOTS:
         QTest::newRow("entitlement refused, its code unread")
             << QByteArray(R"({"refuse":{"peek":"daily_limit"}})") << ready << fallback;
         QTest::newRow("empty src") << QByteArray(R"({"premium":true,"src":""})") << ready
-                                   << ReplayModel::errors().value(u"too_many_devices"_qs);
+                                   << ReplayModel::errors().value(u"too_many_devices"_s);
         QTest::newRow("daily allowance spent") << QByteArray(R"({"left":0})") << ready
-                                               << ReplayModel::errors().value(u"daily_limit"_qs);
+                                               << ReplayModel::errors().value(u"daily_limit"_s);
         QTest::newRow("gone") << QByteArray(R"({"premium":true})") << gone
-                              << ReplayModel::errors().value(u"unavailable"_qs);
+                              << ReplayModel::errors().value(u"unavailable"_s);
         QTest::newRow("in preparation") << QByteArray(R"({"premium":true})") << preparing
-                                        << ReplayModel::errors().value(u"preparing"_qs);
+                                        << ReplayModel::errors().value(u"preparing"_s);
         QTest::newRow("not free yet") << QByteArray(R"({"ads":null,"wait":0})") << notFreeYet
-                                      << ReplayModel::errors().value(u"not_public_yet"_qs);
-        QTest::newRow("unknown replay") << QByteArray(R"({"premium":true})") << u"nope"_qs
-                                        << ReplayModel::errors().value(u"unknown"_qs);
+                                      << ReplayModel::errors().value(u"not_public_yet"_s);
+        QTest::newRow("unknown replay") << QByteArray(R"({"premium":true})") << u"nope"_s
+                                        << ReplayModel::errors().value(u"unknown"_s);
         QTest::newRow("media that does not play") << QByteArray(R"({"premium":true,"src":"/media/vod/none.mp4"})")
                                                   << ready << fallback;
     }
@@ -223,11 +225,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("state");
         QTest::addColumn<QString>("meta");
-        const QString left = u" · %1 replay(s) gratuit(s) restant(s) aujourd'hui"_qs;
-        QTest::newRow("hd, 2 left") << QByteArray(R"({"tier":"hd","left":3})") << QString(u"HD"_qs + left.arg(2));
-        QTest::newRow("HD in capitals") << QByteArray(R"({"tier":"HD","left":3})") << QString(u"480p"_qs + left.arg(2));
-        QTest::newRow("none left") << QByteArray(R"({"tier":"sd","left":1})") << QString(u"480p"_qs + left.arg(0));
-        QTest::newRow("no allowance") << QByteArray(R"({"tier":"hd","left":null})") << u"HD"_qs;
+        const QString left = u" · %1 replay(s) gratuit(s) restant(s) aujourd'hui"_s;
+        QTest::newRow("hd, 2 left") << QByteArray(R"({"tier":"hd","left":3})") << QString(u"HD"_s + left.arg(2));
+        QTest::newRow("HD in capitals") << QByteArray(R"({"tier":"HD","left":3})") << QString(u"480p"_s + left.arg(2));
+        QTest::newRow("none left") << QByteArray(R"({"tier":"sd","left":1})") << QString(u"480p"_s + left.arg(0));
+        QTest::newRow("no allowance") << QByteArray(R"({"tier":"hd","left":null})") << u"HD"_s;
     }
     void metaLine()
     {
@@ -244,9 +246,9 @@ private Q_SLOTS:
     void identifierStaysOneQueryValue()
     {
         steer(R"({"premium":true})");
-        auto m = started(u"a&b=c d"_qs);
+        auto m = started(u"a&b=c d"_s);
         QTRY_COMPARE(m->phase(), Phase::Failed);
-        QCOMPARE(service().requests(openPath).first().query, u"v=a%26b%3Dc%20d"_qs);
+        QCOMPARE(service().requests(openPath).first().query, u"v=a%26b%3Dc%20d"_s);
     }
 
     void watchedTimeCountsSmallSteps_data()
@@ -418,11 +420,11 @@ private Q_SLOTS:
     // A writer killed at random moments never leaves a broken or empty store.
     void storeSurvivesAKill()
     {
-        ResumeStore::save(u"kept"_qs, 42);
+        ResumeStore::save(u"kept"_s, 42);
         for (int round = 0; round < 8; ++round) {
             QProcess writer;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(u"VELMORA_RESUME_WRITER"_qs, t->profile());
+            env.insert(u"VELMORA_RESUME_WRITER"_s, t->profile());
             writer.setProcessEnvironment(env);
             writer.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(writer.waitForReadyRead(10000)); // it says when it writes
@@ -431,8 +433,8 @@ private Q_SLOTS:
             QVERIFY(writer.waitForFinished(5000));
             QSettings read(ResumeStore::file(), QSettings::IniFormat);
             QCOMPARE(read.status(), QSettings::NoError);
-            QCOMPARE(read.value(u"reprise.kept"_qs).toDouble(), 42.0);
-            QVERIFY(read.value(u"reprise.w"_qs).toDouble() > 0);
+            QCOMPARE(read.value(u"reprise.kept"_s).toDouble(), 42.0);
+            QVERIFY(read.value(u"reprise.w"_s).toDouble() > 0);
         }
     }
 };
@@ -441,11 +443,11 @@ private Q_SLOTS:
 static int writeForever(const QString &profile)
 {
     Profile::setFolder(profile);
-    ResumeStore::save(u"w"_qs, 1);
+    ResumeStore::save(u"w"_s, 1);
     std::fputs("writing\n", stdout);
     std::fflush(stdout);
     for (double t = 2;; t += 1)
-        ResumeStore::save(u"w"_qs, t);
+        ResumeStore::save(u"w"_s, t);
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,8 @@
 
 #include <QCoroTask>
 
+using namespace Qt::StringLiterals;
+
 ServiceControl::ServiceControl(TestService &t)
     : m_t(t)
 {
@@ -22,22 +24,22 @@ void ServiceControl::signIn()
 void ServiceControl::answerMe(const QString &json)
 {
     const QList<Scripted> script(json.isEmpty() ? 0 : 20, Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
-    m_t.service().script(u"/api/v1/me.php"_qs, script);
+    m_t.service().script(u"/api/v1/me.php"_s, script);
 }
 
 bool ServiceControl::steer(const QString &json)
 {
-    return control(u"/_dev/live"_qs, json);
+    return control(u"/_dev/live"_s, json);
 }
 
 bool ServiceControl::media(const QString &json)
 {
-    return control(u"/_dev/media"_qs, json);
+    return control(u"/_dev/media"_s, json);
 }
 
 bool ServiceControl::control(const QString &path, const QString &json)
 {
-    return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_qs)).ok();
+    return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_s)).ok();
 }
 
 QStringList ServiceControl::queries(const QString &path) const
@@ -65,10 +67,10 @@ void ServiceControl::answerOnce(const QString &path, const QString &json)
 
 bool ServiceControl::account(const QString &kind)
 {
-    return QCoro::waitFor(Site::api(u"/_dev/account?kind="_qs + kind)).ok();
+    return QCoro::waitFor(Site::api(u"/_dev/account?kind="_s + kind)).ok();
 }
 
 bool ServiceControl::steerChat(const QString &json)
 {
-    return control(u"/_dev/chat"_qs, json);
+    return control(u"/_dev/chat"_s, json);
 }

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 TestService::TestService()
 {
     m_service.start();
@@ -23,7 +25,7 @@ void TestService::reset()
 void TestService::startProgram(QProcess &process, const QStringList &arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"ASAN_OPTIONS"_qs, env.value(u"ASAN_OPTIONS"_qs) + u":detect_leaks=0"_qs);
+    env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VELMORA_BIN), arguments);
 }
@@ -43,6 +45,6 @@ ProgramRun TestService::runProgram(const QStringList &arguments, int timeoutMs)
 
 void TestService::signIn()
 {
-    const Answer a = QCoro::waitFor(Site::api(QStringLiteral("/_dev/signin")));
+    const Answer a = QCoro::waitFor(Site::api(u"/_dev/signin"_s));
     QVERIFY2(a.ok(), qPrintable(a.failure));
 }
