@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, then starts the development service with its demo data and the
 # window against it, in a throwaway profile: sign in with the demo member (demo / demo).
 #   ./run.sh --snap DIR   saves a picture of every state into DIR instead, without a person

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the program's start-up: a Qt Quick window with one text, made the same way as the
 // program's (OpenGL, Fusion style), that says when its first frame was drawn.
 #include <QElapsedTimer>
@@ -23,8 +24,11 @@ int main(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &app, [&sinceStart] {
-        std::fprintf(stderr, "velmora.startup: first frame drawn after %lld ms\n", sinceStart.elapsed());
-    }, Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &app,
+        [&sinceStart] {
+            std::fprintf(stderr, "velmora.startup: first frame drawn after %lld ms\n", sinceStart.elapsed());
+        },
+        Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
     return app.exec();
 }

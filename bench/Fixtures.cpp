@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fixtures.h"
 
 #include <QJsonArray>
@@ -29,8 +30,8 @@ private:
 };
 
 constexpr std::array pseudos{
-    u"Mélanie_75", u"Jérôme", u"léa.dubois", u"Zoé🌸", u"FrançoisDu13", u"Gaëlle", u"NoéLaFusée",
-    u"chloé_b", u"Maël", u"Hélène-Côte", u"titouan", u"Inès💫", u"Benoît", u"Anaïs_vip", u"Loïc",
+    u"Mélanie_75", u"Jérôme",      u"léa.dubois", u"Zoé🌸",  u"FrançoisDu13", u"Gaëlle",    u"NoéLaFusée", u"chloé_b",
+    u"Maël",       u"Hélène-Côte", u"titouan",    u"Inès💫", u"Benoît",       u"Anaïs_vip", u"Loïc",
 };
 
 constexpr std::array texts{
@@ -66,15 +67,17 @@ QJsonObject message(Dice &dice, int index)
     QJsonObject reacted;
     const int reactionCount = dice.below(4);
     for (int r = 0; r < reactionCount; ++r)
-        reacted.insert(QString::fromUtf16(reactions[size_t(dice.below(int(reactions.size())))]),
-                       1 + dice.below(40));
+        reacted.insert(QString::fromUtf16(reactions[size_t(dice.below(int(reactions.size())))]), 1 + dice.below(40));
 
     QJsonObject m{
         {u"id"_s, 4815162 + index},
         // The service sends some ids as text; the reader must take both.
         {u"uid"_s, dice.below(3) == 0 ? QJsonValue(QString::number(uid)) : QJsonValue(uid)},
         {u"pseudo"_s, QString::fromUtf16(pseudos[size_t(who)])},
-        {u"avatar"_s, u"/uploads/avatars/%1_%2.jpg?v=%3"_s.arg(uid).arg(dice.next(), 8, 16, QLatin1Char('0')).arg(1 + dice.below(9))},
+        {u"avatar"_s,
+         u"/uploads/avatars/%1_%2.jpg?v=%3"_s.arg(uid)
+             .arg(dice.next(), 8, 16, QLatin1Char('0'))
+             .arg(1 + dice.below(9))},
         {u"txt"_s, QString::fromUtf16(texts[size_t(dice.below(int(texts.size())))])},
         {u"ts"_s, 1765870000 + index * 7 + dice.below(7)},
         {u"vip"_s, vip},
@@ -87,8 +90,9 @@ QJsonObject message(Dice &dice, int index)
         {u"edited"_s, false},
     };
     if (index > 0 && dice.below(5) == 0)
-        m.insert(u"reply_to"_s, QJsonObject{{u"id"_s, 4815162 + dice.below(index)},
-                                             {u"pseudo"_s, QString::fromUtf16(pseudos[size_t(dice.below(int(pseudos.size())))])}});
+        m.insert(u"reply_to"_s,
+                 QJsonObject{{u"id"_s, 4815162 + dice.below(index)},
+                             {u"pseudo"_s, QString::fromUtf16(pseudos[size_t(dice.below(int(pseudos.size())))])}});
     return m;
 }
 

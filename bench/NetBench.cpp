@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the service-access helpers that run on every answer and every post.
 
 #include "Fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of reading VAST documents with regular expressions, against the floor of one pass of an
 // XML tokenizer over the same text (which would still have to find and gather the elements).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """What the Python benchmarks share: a display, the development service, /proc readings."""
 import contextlib, os, re, subprocess, sys
 

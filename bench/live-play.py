@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The live page drawing the live stream, against mpv drawing it with --vo=x11 and Chromium with hls.js.
 
 bench/live-play.py [BUILD_DIR] [SECONDS] [ROUNDS]

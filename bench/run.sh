@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the service-access benchmarks the way the README figures were taken, then prints the cost
 # of J::parse over QJsonDocument::fromJson alone: bench/run.sh [BUILD_DIR] [more benchmark options]
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up of the window program against its floor, a bare Qt Quick window with one text.
 
 bench/startup.py [BUILD_DIR] [RUNS]

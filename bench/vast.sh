@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the VAST reader benchmarks the way the README figures were taken, then prints what reading a
 # document costs over one XML tokenizer pass of it: bench/vast.sh [BUILD_DIR] [more benchmark options]
 set -euo pipefail

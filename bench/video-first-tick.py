@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """From starting to play the development service's live stream to its first picture.
 
 bench/video-first-tick.py [BUILD_DIR] [RUNS]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdTags.h"
 
 #include "DevService.h"
@@ -79,7 +80,10 @@ QString mediaFile(const QString &type, int width, const QString &url, const QStr
     return uR"(              <MediaFile delivery="progressive" type="%1" width="%2" height="%3"%4>
                 <![CDATA[%5]]>
               </MediaFile>
-)"_s.arg(type).arg(width).arg(width * 9 / 16).arg(extra, url);
+)"_s.arg(type)
+        .arg(width)
+        .arg(width * 9 / 16)
+        .arg(extra, url);
 }
 
 // The files of an ad of `seconds`: MP4 in three widths, listed so that the 1280 one is neither
@@ -137,7 +141,7 @@ QString skipOffsetOf(const QString &query)
 // A known document kind (what "/vast/KIND" serves), "inline" for anything else.
 QString kindOf(const QString &to)
 {
-    static const QStringList kinds{u"inline"_s, u"pod"_s, u"vpaid"_s, u"webm"_s,
+    static const QStringList kinds{u"inline"_s,   u"pod"_s,   u"vpaid"_s, u"webm"_s,
                                    u"relative"_s, u"empty"_s, u"binary"_s};
     return kinds.contains(to) ? to : kinds.front();
 }
@@ -147,8 +151,9 @@ Reply wrapperAnswer(const QString &origin, const QString &query)
     const QUrlQuery q(query);
     const int depth = qBound(1, q.queryItemValue(u"depth"_s).toInt(), 50);
     const QString to = kindOf(q.queryItemValue(u"to"_s));
-    const QString next = depth > 1 ? u"%1/vast/wrapper?depth=%2&to=%3&cb=[CACHEBUSTING]"_s.arg(origin).arg(depth - 1).arg(to)
-                                   : u"%1/vast/%2?cb=[CACHEBUSTING]"_s.arg(origin, to);
+    const QString next = depth > 1
+        ? u"%1/vast/wrapper?depth=%2&to=%3&cb=[CACHEBUSTING]"_s.arg(origin).arg(depth - 1).arg(to)
+        : u"%1/vast/%2?cb=[CACHEBUSTING]"_s.arg(origin, to);
     return xml(AdTags::wrapperDocument(origin, u"w%1"_s.arg(depth), next));
 }
 
@@ -178,7 +183,8 @@ void AdTags::addRoutes(DevService &service)
         });
     }
     service.route(u"/vast/empty"_s, [](const RecordedRequest &) { return xml(u"<VAST version=\"3.0\"/>"_s); });
-    service.route(u"/vast/binary"_s, [](const RecordedRequest &) { return Reply::bytes("<VAST>\xC3\x28\xFF</VAST>", xmlType); });
+    service.route(u"/vast/binary"_s,
+                  [](const RecordedRequest &) { return Reply::bytes("<VAST>\xC3\x28\xFF</VAST>", xmlType); });
     service.route(u"/vast/ping"_s, [](const RecordedRequest &) { return pixel(); });
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -26,12 +27,12 @@ public:
     static void addRoutes(DevService &service);
 
     // The documents, with their addresses on `origin` ("http://127.0.0.1:PORT").
-    static QString inlineDocument(const QString &origin, const QString &id, int seconds,
-                                  const QString &skipOffset = {}, Media media = Media::Mp4Widths);
+    static QString inlineDocument(const QString &origin, const QString &id, int seconds, const QString &skipOffset = {},
+                                  Media media = Media::Mp4Widths);
     static QString wrapperDocument(const QString &origin, const QString &id, const QString &next);
     static QString podDocument(const QString &origin);
 
 private:
-    static QString ad(const QString &origin, const QString &id, int seconds, const QString &skipOffset,
-                      Media media, bool millis = false);
+    static QString ad(const QString &origin, const QString &id, int seconds, const QString &skipOffset, Media media,
+                      bool millis = false);
 };

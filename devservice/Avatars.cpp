@@ -37,12 +37,12 @@ QByteArray portrait(QColor colour)
 
 void Avatars::addRoutes(DevService &service)
 {
-    const QList<std::pair<QString, QColor>> members{
-        {u"demo"_s, QColor(0x2a, 0x9d, 0x8f)}, {u"lou"_s, QColor(0xe7, 0x6f, 0x51)}, {u"max"_s, QColor(0x45, 0x7b, 0x9d)}};
+    const QList<std::pair<QString, QColor>> members{{u"demo"_s, QColor(0x2a, 0x9d, 0x8f)},
+                                                    {u"lou"_s, QColor(0xe7, 0x6f, 0x51)},
+                                                    {u"max"_s, QColor(0x45, 0x7b, 0x9d)}};
     for (const auto &[name, colour] : members) {
         const QByteArray png = portrait(colour);
-        service.route(u"/avatars/" + name + u".png", [png](const RecordedRequest &) {
-            return Reply::bytes(png, "image/png");
-        });
+        service.route(u"/avatars/" + name + u".png",
+                      [png](const RecordedRequest &) { return Reply::bytes(png, "image/png"); });
     }
 }

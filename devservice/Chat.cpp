@@ -23,15 +23,28 @@ struct Bot
     const char16_t *pseudo, *role, *donor, *avatar;
 };
 const Bot bots[] = {
-    {u"Lou", u"", u"", u"/avatars/lou.png"}, {u"Max", u"vip", u"", u""},   {u"Inès", u"", u"gold", u""},
-    {u"Nora", u"mod", u"", u""},             {u"Sam", u"vipplus", u"", u""}, {u"Hugo", u"", u"", u""},
-    {u"Jade", u"anim", u"", u""},             {u"Tom", u"", u"", u""},
+    {u"Lou", u"", u"", u"/avatars/lou.png"},
+    {u"Max", u"vip", u"", u""},
+    {u"Inès", u"", u"gold", u""},
+    {u"Nora", u"mod", u"", u""},
+    {u"Sam", u"vipplus", u"", u""},
+    {u"Hugo", u"", u"", u""},
+    {u"Jade", u"anim", u"", u""},
+    {u"Tom", u"", u"", u""},
 };
 const char16_t *const lines[] = {
-    u"Trop bien ce direct 😍",          u"Qui a vu la cuisine ce matin ?", u"Allez Léa !!! 🔥",
-    u"Hugo dort encore 😂",             u"Le jardin est magnifique",       u"On veut la piscine !",
-    u"Bonsoir tout le monde 👋",         u"C'était quoi cette dispute ?",   u"Team Inès 💪",
-    u"Le prime de ce soir va être fou", u"Quelqu'un a le replay d'hier ?", u"J'adore cette émission",
+    u"Trop bien ce direct 😍",
+    u"Qui a vu la cuisine ce matin ?",
+    u"Allez Léa !!! 🔥",
+    u"Hugo dort encore 😂",
+    u"Le jardin est magnifique",
+    u"On veut la piscine !",
+    u"Bonsoir tout le monde 👋",
+    u"C'était quoi cette dispute ?",
+    u"Team Inès 💪",
+    u"Le prime de ce soir va être fou",
+    u"Quelqu'un a le replay d'hier ?",
+    u"J'adore cette émission",
 };
 const QStringList emojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
 
@@ -47,8 +60,7 @@ const auto &pick(const List &list)
 }
 } // namespace
 
-Chat::Chat(DevService &service)
-    : m_service(service)
+Chat::Chat(DevService &service) : m_service(service)
 {
     m_bot.setInterval(botStepMs);
     connect(&m_bot, &QTimer::timeout, this, &Chat::botTick);
@@ -110,18 +122,27 @@ void Chat::demo()
     announce(u"👋 Bienvenue dans le chat de **La Maison** ! Reste courtois, la modération veille."_s);
     for (int i = 0; i < 6; ++i) {
         const Bot &b = bots[i];
-        post(u"pub"_s, {{u"pseudo"_s, QString::fromUtf16(b.pseudo)}, {u"role"_s, QString::fromUtf16(b.role)},
-                        {u"donor"_s, QString::fromUtf16(b.donor)}, {u"avatar"_s, QString::fromUtf16(b.avatar)},
-                        {u"message"_s, QString::fromUtf16(lines[i])}});
+        post(u"pub"_s,
+             {{u"pseudo"_s, QString::fromUtf16(b.pseudo)},
+              {u"role"_s, QString::fromUtf16(b.role)},
+              {u"donor"_s, QString::fromUtf16(b.donor)},
+              {u"avatar"_s, QString::fromUtf16(b.avatar)},
+              {u"message"_s, QString::fromUtf16(lines[i])}});
     }
     m_rooms[u"pub"_s].messages[2].reactions = {{u"🔥"_s, {u"Lou"_s, u"Max"_s, u"Tom"_s}}, {u"👏"_s, {u"Sam"_s}}};
-    post(u"pub"_s, {{u"pseudo"_s, u"Tom"_s}, {u"message"_s, u"Elle va gagner c'est sûr"_s}, {u"reply_to"_s, 3},
-                    {u"reply_pseudo"_s, u"Inès"_s}, {u"reply_excerpt"_s, QString::fromUtf16(lines[2])}});
+    post(u"pub"_s,
+         {{u"pseudo"_s, u"Tom"_s},
+          {u"message"_s, u"Elle va gagner c'est sûr"_s},
+          {u"reply_to"_s, 3},
+          {u"reply_pseudo"_s, u"Inès"_s},
+          {u"reply_excerpt"_s, QString::fromUtf16(lines[2])}});
     announce(u"🎁 **Concours VIP** : tape le code %1 pour gagner un mois VIP !"_s.arg(m_drawCode));
     setPoll(u"open"_s);
     startGame(u"quiz"_s);
-    post(u"vip"_s, {{u"pseudo"_s, u"Max"_s}, {u"role"_s, u"vip"_s}, {u"message"_s, u"Le salon VIP est calme ce soir"_s}});
-    post(u"vipplus"_s, {{u"pseudo"_s, u"Sam"_s}, {u"role"_s, u"vipplus"_s}, {u"message"_s, u"Bienvenue au salon VIP+ 💎"_s}});
+    post(u"vip"_s,
+         {{u"pseudo"_s, u"Max"_s}, {u"role"_s, u"vip"_s}, {u"message"_s, u"Le salon VIP est calme ce soir"_s}});
+    post(u"vipplus"_s,
+         {{u"pseudo"_s, u"Sam"_s}, {u"role"_s, u"vipplus"_s}, {u"message"_s, u"Bienvenue au salon VIP+ 💎"_s}});
 }
 
 QString Chat::refusal(const QString &channel) const
@@ -159,10 +180,11 @@ Reply Chat::act(const QString &action, const QJsonObject &body, const QByteArray
 {
     const QString channel = ChatSockets::roomOf(body[u"channel"].toString());
     if (action == u"boot")
-        return Reply::ok({{u"me"_s, QJsonObject{{u"pseudo"_s, me}, {u"is_vip"_s, m_vip || m_vipPlus},
-                                                     {u"is_vip_plus"_s, m_vipPlus}}},
-                               {u"maxlen"_s, maxLen},
-                               {u"emojis"_s, QJsonObject{{u"mine"_s, QJsonArray::fromStringList(emojis)}}}});
+        return Reply::ok(
+            {{u"me"_s,
+              QJsonObject{{u"pseudo"_s, me}, {u"is_vip"_s, m_vip || m_vipPlus}, {u"is_vip_plus"_s, m_vipPlus}}},
+             {u"maxlen"_s, maxLen},
+             {u"emojis"_s, QJsonObject{{u"mine"_s, QJsonArray::fromStringList(emojis)}}}});
     if (action == u"wstoken") {
         if (m_tokens == u"refuse")
             return Reply::error(503, u"ws_unavailable"_s);
@@ -202,7 +224,9 @@ Reply Chat::fetch(const QString &channel, qint64 since)
         if (!m.reactions.isEmpty())
             updates.insert(QString::number(id), reactionsOf(m));
     }
-    QJsonObject answer{{u"messages"_s, messages}, {u"deleted_ids"_s, room.deleted}, {u"online"_s, online(channel)},
+    QJsonObject answer{{u"messages"_s, messages},
+                       {u"deleted_ids"_s, room.deleted},
+                       {u"online"_s, online(channel)},
                        {u"react_updates"_s, updates}};
     if (!m_game.isEmpty())
         answer.insert(u"game"_s, m_game);
@@ -338,7 +362,8 @@ void Chat::startGame(const QString &type)
     m_secret.clear();
     if (type == u"quiz") {
         m_correct = u"B"_s;
-        m_game = {{u"type"_s, u"quiz"_s}, {u"question"_s, u"Qui a gagné l'épreuve des cuisines hier ?"_s},
+        m_game = {{u"type"_s, u"quiz"_s},
+                  {u"question"_s, u"Qui a gagné l'épreuve des cuisines hier ?"_s},
                   {u"mcq"_s, true},
                   {u"choices"_s, QJsonObject{{u"B"_s, u"Léa"_s}, {u"A"_s, u"Hugo"_s}, {u"C"_s, u"Inès"_s}}},
                   {u"started"_s, ++stamp}};
@@ -406,8 +431,11 @@ qint64 Chat::online(const QString &channel) const
 void Chat::sendOnline()
 {
     if (m_sockets)
-        m_sockets->broadcast({}, {{u"ev"_s, u"n"_s}, {u"pub"_s, online(u"pub"_s)}, {u"vip"_s, online(u"vip"_s)},
-                                  {u"vipplus"_s, online(u"vipplus"_s)}});
+        m_sockets->broadcast({},
+                             {{u"ev"_s, u"n"_s},
+                              {u"pub"_s, online(u"pub"_s)},
+                              {u"vip"_s, online(u"vip"_s)},
+                              {u"vipplus"_s, online(u"vipplus"_s)}});
 }
 
 // Posts what the rate says is due since the bot started, so that thousands a second stay exact.
@@ -417,9 +445,12 @@ void Chat::botTick()
     for (; m_botSent < due; ++m_botSent) {
         const Bot &b = pick(bots);
         const QString text = QString::fromUtf16(pick(lines));
-        post(u"pub"_s, {{u"pseudo"_s, QString::fromUtf16(b.pseudo)}, {u"role"_s, QString::fromUtf16(b.role)},
-                        {u"donor"_s, QString::fromUtf16(b.donor)}, {u"avatar"_s, QString::fromUtf16(b.avatar)},
-                        {u"message"_s, text}});
+        post(u"pub"_s,
+             {{u"pseudo"_s, QString::fromUtf16(b.pseudo)},
+              {u"role"_s, QString::fromUtf16(b.role)},
+              {u"donor"_s, QString::fromUtf16(b.donor)},
+              {u"avatar"_s, QString::fromUtf16(b.avatar)},
+              {u"message"_s, text}});
         judge(QString::fromUtf16(b.pseudo), text);
     }
 }
@@ -473,5 +504,6 @@ Reply Chat::steer(const RecordedRequest &request)
         m_sockets->garbage();
     if (m_sockets && c[u"silence"].toBool())
         m_sockets->silence();
-    return Reply::ok({{u"id"_s, said}, {u"code"_s, m_drawCode}, {u"sockets"_s, m_sockets ? m_sockets->connected(u"pub"_s) : 0}});
+    return Reply::ok(
+        {{u"id"_s, said}, {u"code"_s, m_drawCode}, {u"sockets"_s, m_sockets ? m_sockets->connected(u"pub"_s) : 0}});
 }

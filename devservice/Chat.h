@@ -19,12 +19,11 @@ struct RecordedRequest;
 // The chat of the live page: "/chat/api.php" and its actions, the socket beside it, a bot, a poll,
 // a quiz or a secret-word game, VIP draws, reactions and deletions, with VIP and VIP+ rooms that
 // refuse other members. Tests and demos steer it with POST /_dev/chat, a JSON object whose keys
-// act in this order: "reset" (true: the demo again), "clear" (true: no messages left), "vip"/"vipplus" (the member's flags),
-// "rate" (bot messages per second, 0 to thousands), "tokens" ("ok", "refuse" or "empty"),
-// "game" ("quiz", "word" or null: announced by a system message), "poll" ("open", "closed" or
-// null), "draw" (true: a "Concours VIP" announcement), "say" (a message object, or a list of
-// them, to post on "pub" as they are, "id" given or not), "refuse" (every fetch refused with this
-// code; "" ends it), "delete" (a message id), "online" (the base counts of the three
+// act in this order: "reset" (true: the demo again), "clear" (true: no messages left), "vip"/"vipplus" (the member's
+// flags), "rate" (bot messages per second, 0 to thousands), "tokens" ("ok", "refuse" or "empty"), "game" ("quiz",
+// "word" or null: announced by a system message), "poll" ("open", "closed" or null), "draw" (true: a "Concours VIP"
+// announcement), "say" (a message object, or a list of them, to post on "pub" as they are, "id" given or not), "refuse"
+// (every fetch refused with this code; "" ends it), "delete" (a message id), "online" (the base counts of the three
 // rooms, an object), "drop" (true: close every socket), "garbage" (true: frames to ignore),
 // "silence" (true: the sockets open now stay open and get nothing more).
 class Chat : public QObject

@@ -37,7 +37,9 @@ RecordedRequest handshakeOf(QWebSocket *socket)
 } // namespace
 
 ChatSockets::ChatSockets(QString origin, SessionOf sessionOf, QObject *parent)
-    : QObject(parent), m_origin(std::move(origin)), m_sessionOf(std::move(sessionOf)),
+    : QObject(parent),
+      m_origin(std::move(origin)),
+      m_sessionOf(std::move(sessionOf)),
       m_server(new QWebSocketServer(u"velmora-devservice"_s, QWebSocketServer::NonSecureMode, this))
 {
     connect(m_server, &QWebSocketServer::newConnection, this, &ChatSockets::accept);
@@ -124,9 +126,9 @@ void ChatSockets::garbage()
         if (m_silent.contains(socket))
             continue;
         socket->sendBinaryMessage(R"({"ev":"msg","msg":{"id":900000001}})");
-        for (const QString &text : {u"not json"_s, u"null"_s, u"[1,2]"_s, u"{\"ev\":\"zzz\"}"_s,
-                                    u"{\"msg\":{\"id\":900000002}}"_s, u"{\"ev\":\"msg\"}"_s,
-                                    u"{\"ev\":\"msg\",\"msg\":\"texte\"}"_s, u"{\"ev\":\"n\",\"pub\":\"x\""_s})
+        for (const QString &text :
+             {u"not json"_s, u"null"_s, u"[1,2]"_s, u"{\"ev\":\"zzz\"}"_s, u"{\"msg\":{\"id\":900000002}}"_s,
+              u"{\"ev\":\"msg\"}"_s, u"{\"ev\":\"msg\",\"msg\":\"texte\"}"_s, u"{\"ev\":\"n\",\"pub\":\"x\""_s})
             socket->sendTextMessage(text);
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DevService.h"
 
 #include "AdTags.h"
@@ -95,8 +96,7 @@ QString shapeFault(const QJsonDocument &document)
 }
 } // namespace
 
-DevService::DevService(QObject *parent)
-    : QAbstractHttpServer(parent)
+DevService::DevService(QObject *parent) : QAbstractHttpServer(parent)
 {
     addControlRoutes();
     addServiceRoutes();
@@ -260,8 +260,7 @@ void DevService::play(const Scripted &scripted, const RecordedRequest &request, 
         Scripted now = scripted;
         now.delayMs = 0;
         // The socket as context: a connection closed meanwhile cancels the answer.
-        QTimer::singleShot(scripted.delayMs, socket,
-                           [this, now, request, socket] { play(now, request, socket); });
+        QTimer::singleShot(scripted.delayMs, socket, [this, now, request, socket] { play(now, request, socket); });
         return;
     }
     if (scripted.dropped) {
@@ -274,7 +273,8 @@ void DevService::play(const Scripted &scripted, const RecordedRequest &request, 
     if (scripted.dripMs > 0)
         trickle(socket, reply.toHttp(), bodyStart(reply.toHttp()), 1, scripted.dripMs);
     else if (scripted.bytesPerSecond > 0)
-        throttle(socket, reply.toHttp(), scripted.line ? scripted.line : std::make_shared<SharedLine>(scripted.bytesPerSecond));
+        throttle(socket, reply.toHttp(),
+                 scripted.line ? scripted.line : std::make_shared<SharedLine>(scripted.bytesPerSecond));
     else if (scripted.cutAt >= 0)
         cut(socket, reply.toHttp(), scripted.cutAt);
     else
@@ -301,13 +301,11 @@ Reply DevService::scriptFromJson(const RecordedRequest &request)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return Reply::error(
-            400, u"bad_json"_s,
-            u"%1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset));
+        return Reply::error(400, u"bad_json"_s,
+                            u"%1 at offset %2"_s.arg(parseError.errorString()).arg(parseError.offset));
     QString fault = shapeFault(document);
-    const QList<Scripted> answers = fault.isEmpty()
-        ? Scripted::listFromJson(document[u"answers"].toArray(), &fault)
-        : QList<Scripted>();
+    const QList<Scripted> answers =
+        fault.isEmpty() ? Scripted::listFromJson(document[u"answers"].toArray(), &fault) : QList<Scripted>();
     if (!fault.isEmpty())
         return Reply::error(400, u"bad_script"_s, fault);
     const QString path = document[u"path"].toString();
@@ -321,8 +319,8 @@ Reply DevService::signInAnswer(const RecordedRequest &request)
 {
     const QUrlQuery query(request.query);
     const QByteArray host = request.header("Host").split(':').front();
-    const QByteArray parent = query.queryItemValue(u"domain"_s) == u"parent" ? host.mid(host.indexOf('.') + 1)
-                                                                               : QByteArray();
+    const QByteArray parent =
+        query.queryItemValue(u"domain"_s) == u"parent" ? host.mid(host.indexOf('.') + 1) : QByteArray();
     const bool forRun = query.queryItemValue(u"expiry"_s) == u"session";
     return done().withHeader("Set-Cookie", Sessions::setCookie(signIn(), forRun, parent));
 }
@@ -331,6 +329,5 @@ Reply DevService::me(const RecordedRequest &request) const
 {
     if (m_sessions.of(request).isEmpty())
         return Reply::json(QJsonObject{{u"ok"_s, true}, {u"logged"_s, false}});
-    return Reply::json(
-        QJsonObject{{u"ok"_s, true}, {u"logged"_s, true}, {u"user"_s, m_account.user()}});
+    return Reply::json(QJsonObject{{u"ok"_s, true}, {u"logged"_s, true}, {u"user"_s, m_account.user()}});
 }

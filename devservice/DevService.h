@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Chat.h"
 #include "Account.h"
+#include "Chat.h"
 #include "Friends.h"
 #include "LiveState.h"
 #include "Messages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Friends.h"
 
 #include "RecordedRequest.h"
@@ -14,20 +15,18 @@ QJsonObject ok(const QString &message)
 }
 } // namespace
 
-Friends::Friends(const Sessions &sessions)
-    : m_sessions(sessions)
+Friends::Friends(const Sessions &sessions) : m_sessions(sessions)
 {
     reset();
 }
 
 void Friends::reset()
 {
-    m_received = QJsonArray{QJsonObject{
-        {u"id"_s, u"7"_s}, {u"name"_s, u"Lou"_s}, {u"avatar"_s, u"/avatars/lou.png"_s}}};
-    m_friends = QJsonArray{
-        QJsonObject{
-            {u"name"_s, u"Max"_s}, {u"avatar"_s, u"/avatars/max.png"_s}, {u"online"_s, true}},
-        QJsonObject{{u"name"_s, u"Zoé"_s}, {u"avatar"_s, QString()}, {u"online"_s, false}}};
+    m_received =
+        QJsonArray{QJsonObject{{u"id"_s, u"7"_s}, {u"name"_s, u"Lou"_s}, {u"avatar"_s, u"/avatars/lou.png"_s}}};
+    m_friends =
+        QJsonArray{QJsonObject{{u"name"_s, u"Max"_s}, {u"avatar"_s, u"/avatars/max.png"_s}, {u"online"_s, true}},
+                   QJsonObject{{u"name"_s, u"Zoé"_s}, {u"avatar"_s, QString()}, {u"online"_s, false}}};
 }
 
 Reply Friends::answer(const RecordedRequest &request)
@@ -77,8 +76,7 @@ Reply Friends::settle(const QString &uid, bool accept)
         const QString name = sender.value(u"name").toString();
         if (!accept)
             return Reply::json(ok(u"Demande de %1 refusée."_s.arg(name)));
-        m_friends.append(QJsonObject{
-            {u"name"_s, name}, {u"avatar"_s, sender.value(u"avatar")}, {u"online"_s, false}});
+        m_friends.append(QJsonObject{{u"name"_s, name}, {u"avatar"_s, sender.value(u"avatar")}, {u"online"_s, false}});
         return Reply::json(ok(u"%1 fait maintenant partie de tes amis."_s.arg(name)));
     }
     return Reply::error(404, u"not_found"_s, u"Cette demande n'existe plus."_s);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LiveLoop.h"
 
 #include <QFile>
@@ -32,8 +33,7 @@ bool hasPayload(const uchar *packet)
 // A PES time stamp: 33 bits spread over 5 bytes between marker bits.
 qint64 readStamp(const uchar *p)
 {
-    return qint64(p[0] >> 1 & 7) << 30 | qint64(p[1]) << 22 | qint64(p[2] >> 1) << 15 | qint64(p[3]) << 7
-        | p[4] >> 1;
+    return qint64(p[0] >> 1 & 7) << 30 | qint64(p[1]) << 22 | qint64(p[2] >> 1) << 15 | qint64(p[3]) << 7 | p[4] >> 1;
 }
 
 void writeStamp(uchar *p, qint64 v)
@@ -73,8 +73,8 @@ void shiftTimes(uchar *packet, qint64 ticks)
         payload = 5 + length;
     }
     const uchar *pes = packet + payload;
-    const bool pesStart = (packet[1] & 0x40) && hasPayload(packet) && payload + 19 <= packetSize
-        && pes[0] == 0 && pes[1] == 0 && pes[2] == 1 && pes[3] >= 0xC0 && pes[3] <= 0xEF;
+    const bool pesStart = (packet[1] & 0x40) && hasPayload(packet) && payload + 19 <= packetSize && pes[0] == 0
+        && pes[1] == 0 && pes[2] == 1 && pes[3] >= 0xC0 && pes[3] <= 0xEF;
     if (!pesStart)
         return;
     const int flags = pes[7] >> 6;
@@ -126,8 +126,8 @@ QByteArray LiveLoop::playlist(qint64 last, int window) const
 {
     const qint64 first = std::max<qint64>(0, last - window + 1);
     QByteArray out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:"
-        + QByteArray::number(std::llround(std::ceil(m_segmentMs / 1000.0))) + "\n#EXT-X-MEDIA-SEQUENCE:"
-        + QByteArray::number(first) + '\n';
+        + QByteArray::number(std::llround(std::ceil(m_segmentMs / 1000.0)))
+        + "\n#EXT-X-MEDIA-SEQUENCE:" + QByteArray::number(first) + '\n';
     for (qint64 n = first; n <= last; ++n)
         out += "#EXTINF:" + m_durations[n % m_durations.size()] + ",\nseg.ts?s=" + QByteArray::number(n) + '\n';
     return out;

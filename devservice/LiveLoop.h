@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +28,6 @@ private:
     QList<QByteArray> m_segments;
     QList<QByteArray> m_durations; // as the playlist gave them, in seconds
     qint64 m_segmentMs = 0;
-    qint64 m_loopTicks = 0;        // one loop in 90 kHz ticks
+    qint64 m_loopTicks = 0;           // one loop in 90 kHz ticks
     QHash<int, int> m_packetsPerLoop; // packets carrying payload, per PID, over one loop
 };

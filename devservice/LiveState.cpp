@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LiveState.h"
 
 #include "DevService.h"
@@ -14,15 +15,16 @@ constexpr qint64 demoFreeSeconds = 300;
 
 QJsonObject channel(const char16_t *key, const char16_t *emoji, const char16_t *title)
 {
-    return {{u"key"_s, QString::fromUtf16(key)}, {u"emoji"_s, QString::fromUtf16(emoji)},
-            {u"title"_s, QString::fromUtf16(title)}, {u"chat"_s, QString::fromUtf16(key)}};
+    return {{u"key"_s, QString::fromUtf16(key)},
+            {u"emoji"_s, QString::fromUtf16(emoji)},
+            {u"title"_s, QString::fromUtf16(title)},
+            {u"chat"_s, QString::fromUtf16(key)}};
 }
 
 const QJsonArray channels{channel(u"maison", u"🏠", u"La Maison"), channel(u"jardin", u"🌿", u"Le Jardin")};
 } // namespace
 
-LiveState::LiveState(DevService &service)
-    : m_service(service)
+LiveState::LiveState(DevService &service) : m_service(service)
 {
     reset();
 }
@@ -51,7 +53,9 @@ QJsonObject LiveState::stream(const QString &nonce) const
     };
     if (!premium())
         return {{u"url"_s, address(u"480")}, {u"url_eco"_s, address(u"480")}, {u"nonce"_s, nonce}};
-    return {{u"url"_s, address(u"hd")}, {u"url_mid"_s, address(u"hd_mid")}, {u"url_eco"_s, address(u"480")},
+    return {{u"url"_s, address(u"hd")},
+            {u"url_mid"_s, address(u"hd_mid")},
+            {u"url_eco"_s, address(u"480")},
             {u"nonce"_s, nonce}};
 }
 
@@ -78,13 +82,14 @@ QJsonObject LiveState::demo() const
         {u"sa_pref"_s, u"live24"_s},
         {u"sa_label_tf1"_s, u"Émission TF1"_s},
         {u"free_quota"_s, QJsonObject{{u"applies"_s, true}, {u"antenna"_s, u"live24"_s}}},
-        {u"ads"_s, QJsonObject{{u"preroll"_s, 1},
-                                {u"tags"_s, QJsonArray{QString(origin + u"/vast/inline?d=15&skip=hms")}},
-                                {u"skip_sec"_s, 0},
-                                {u"break_mins"_s, 10},
-                                {u"break_ads"_s, 1},
-                                {u"breaks_paused"_s, false},
-                                {u"vip_pitch"_s, u"Zéro pub avec VIP"_s}}},
+        {u"ads"_s,
+         QJsonObject{{u"preroll"_s, 1},
+                     {u"tags"_s, QJsonArray{QString(origin + u"/vast/inline?d=15&skip=hms")}},
+                     {u"skip_sec"_s, 0},
+                     {u"break_mins"_s, 10},
+                     {u"break_ads"_s, 1},
+                     {u"breaks_paused"_s, false},
+                     {u"vip_pitch"_s, u"Zéro pub avec VIP"_s}}},
     };
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Media.h"
 
 #include "DevService.h"
@@ -80,7 +81,8 @@ Reply ranged(const QByteArray &bytes, const QByteArray &range, const QByteArray 
     end = std::min(end, size - 1);
     return Reply::bytes(bytes.mid(start, end - start + 1), type, 206)
         .withHeader("Accept-Ranges", "bytes")
-        .withHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/'
+        .withHeader("Content-Range",
+                    "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/'
                         + QByteArray::number(size));
 }
 
@@ -96,7 +98,8 @@ void Media::addRoutes(DevService &service)
     media->serve(u"/sys/hls_master.php"_s, [media](const RecordedRequest &r) { return media->master(r); });
     for (const Quality &q : qualities) {
         const QString dir = u"/live/" + q.folder + u'/';
-        media->serve(dir + u"index.m3u8", [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
+        media->serve(dir + u"index.m3u8",
+                     [media, q](const RecordedRequest &r) { return media->playlist(r, q.folder); });
         media->serve(dir + u"seg.ts", [media, q](const RecordedRequest &r) { return media->segment(r, q.folder); });
     }
     for (const QString &file : {u"ads/ad5_640.mp4"_s, u"ads/ad5_1280.mp4"_s, u"ads/ad5_1920.mp4"_s,
@@ -124,7 +127,8 @@ Reply Media::fault(const RecordedRequest &request)
     else if (fault == u"stall")
         answer = Scripted::delay(600'000);
     else if (fault != u"none" || rate < 0)
-        return Reply::error(400, u"bad_fault"_s, u"give \"fault\": \"dead\", \"stall\" or \"none\", and a \"rate\" of 0 or more"_s);
+        return Reply::error(400, u"bad_fault"_s,
+                            u"give \"fault\": \"dead\", \"stall\" or \"none\", and a \"rate\" of 0 or more"_s);
     else if (rate > 0)
         answer = Scripted::capped(rate);
     for (const QString &path : m_paths)
@@ -132,8 +136,7 @@ Reply Media::fault(const RecordedRequest &request)
     return Reply::json(QJsonObject{{u"ok"_s, true}});
 }
 
-Media::Media(DevService &service, const QString &folder)
-    : m_service(service), m_folder(folder)
+Media::Media(DevService &service, const QString &folder) : m_service(service), m_folder(folder)
 {
     m_sinceStart.start();
 }

@@ -16,8 +16,7 @@ QString queryValue(const RecordedRequest &r, const QString &name)
 }
 } // namespace
 
-Messages::Messages(const Sessions &sessions)
-    : m_sessions(sessions)
+Messages::Messages(const Sessions &sessions) : m_sessions(sessions)
 {
     reset();
 }
@@ -108,12 +107,12 @@ Reply Messages::list()
     for (const Conversation *c : order) {
         const QJsonObject last = c->msgs.last().toObject();
         const Member *m = member(c->with);
-        convs.append(QJsonObject{
-            {u"id"_s, c->id},
-            {u"with"_s, QJsonObject{{u"name"_s, c->with}, {u"avatar"_s, m ? m->avatar : QString()}}},
-            {u"unread"_s, c->unread},
-            {u"mine"_s, last[u"mine"]},
-            {u"last"_s, last[u"deleted"].toBool() ? u"Message supprimé"_s : last[u"body"].toString()}});
+        convs.append(
+            QJsonObject{{u"id"_s, c->id},
+                        {u"with"_s, QJsonObject{{u"name"_s, c->with}, {u"avatar"_s, m ? m->avatar : QString()}}},
+                        {u"unread"_s, c->unread},
+                        {u"mine"_s, last[u"mine"]},
+                        {u"last"_s, last[u"deleted"].toBool() ? u"Message supprimé"_s : last[u"body"].toString()}});
     }
     return Reply::json(QJsonObject{{u"ok"_s, true}, {u"convs"_s, convs}});
 }
@@ -123,7 +122,8 @@ Reply Messages::who(const QString &pseudo) const
     const Member *m = member(pseudo);
     if (!m)
         return Reply::error(404, u"not_found"_s, u"Aucun membre ne porte ce pseudo."_s);
-    const auto existing = std::find_if(m_convs.begin(), m_convs.end(), [m](const Conversation &c) { return c.with == m->name; });
+    const auto existing =
+        std::find_if(m_convs.begin(), m_convs.end(), [m](const Conversation &c) { return c.with == m->name; });
     const qint64 conv = existing == m_convs.end() ? 0 : existing->id;
     const QString why = m->open ? QString() : u"%1 n'accepte que les messages de ses amis."_s.arg(m->name);
     return Reply::json(QJsonObject{{u"ok"_s, true}, {u"can"_s, m->open}, {u"conv"_s, conv}, {u"why"_s, why}});

@@ -35,7 +35,7 @@ private:
         QString with;
         int unread = 0;
         QJsonArray msgs;
-        QString answerDue;   // Max's answer, waiting for its time
+        QString answerDue; // Max's answer, waiting for its time
         QDateTime answerAt;
     };
     struct Member

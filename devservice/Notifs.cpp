@@ -10,8 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-Notifs::Notifs(const Sessions &sessions)
-    : m_sessions(sessions)
+Notifs::Notifs(const Sessions &sessions) : m_sessions(sessions)
 {
 }
 

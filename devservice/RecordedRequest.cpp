@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordedRequest.h"
 
 #include <QHttpServerRequest>
@@ -21,8 +22,8 @@ QString formDecoded(QByteArray text)
 RecordedRequest RecordedRequest::from(const QHttpServerRequest &request)
 {
     const QUrl url = request.url();
-    return RecordedRequest{methodName(request.method()), url.path(), url.query(QUrl::FullyEncoded),
-                           request.headers(), request.body()};
+    return RecordedRequest{methodName(request.method()), url.path(), url.query(QUrl::FullyEncoded), request.headers(),
+                           request.body()};
 }
 
 QByteArray RecordedRequest::header(QByteArrayView name) const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -12,9 +13,9 @@ class QHttpServerRequest;
 // One request as the service received it, kept whole so that tests can assert what was sent.
 struct RecordedRequest
 {
-    QString method; // "GET", "POST"...
-    QString path;   // without the query
-    QString query;  // as received, still percent-encoded, without "?"
+    QString method;                                   // "GET", "POST"...
+    QString path;                                     // without the query
+    QString query;                                    // as received, still percent-encoded, without "?"
     QList<std::pair<QByteArray, QByteArray>> headers; // names as received
     QByteArray body;
 

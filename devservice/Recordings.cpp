@@ -21,9 +21,12 @@ qint64 now()
 
 QJsonObject recording(const QString &id, const QString &label, const QString &status, qint64 start)
 {
-    return {{u"id"_s, id},           {u"label"_s, label},
-            {u"status"_s, status},   {u"start_ts"_s, start},
-            {u"end_ts"_s, start + 2 * hour}, {u"vod_id"_s, status == u"ready" ? QString(u"rec-" + id) : QString()}};
+    return {{u"id"_s, id},
+            {u"label"_s, label},
+            {u"status"_s, status},
+            {u"start_ts"_s, start},
+            {u"end_ts"_s, start + 2 * hour},
+            {u"vod_id"_s, status == u"ready" ? QString(u"rec-" + id) : QString()}};
 }
 
 Reply said(const QString &message)
@@ -47,8 +50,7 @@ int indexOf(const QJsonArray &list, const QString &id)
 }
 } // namespace
 
-Recordings::Recordings(DevService &service)
-    : m_service(service)
+Recordings::Recordings(DevService &service) : m_service(service)
 {
     reset();
 }
@@ -106,9 +108,12 @@ Reply Recordings::answer(const RecordedRequest &request)
                                  {u"start_ts"_s, start},
                                  {u"end_ts"_s, start + 2 * hour}});
     }
-    QJsonObject out{{u"ok"_s, true},      {u"enabled"_s, m_enabled},
-                    {u"mine"_s, m_mine},   {u"recoverable"_s, m_recoverable},
-                    {u"catchup"_s, QJsonObject{{u"remaining"_s, m_catchup}}}, {u"slots"_s, slots}};
+    QJsonObject out{{u"ok"_s, true},
+                    {u"enabled"_s, m_enabled},
+                    {u"mine"_s, m_mine},
+                    {u"recoverable"_s, m_recoverable},
+                    {u"catchup"_s, QJsonObject{{u"remaining"_s, m_catchup}}},
+                    {u"slots"_s, slots}};
     if (!m_quota.isNull())
         out[u"quota"_s] = m_quota;
     return Reply::json(out);

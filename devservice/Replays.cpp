@@ -28,7 +28,7 @@ const Programme programmes[] = {
 };
 constexpr int itemsPerMonth = 5;
 
-const QStringList monthNames{u"Janvier"_s, u"Février"_s, u"Mars"_s,     u"Avril"_s,   u"Mai"_s,      u"Juin"_s,
+const QStringList monthNames{u"Janvier"_s, u"Février"_s, u"Mars"_s,      u"Avril"_s,   u"Mai"_s,      u"Juin"_s,
                              u"Juillet"_s, u"Août"_s,    u"Septembre"_s, u"Octobre"_s, u"Novembre"_s, u"Décembre"_s};
 
 QString monthLabel(const QString &ym)
@@ -51,10 +51,14 @@ QString demoVid(int programme, const QString &ym, int rank)
 QString demoFile(int rank)
 {
     switch (rank) {
-    case 0: return u"replay150.mp4"_s;
-    case 1: return u"replay60.mp4"_s;
-    case 4: return u"replay20.mp4"_s;
-    default: return {};
+    case 0:
+        return u"replay150.mp4"_s;
+    case 1:
+        return u"replay60.mp4"_s;
+    case 4:
+        return u"replay20.mp4"_s;
+    default:
+        return {};
     }
 }
 
@@ -64,8 +68,12 @@ QJsonObject demoItem(int programme, const QString &ym, int rank)
 {
     const Programme &p = programmes[programme];
     const QString day = QString::number(12 + rank) + u'/' + ym.mid(5);
-    QJsonObject item{{u"vid"_s, demoVid(programme, ym, rank)}, {u"kind"_s, QString::fromUtf16(p.title)},
-                     {u"date"_s, day},   {u"ready"_s, true}, {u"dead"_s, false}, {u"public_in"_s, 0}};
+    QJsonObject item{{u"vid"_s, demoVid(programme, ym, rank)},
+                     {u"kind"_s, QString::fromUtf16(p.title)},
+                     {u"date"_s, day},
+                     {u"ready"_s, true},
+                     {u"dead"_s, false},
+                     {u"public_in"_s, 0}};
     switch (rank) {
     case 0:
         item[u"label"_s] = QString(QString::fromUtf16(p.title) + u" du " + day);
@@ -96,8 +104,12 @@ QJsonObject demoItem(int programme, const QString &ym, int rank)
 
 QJsonObject bulkItem(int n)
 {
-    return {{u"vid"_s, QString(u"b" + QString::number(n))}, {u"label"_s, QString(u"Replay n°" + QString::number(n + 1))},
-            {u"kind"_s, u"Prime"_s}, {u"date"_s, u"12/12"_s}, {u"duration"_s, 20}, {u"ready"_s, true},
+    return {{u"vid"_s, QString(u"b" + QString::number(n))},
+            {u"label"_s, QString(u"Replay n°" + QString::number(n + 1))},
+            {u"kind"_s, u"Prime"_s},
+            {u"date"_s, u"12/12"_s},
+            {u"duration"_s, 20},
+            {u"ready"_s, true},
             {u"dead"_s, false}};
 }
 
@@ -116,8 +128,7 @@ Reply refused(const QString &code)
 }
 } // namespace
 
-Replays::Replays(DevService &service, const Recordings &recordings)
-    : m_service(service), m_recordings(recordings)
+Replays::Replays(DevService &service, const Recordings &recordings) : m_service(service), m_recordings(recordings)
 {
     reset();
 }
@@ -138,12 +149,10 @@ void Replays::reset()
 
 QJsonObject Replays::demoAds() const
 {
-    return {{u"replay_preroll"_s, 1},
-            {u"replay_mid_mins"_s, 1},
-            {u"break_ads"_s, 1},
-            {u"tags"_s, QJsonArray{QString(m_service.origin() + u"/vast/inline?d=5&skip=hms")}},
-            {u"skip_sec"_s, 0},
-            {u"vip_pitch"_s, u"Zéro pub en replay avec VIP"_s}};
+    return {
+        {u"replay_preroll"_s, 1}, {u"replay_mid_mins"_s, 1},
+        {u"break_ads"_s, 1},      {u"tags"_s, QJsonArray{QString(m_service.origin() + u"/vast/inline?d=5&skip=hms")}},
+        {u"skip_sec"_s, 0},       {u"vip_pitch"_s, u"Zéro pub en replay avec VIP"_s}};
 }
 
 void Replays::addRoutes()
@@ -265,8 +274,8 @@ Reply Replays::open(const RecordedRequest &request)
             return refused(u"wait_required"_s);
         file = m_size > 0 ? u"replay20.mp4"_s : demoFile(vid.mid(7).toInt());
     }
-    QJsonObject answer{{u"ok"_s, true}, {u"src"_s, m_src.value_or(u"/media/vod/" + file)},
-                       {u"tier"_s, m_premium ? u"hd"_s : m_tier}};
+    QJsonObject answer{
+        {u"ok"_s, true}, {u"src"_s, m_src.value_or(u"/media/vod/" + file)}, {u"tier"_s, m_premium ? u"hd"_s : m_tier}};
     if (!recording && !m_premium) {
         m_access = false;
         if (m_left.isDouble()) {

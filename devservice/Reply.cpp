@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Reply.h"
 
 #include <QHash>
@@ -33,10 +34,8 @@ QByteArray reasonPhrase(int status)
 
 Reply Reply::json(const QJsonValue &value, int status)
 {
-    const QJsonDocument document =
-        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    return bytes(document.toJson(QJsonDocument::Compact), "application/json; charset=utf-8",
-                 status);
+    const QJsonDocument document = value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return bytes(document.toJson(QJsonDocument::Compact), "application/json; charset=utf-8", status);
 }
 
 Reply Reply::html(const QString &html, int status)

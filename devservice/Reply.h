@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QMetaType>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Scripted.h"
 
 #include <QJsonObject>
@@ -73,8 +74,7 @@ QString expected(const Key &key)
 bool wellTyped(const QJsonObject &entry, QString *error)
 {
     for (auto it = entry.begin(); it != entry.end(); ++it) {
-        const auto key = std::find_if(keys().begin(), keys().end(),
-                                      [&](const Key &k) { return k.name == it.key(); });
+        const auto key = std::find_if(keys().begin(), keys().end(), [&](const Key &k) { return k.name == it.key(); });
         if (key == keys().end()) {
             *error = u"unknown key \"%1\""_s.arg(it.key());
             return false;
@@ -125,10 +125,9 @@ Reply withBody(const QJsonObject &entry, int status)
 // Absent when the entry only delays or drops.
 std::optional<Reply> replyOf(const QJsonObject &entry)
 {
-    static const QStringList replyKeys{u"status"_s, u"html"_s, u"json"_s, u"body"_s,
+    static const QStringList replyKeys{u"status"_s,   u"html"_s, u"json"_s, u"body"_s,
                                        u"location"_s, u"size"_s, u"bomb"_s};
-    if (std::none_of(replyKeys.begin(), replyKeys.end(),
-                     [&](const QString &k) { return entry.contains(k); }))
+    if (std::none_of(replyKeys.begin(), replyKeys.end(), [&](const QString &k) { return entry.contains(k); }))
         return std::nullopt;
     Reply reply = withBody(entry, entry.value(u"status").toInt(200));
     if (entry.contains(u"location"))
@@ -185,8 +184,7 @@ Reply Scripted::deflateBomb()
     return Reply::bytes(bomb, "application/json").withHeader("Content-Encoding", "deflate");
 }
 
-SharedLine::SharedLine(int bytesPerSecond)
-    : m_perWindow(std::max(1, bytesPerSecond / windowsPerSecond))
+SharedLine::SharedLine(int bytesPerSecond) : m_perWindow(std::max(1, bytesPerSecond / windowsPerSecond))
 {
     m_clock.start();
 }

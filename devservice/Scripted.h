@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "Reply.h"
@@ -31,12 +32,12 @@ private:
 // One scripted answer of a path, taken instead of the path's normal answer.
 struct Scripted
 {
-    std::optional<Reply> reply; // absent: the path's normal answer
-    int delayMs = 0;            // wait this long (never blocking) before answering or dropping
-    bool dropped = false;       // close the connection without any answer
-    int dripMs = 0;             // send the answer's body one byte every dripMs
-    qint64 cutAt = -1;          // close the connection after this many bytes of the body
-    int bytesPerSecond = 0;     // above 0: the answer trickles out at this rate, through `line`
+    std::optional<Reply> reply;                 // absent: the path's normal answer
+    int delayMs = 0;                            // wait this long (never blocking) before answering or dropping
+    bool dropped = false;                       // close the connection without any answer
+    int dripMs = 0;                             // send the answer's body one byte every dripMs
+    qint64 cutAt = -1;                          // close the connection after this many bytes of the body
+    int bytesPerSecond = 0;                     // above 0: the answer trickles out at this rate, through `line`
     std::shared_ptr<SharedLine> line = nullptr; // shared by every copy of a capped answer
 
     static Scripted with(const Reply &reply, int delayMs = 0) { return {reply, delayMs}; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SitePages.h"
 
 #include "DevService.h"
@@ -16,12 +17,13 @@ const QString demoPassword = u"demo"_s;
 
 Reply page(const QString &title, const QString &body, int status = 200)
 {
-    return Reply::html(u"<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>%1</title>"
-                       "<style>body{font-family:sans-serif;background:#0a0e21;color:#e8e8f0;max-width:560px;"
-                       "margin:40px auto;padding:0 20px}a{color:#4dd0e1}input,button{display:block;margin:8px 0;"
-                       "padding:8px;width:100%}.err{color:#ff8a80}</style></head><body><h1>%1</h1>%2</body></html>"_s
-                           .arg(title.toHtmlEscaped(), body),
-                       status);
+    return Reply::html(
+        u"<!doctype html><html lang=\"fr\"><head><meta charset=\"utf-8\"><title>%1</title>"
+        "<style>body{font-family:sans-serif;background:#0a0e21;color:#e8e8f0;max-width:560px;"
+        "margin:40px auto;padding:0 20px}a{color:#4dd0e1}input,button{display:block;margin:8px 0;"
+        "padding:8px;width:100%}.err{color:#ff8a80}</style></head><body><h1>%1</h1>%2</body></html>"_s.arg(
+            title.toHtmlEscaped(), body),
+        status);
 }
 
 Reply redirect(const QString &to)
@@ -43,13 +45,13 @@ QString loginForm(const QString &redirectTo, const QString &error)
           "<input name=\"pseudo\" value=\"%2\" placeholder=\"Pseudo\">"
           "<input name=\"password\" type=\"password\" value=\"%3\" placeholder=\"Mot de passe\">"
           "<button id=\"go\" type=\"submit\">Se connecter</button></form>"
-          "<p><a href=\"/register.php\">Créer un compte</a></p>"_s.arg(action.toHtmlEscaped(), demoPseudo, demoPassword);
+          "<p><a href=\"/register.php\">Créer un compte</a></p>"_s.arg(action.toHtmlEscaped(), demoPseudo,
+                                                                       demoPassword);
 }
 
 } // namespace
 
-SitePages::SitePages(Sessions &sessions)
-    : m_sessions(sessions)
+SitePages::SitePages(Sessions &sessions) : m_sessions(sessions)
 {
 }
 
@@ -58,7 +60,8 @@ void SitePages::addRoutes(DevService &service)
     service.route(u"/login.php"_s, [this](const RecordedRequest &r) { return login(r); });
     service.route(u"/register.php"_s, [this](const RecordedRequest &r) { return registration(r); });
     const auto home = [](const RecordedRequest &) {
-        return page(u"Velmora"_s, u"<p>Le live, les replays et les chats.</p><p><a href=\"/account/\">Mon compte</a></p>"_s);
+        return page(u"Velmora"_s,
+                    u"<p>Le live, les replays et les chats.</p><p><a href=\"/account/\">Mon compte</a></p>"_s);
     };
     service.route(u"/"_s, home);
     service.route(u"/index.php"_s, home);
@@ -75,10 +78,11 @@ void SitePages::addRoutes(DevService &service)
         return account(r, u"Appareils"_s, u"<p>Velmora pour Mac — actif.</p>"_s);
     });
     service.route(u"/abonnement/"_s, [](const RecordedRequest &) {
-        return page(u"Devenir VIP"_s,
-                    u"<p>Sans publicité, sans file d'attente.</p>"
-                    "<p><a id=\"cgv\" href=\"https://example.org/cgv\" target=\"_blank\">Conditions (nouvelle fenêtre)</a></p>"
-                    "<p><a id=\"account\" href=\"/account/\">Mon compte</a></p>"_s);
+        return page(
+            u"Devenir VIP"_s,
+            u"<p>Sans publicité, sans file d'attente.</p>"
+            "<p><a id=\"cgv\" href=\"https://example.org/cgv\" target=\"_blank\">Conditions (nouvelle fenêtre)</a></p>"
+            "<p><a id=\"account\" href=\"/account/\">Mon compte</a></p>"_s);
     });
     service.route(u"/logout.php"_s, [this](const RecordedRequest &r) { return logout(r); });
     service.route(u"/app/mac/latest.json"_s, [this](const RecordedRequest &) {

@@ -13,7 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // A small picture of the demo ticket: a cyan disc on the program's dark blue.
-const QByteArray demoPhoto = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAGAAAABgCAIAAABt+uBvAAAA+ElEQVR42u3bsQ0CMRAEwC2DgJQE0QMNfxN0RgcvkGy/zx5pK5jwbje3+0tOEgSAAAECBAgQIEACCBAgQIAAAQIkgEoA5fj8nr2A/qK5liklXC6USkWdkUapSDOSKaV1Bhiluk5voyyg09Uoa+j0M8oyOp2MspJODyNAY4Eu12lulPV02hoBAjQJ0FQ6DY0ADQGaUKeVESBAgAABAgQIECBAgAABAgRoTyD3IEBu0oAATQ/ks+o3D0g/SMNMR3GNjqKWq560pr2thrWPvZjF4aaLQ5tVQIAEECBAgADND/R4vuUkgAABAgQIECBAgAQQIECAAAECtFe+1PdOs9pmNWEAAAAASUVORK5CYII=");
+const QByteArray demoPhoto = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAGAAAABgCAIAAABt+uBvAAAA+ElEQVR42u3bsQ0CMRAEwC2DgJQE0QMNfxN0RgcvkGy/"
+    "zx5pK5jwbje3+0tOEgSAAAECBAgQIEACCBAgQIAAAQIkgEoA5fj8nr2A/"
+    "qK5liklXC6USkWdkUapSDOSKaV1Bhiluk5voyyg09Uoa+"
+    "j0M8oyOp2MspJODyNAY4Eu12lulPV02hoBAjQJ0FQ6DY0ADQGaUKeVESBAgAABAgQIECBAgAABAgRoTyD3IEBu0oAATQ/ks+o3D0g/"
+    "SMNMR3GNjqKWq560pr2thrWPvZjF4aaLQ5tVQIAEECBAgADND/R4vuUkgAABAgQIECBAgAQQIECAAAECtFe+1PdOs9pmNWEAAAAASUVORK5CYII=");
 
 struct Category
 {
@@ -54,8 +59,7 @@ QByteArray imageType(const QByteArray &bytes)
 }
 } // namespace
 
-Tickets::Tickets(const Sessions &sessions)
-    : m_sessions(sessions)
+Tickets::Tickets(const Sessions &sessions) : m_sessions(sessions)
 {
     reset();
 }
@@ -152,7 +156,8 @@ Reply Tickets::list(const QByteArray &session) const
     QList<const Ticket *> order;
     for (const Ticket &t : m_tickets)
         order.append(&t);
-    std::stable_sort(order.begin(), order.end(), [](const Ticket *a, const Ticket *b) { return a->updated > b->updated; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Ticket *a, const Ticket *b) { return a->updated > b->updated; });
     QJsonArray tickets;
     for (const Ticket *t : order)
         tickets.append(head(*t));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DevService.h"
 
 #include <QCommandLineParser>
@@ -16,8 +17,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Velmora development service"_s);
     parser.addHelpOption();
-    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (0: any free port)."_s,
-                                        u"N"_s, u"8321"_s);
+    const QCommandLineOption portOption(u"port"_s, u"Port to listen on (0: any free port)."_s, u"N"_s, u"8321"_s);
     parser.addOption(portOption);
     parser.process(app);
 

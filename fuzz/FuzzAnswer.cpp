@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Service answers are whatever the network brings: decoding them and reading them through every
 // accessor must never stop the program, and the accessors must keep their reading rules.
 
@@ -69,13 +70,12 @@ void checkJson(const J &j)
         require(text == "null", "json() of an absent value is null");
         return;
     }
-    const J back = j.value().isObject() || j.value().isArray() ? J::parse(text)
-                                                               : J::parse('[' + text + ']').arr().value(0);
+    const J back =
+        j.value().isObject() || j.value().isArray() ? J::parse(text) : J::parse('[' + text + ']').arr().value(0);
     require(!back.absent(), "json() reads back", QString::fromUtf8(text.left(200)));
     const QByteArray again = back.json();
-    const J backAgain = back.value().isObject() || back.value().isArray()
-        ? J::parse(again)
-        : J::parse('[' + again + ']').arr().value(0);
+    const J backAgain = back.value().isObject() || back.value().isArray() ? J::parse(again)
+                                                                          : J::parse('[' + again + ']').arr().value(0);
     require(backAgain.json() == again, "json() is stable after one round", QString::fromUtf8(again.left(200)));
 }
 
@@ -118,8 +118,7 @@ public:
         if (!v.isArray()) {
             require(items.isEmpty(), "arr() of a non-array is empty", describe(j));
         } else {
-            require(items.size() == v.toArray().size(), "arr() keeps every element, nulls included",
-                    describe(j));
+            require(items.size() == v.toArray().size(), "arr() keeps every element, nulls included", describe(j));
             for (const J &item : items)
                 visit(item);
         }
@@ -129,8 +128,7 @@ public:
             const QJsonObject object = v.toObject();
             for (auto it = object.begin(); it != object.end(); ++it) {
                 const J member = j[it.key()];
-                require(member.absent() == it.value().isNull(), "every key of an object reads",
-                        it.key());
+                require(member.absent() == it.value().isNull(), "every key of an object reads", it.key());
                 visit(member);
             }
         }
@@ -158,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const J answer = J::parse(input);
     if (!answer.absent())
-        require(answer.value().isObject() || answer.value().isArray(),
-                "parse() keeps only an object or an array", describe(answer));
+        require(answer.value().isObject() || answer.value().isArray(), "parse() keeps only an object or an array",
+                describe(answer));
     checkApiError(answer);
     Walk(probeKeys(input)).visit(answer);
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target: fuzz/run.sh BUILD_DIR TARGET SECONDS [more libFuzzer options]
 # The corpus it grows and any crash it finds go to fuzz-out/TARGET/ (not versioned).
 set -euo pipefail

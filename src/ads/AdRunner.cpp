@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdRunner.h"
 
 #include "AdsLog.h"
@@ -25,8 +26,7 @@ qint64 ceilSeconds(double seconds, double least)
 const QString startEvent = u"start"_s;
 } // namespace
 
-AdRunner::AdRunner(QObject *parent)
-    : QObject(parent), m_video(new Video(this))
+AdRunner::AdRunner(QObject *parent) : QObject(parent), m_video(new Video(this))
 {
     // The callbacks hold the runner through the Video it owns: they die with it.
     m_video->onTick = [this](double t) { progress(t); };
@@ -42,8 +42,7 @@ AdRunner::AdRunner(QObject *parent)
     };
 }
 
-AdRunner::AdRunner(const J &ads, int count, bool preferShort, QObject *parent)
-    : AdRunner(parent)
+AdRunner::AdRunner(const J &ads, int count, bool preferShort, QObject *parent) : AdRunner(parent)
 {
     setAds(AdPlan::from(ads));
     m_count = count;
@@ -139,9 +138,8 @@ void AdRunner::progress(double t)
         return;
     }
     const bool canSkip = t >= *skipAt;
-    const QString skipLabel = canSkip
-        ? u"Passer ⏭"_s
-        : u"Passer dans "_s + QString::number(ceilSeconds(*skipAt - t, 1)) + u" s";
+    const QString skipLabel =
+        canSkip ? u"Passer ⏭"_s : u"Passer dans "_s + QString::number(ceilSeconds(*skipAt - t, 1)) + u" s";
     setLabels(label, skipLabel, canSkip, hasLink);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdSession.h"
 
 #include "ReplyLimits.h"
@@ -14,8 +15,7 @@ AdSession &AdSession::instance()
     return *session;
 }
 
-AdSession::AdSession(QObject *parent)
-    : QObject(parent)
+AdSession::AdSession(QObject *parent) : QObject(parent)
 {
     m_net.setTransferTimeout(timeoutMs);
 }
@@ -42,8 +42,8 @@ bool AdSession::answered(const QNetworkReply *reply)
     // Codes up to the proxy range, and a broken transfer, mean no whole answer; the others only
     // restate an HTTP status.
     const auto e = reply->error();
-    const bool broken = (e > QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError)
-        || e == QNetworkReply::ProtocolFailure;
+    const bool broken =
+        (e > QNetworkReply::NoError && e <= QNetworkReply::UnknownProxyError) || e == QNetworkReply::ProtocolFailure;
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !broken
         && ReplyLimits::breach(reply).isEmpty();
 }

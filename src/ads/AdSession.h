@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QCoroTask>
@@ -9,8 +10,8 @@ class QNetworkReply;
 // The HTTP client of the ad servers (VAST documents and tracking pings), kept apart from Site:
 // no cookies are sent or kept, the only identity header is the user agent, a transfer gives up
 // after 6 s, however its server drips it, and a body may not exceed 2 MiB while it arrives
-// (nothing in a VAST document needs more, and an endless body would fill memory). Only http and https addresses are fetched: a document
-// must not make the program read local files. Pings are fire-and-forget, but owned here so that
+// (nothing in a VAST document needs more, and an endless body would fill memory). Only http and https addresses are
+// fetched: a document must not make the program read local files. Pings are fire-and-forget, but owned here so that
 // they can finish after their sender is gone.
 class AdSession : public QObject
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Vast.h"
 
 #include "AdSession.h"
@@ -31,8 +32,7 @@ constexpr RE::MatchOptions unchecked = RE::DontCheckSubjectStringMatchOption;
 // longer makes PCRE2 try every way of sharing it with "[^>]*" (quadratic).
 const QString adPattern = uR"x(<Ad[\s>].*?</Ad>)x"_s;
 const QString mediaFilePattern = uR"x(<MediaFile[\s>].*?</MediaFile>)x"_s;
-const QString trackingPattern =
-    uR"x(<Tracking\s++[^>]*event\s*=\s*["']([^"']+)["'][^>]*>(.*?)</Tracking>)x"_s;
+const QString trackingPattern = uR"x(<Tracking\s++[^>]*event\s*=\s*["']([^"']+)["'][^>]*>(.*?)</Tracking>)x"_s;
 
 const RE &wrapper()
 {
@@ -176,14 +176,16 @@ std::optional<double> decimal(const QString &text)
 // In one pass, so that "&amp;lt;" stays the text "&lt;" as XML means it.
 QString decodeEntities(QStringView text)
 {
-    static constexpr std::array<std::pair<QStringView, char16_t>, 5> entities{{
-        {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&#39;", u'\''}}};
+    static constexpr std::array<std::pair<QStringView, char16_t>, 5> entities{
+        {{u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&#39;", u'\''}}};
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size();) {
         const QStringView rest = text.sliced(i);
-        const auto entity = rest.front() != u'&' ? entities.cend()
-            : std::find_if(entities.cbegin(), entities.cend(), [rest](const auto &e) { return rest.startsWith(e.first); });
+        const auto entity = rest.front() != u'&'
+            ? entities.cend()
+            : std::find_if(entities.cbegin(), entities.cend(),
+                           [rest](const auto &e) { return rest.startsWith(e.first); });
         if (entity == entities.cend()) {
             out.append(text[i++]);
             continue;

@@ -59,7 +59,9 @@ QString ApiCommand::read(const QCommandLineParser &parser, const QStringList &po
         return u"--type and --referer may not hold control characters"_s;
 
     m_mode = form ? (parser.isSet(socialOpt) ? Mode::Social : Mode::Form)
-                  : upload ? Mode::Upload : body ? Mode::Body : Mode::Get;
+        : upload  ? Mode::Upload
+        : body    ? Mode::Body
+                  : Mode::Get;
     m_body = parser.value(bodyOpt).toUtf8();
     m_type = parser.isSet(typeOpt) ? parser.value(typeOpt) : QString();
     m_referer = parser.isSet(refererOpt) ? parser.value(refererOpt) : QString();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
 
 #include "AppLog.h"
@@ -9,16 +10,15 @@
 #include "WebProfile.h"
 
 #include <QDesktopServices>
-#include <QJsonObject>
 #include <QJSEngine>
+#include <QJsonObject>
 #include <QNetworkReply>
 
 using namespace Qt::StringLiterals;
 
 AppState *AppState::s_instance = nullptr;
 
-AppState::AppState(QObject *parent)
-    : QObject(parent)
+AppState::AppState(QObject *parent) : QObject(parent)
 {
     Q_ASSERT_X(!s_instance, "AppState", "there is one per run");
     s_instance = this;

@@ -52,9 +52,9 @@ QByteArray ChatCommand::stateLine(const ChatModel &m)
     const auto record = [&json](const J &j) { return j.absent() ? QByteArray("null") : json(j.value()); };
     // In this order, for readers that compare lines.
     return "{\"channel\":" + json(m.channel()) + ",\"ids\":" + json(ids) + ",\"online\":" + json(m.online())
-        + ",\"status\":" + json(m.status()) + ",\"maxLen\":" + json(m.maxLen()) + ",\"emojis\":"
-        + json(QJsonArray::fromStringList(m.emojis())) + ",\"game\":" + record(m.game()) + ",\"poll\":"
-        + record(m.poll_()) + ",\"answered\":" + json(m.answered()) + "}";
+        + ",\"status\":" + json(m.status()) + ",\"maxLen\":" + json(m.maxLen())
+        + ",\"emojis\":" + json(QJsonArray::fromStringList(m.emojis())) + ",\"game\":" + record(m.game())
+        + ",\"poll\":" + record(m.poll_()) + ",\"answered\":" + json(m.answered()) + "}";
 }
 
 // One line per turn of the event loop in which something changed, and only when it differs.
@@ -88,8 +88,8 @@ QCoro::Task<int> ChatCommand::run()
     ChatModel m;
     watch(m);
     if (m_send) {
-        connect(&m, &ChatModel::bootChanged, &m, [&m, text = *m_send] { m.submit(text, 0); },
-                Qt::SingleShotConnection);
+        connect(
+            &m, &ChatModel::bootChanged, &m, [&m, text = *m_send] { m.submit(text, 0); }, Qt::SingleShotConnection);
     }
     m.setRoom(m_room);
     QTimer end;

@@ -1,12 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLoop.h"
 
 #include <QTimer>
 
 int runCommand(QCoreApplication &app, const std::function<QCoro::Task<int>()> &command)
 {
-    QTimer::singleShot(0, &app, [&app, command] {
-        QCoro::connect(command(), &app, [&app](int code) { app.exit(code); });
-    });
+    QTimer::singleShot(0, &app,
+                       [&app, command] { QCoro::connect(command(), &app, [&app](int code) { app.exit(code); }); });
     return app.exec();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommonOptions.h"
 
 #include "Profile.h"
@@ -6,10 +7,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QCommandLineOption origin(u"origin"_s, u"Service origin (http or https)."_s,
-                                u"URL"_s);
-const QCommandLineOption profile(u"profile"_s, u"Profile folder (cookies, settings)."_s,
-                                 u"DIR"_s);
+const QCommandLineOption origin(u"origin"_s, u"Service origin (http or https)."_s, u"URL"_s);
+const QCommandLineOption profile(u"profile"_s, u"Profile folder (cookies, settings)."_s, u"DIR"_s);
 } // namespace
 
 void CommonOptions::add(QCommandLineParser &parser)

@@ -128,8 +128,12 @@ void MprisPlayer::SetPosition(const QDBusObjectPath &track, qlonglong position)
 QVariantMap MprisPlayer::state() const
 {
     return {
-        {u"PlaybackStatus"_s, playbackStatus()}, {u"Metadata"_s, metadata()},  {u"Volume"_s, volume()},
-        {u"CanPlay"_s, canPlay()},               {u"CanPause"_s, canPlay()},   {u"CanSeek"_s, canSeek()},
+        {u"PlaybackStatus"_s, playbackStatus()},
+        {u"Metadata"_s, metadata()},
+        {u"Volume"_s, volume()},
+        {u"CanPlay"_s, canPlay()},
+        {u"CanPause"_s, canPlay()},
+        {u"CanSeek"_s, canSeek()},
     };
 }
 

@@ -34,7 +34,7 @@ public:
 
     QString playbackStatus() const;
     double rate() const { return 1.0; }
-    void setRate(double) {}
+    void setRate(double) { }
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
@@ -45,15 +45,15 @@ public:
     bool canControl() const { return true; }
 
 public Q_SLOTS:
-    void Next() {}
-    void Previous() {}
+    void Next() { }
+    void Previous() { }
     void Pause();
     void PlayPause();
     void Stop();
     void Play();
     void Seek(qlonglong offset);
     void SetPosition(const QDBusObjectPath &track, qlonglong position);
-    void OpenUri(const QString &) {}
+    void OpenUri(const QString &) { }
 
 Q_SIGNALS:
     void Seeked(qlonglong position);

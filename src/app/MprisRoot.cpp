@@ -8,7 +8,9 @@
 
 using namespace Qt::StringLiterals;
 
-MprisRoot::MprisRoot(MediaPanel *panel) : QDBusAbstractAdaptor(panel), m_panel(panel) {}
+MprisRoot::MprisRoot(MediaPanel *panel) : QDBusAbstractAdaptor(panel), m_panel(panel)
+{
+}
 
 QString MprisRoot::identity() const
 {

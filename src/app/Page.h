@@ -3,8 +3,8 @@
 
 #include <QObject>
 
-#include <optional>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 // The sidebar pages, in their order.
 namespace Page {

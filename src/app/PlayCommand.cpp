@@ -90,5 +90,6 @@ void PlayCommand::finish(int code)
     if (m_code)
         return;
     m_code = code;
-    QMetaObject::invokeMethod(this, [this, code] { Q_EMIT finished(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { Q_EMIT finished(code); }, Qt::QueuedConnection);
 }

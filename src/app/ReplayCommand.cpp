@@ -18,10 +18,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QCommandLineOption recordingOpt(u"recording"_s,
-                                      u"VID is a recording: no free-access steps."_s);
-const QCommandLineOption secondsOpt(u"seconds"_s,
-                                    u"Stop after N seconds of wall time (default: at the end)."_s,
+const QCommandLineOption recordingOpt(u"recording"_s, u"VID is a recording: no free-access steps."_s);
+const QCommandLineOption secondsOpt(u"seconds"_s, u"Stop after N seconds of wall time (default: at the end)."_s,
                                     u"N"_s);
 
 QString phaseName(ReplayModel::Phase phase)
@@ -83,12 +81,13 @@ QCoro::Task<int> ReplayCommand::run()
 
 void ReplayCommand::report(const ReplayModel &model)
 {
-    const QJsonObject line{{u"phase"_s, phaseName(model.phase())},
-                           {u"left"_s, model.left()},
-                           {u"meta"_s, model.meta()},
-                           {u"error"_s, model.phase() == ReplayModel::Failed ? QJsonValue(model.error()) : QJsonValue()},
-                           {u"position"_s, std::round(model.pos() * 10) / 10},
-                           {u"watched"_s, std::round(model.watched() * 10) / 10}};
+    const QJsonObject line{
+        {u"phase"_s, phaseName(model.phase())},
+        {u"left"_s, model.left()},
+        {u"meta"_s, model.meta()},
+        {u"error"_s, model.phase() == ReplayModel::Failed ? QJsonValue(model.error()) : QJsonValue()},
+        {u"position"_s, std::round(model.pos() * 10) / 10},
+        {u"watched"_s, std::round(model.watched() * 10) / 10}};
     const QByteArray json = QJsonDocument(line).toJson(QJsonDocument::Compact);
     if (json != m_last && !m_code)
         printLine(stdout, json);
@@ -114,5 +113,6 @@ void ReplayCommand::finish(int code)
     if (m_code)
         return;
     m_code = code;
-    QMetaObject::invokeMethod(this, [this, code] { Q_EMIT finished(code); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, code] { Q_EMIT finished(code); }, Qt::QueuedConnection);
 }

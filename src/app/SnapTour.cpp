@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SnapTour.h"
 
 #include "AppState.h"
@@ -5,11 +6,11 @@
 #include "Clock.h"
 #include "Endpoints.h"
 #include "LiveModel.h"
+#include "MessagesModel.h"
+#include "NotifsModel.h"
 #include "RecordingsModel.h"
 #include "ReplayCatalogue.h"
 #include "ReplayModel.h"
-#include "MessagesModel.h"
-#include "NotifsModel.h"
 #include "Site.h"
 #include "TicketsModel.h"
 
@@ -50,8 +51,7 @@ QObject *webView(QQuickWindow *window)
 }
 } // namespace
 
-SnapTour::SnapTour(const QString &dir, QObject *parent)
-    : QObject(parent), m_dir(dir)
+SnapTour::SnapTour(const QString &dir, QObject *parent) : QObject(parent), m_dir(dir)
 {
 }
 
@@ -79,15 +79,15 @@ QCoro::Task<int> SnapTour::run(QQuickWindow *window)
 
     co_await control(Endpoints::devScript, "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[]}");
     app->refresh();
-    reached = co_await reach(u"signed-out"_s,
-                             [app] { return app->hasMe() && !app->logged() && !app->offline(); });
+    reached = co_await reach(u"signed-out"_s, [app] { return app->hasMe() && !app->logged() && !app->offline(); });
     if (!reached)
         co_return 1;
 
     app->openWeb(Endpoints::signIn, u"Connexion"_s, true);
     reached = co_await reach(u"login-sheet"_s, [this] {
         QObject *view = webView(m_window);
-        return view && !view->property("loading").toBool() && view->property("url").toUrl().path() == Endpoints::signInPage;
+        return view && !view->property("loading").toBool()
+            && view->property("url").toUrl().path() == Endpoints::signInPage;
     });
     if (reached)
         reached = co_await signInThroughSheet();
@@ -191,8 +191,7 @@ QCoro::Task<bool> SnapTour::replayStates()
         const auto *catalogue = m_window ? m_window->findChild<ReplayCatalogue *>() : nullptr;
         return catalogue && catalogue->rowCount() > 0;
     });
-    const QVariantMap item{{u"vid"_s, u"02026120"_s},
-                           {u"label"_s, u"Prime du 12/12"_s}};
+    const QVariantMap item{{u"vid"_s, u"02026120"_s}, {u"label"_s, u"Prime du 12/12"_s}};
     const auto phase = [this](ReplayModel::Phase phase) {
         return [this, phase] {
             const auto *replay = m_window ? m_window->findChild<ReplayModel *>() : nullptr;

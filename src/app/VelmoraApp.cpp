@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VelmoraApp.h"
 
 #include "AppLog.h"
@@ -6,15 +7,15 @@
 #include "CommandLoop.h"
 #include "CommandModes.h"
 #include "MediaPanel.h"
+#include "Profile.h"
 #include "QmlPlugins.h"
 #include "ScreenSaverHold.h"
-#include "Profile.h"
 #include "SingleInstance.h"
 #include "SiteImages.h"
 #include "SnapTour.h"
 #include "VideoSurface.h"
-#include "WindowMemory.h"
 #include "WebProfile.h"
+#include "WindowMemory.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -38,14 +39,17 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
     if (!lcApp().isDebugEnabled())
         return;
     auto *once = new QObject(window);
-    QObject::connect(window, &QQuickWindow::frameSwapped, once, [once] {
-        const AppState *app = AppState::instance();
-        if (!app->hasMe() || app->offline())
-            return;
-        qCDebug(lcApp, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
-               sinceStart.elapsed());
-        once->deleteLater();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, once,
+        [once] {
+            const AppState *app = AppState::instance();
+            if (!app->hasMe() || app->offline())
+                return;
+            qCDebug(lcApp, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
+                    sinceStart.elapsed());
+            once->deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 } // namespace
 
@@ -65,8 +69,10 @@ int VelmoraApp::main(int argc, char **argv)
     const QCommandLineOption snapOpt(u"snap"_s, u"Save a picture of every state into DIR (development service only)."_s,
                                      u"DIR"_s);
     parser.addOption(snapOpt);
-    parser.addPositionalArgument(u"MODE"_s, u"Instead of the window, one of the modes: "_s + CommandModes::names()
-                                                + u" (velmora MODE --help)."_s, u"[MODE ...]"_s);
+    parser.addPositionalArgument(u"MODE"_s,
+                                 u"Instead of the window, one of the modes: "_s + CommandModes::names()
+                                     + u" (velmora MODE --help)."_s,
+                                 u"[MODE ...]"_s);
     if (const std::optional<int> exit = line.parse(app.arguments()))
         return *exit;
     if (const QStringList positional = line.positional(); !positional.isEmpty())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebBox.h"
 
 #include "AppState.h"
@@ -11,8 +12,7 @@
 
 using namespace Qt::StringLiterals;
 
-WebBox::WebBox(QObject *parent)
-    : QObject(parent)
+WebBox::WebBox(QObject *parent) : QObject(parent)
 {
 }
 

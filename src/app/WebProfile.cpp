@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebProfile.h"
 
 #include "Profile.h"
@@ -27,8 +28,7 @@ bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
 }
 } // namespace
 
-WebProfile::WebProfile(QObject *parent)
-    : QObject(parent)
+WebProfile::WebProfile(QObject *parent) : QObject(parent)
 {
     Q_ASSERT_X(!s_instance, "WebProfile", "there is one per run");
     s_instance = this;

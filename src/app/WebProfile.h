@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "Tasks.h"
@@ -12,7 +13,6 @@
 
 class QJSEngine;
 class QQmlEngine;
-
 
 // The web sheet's persistent browser profile (cookies and site data in the profile folder), made
 // when the first sheet opens so that nothing of the web engine starts before. It keeps the list

@@ -13,7 +13,9 @@ namespace {
 constexpr int minVisible = 120;
 } // namespace
 
-WindowMemory::WindowMemory(QString file) : m_file(std::move(file)) {}
+WindowMemory::WindowMemory(QString file) : m_file(std::move(file))
+{
+}
 
 void WindowMemory::restore(QWindow *window) const
 {

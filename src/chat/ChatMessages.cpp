@@ -54,10 +54,9 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatMessages::roleNames() const
 {
-    return {{IdRole, "msgId"},       {SystemRole, "system"}, {MarkdownRole, "markdown"}, {PseudoRole, "pseudo"},
-            {AvatarRole, "avatar"},  {TextRole, "text"},     {TimeRole, "time"},
-            {AuthorRole, "author"},  {QuoteRole, "quote"},   {DrawCodeRole, "drawCode"},
-            {ReactionsRole, "reactions"}};
+    return {{IdRole, "msgId"},      {SystemRole, "system"},     {MarkdownRole, "markdown"},  {PseudoRole, "pseudo"},
+            {AvatarRole, "avatar"}, {TextRole, "text"},         {TimeRole, "time"},          {AuthorRole, "author"},
+            {QuoteRole, "quote"},   {DrawCodeRole, "drawCode"}, {ReactionsRole, "reactions"}};
 }
 
 bool ChatMessages::contains(qint64 id) const
@@ -168,9 +167,7 @@ QVariantList ChatMessages::chips(const J &record)
     const QJsonObject object = record.value().toObject();
     QStringList emojis = object.keys();
     // Code points order: UTF-16 order differs for characters beyond the basic plane.
-    std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) {
-        return a.toUcs4() < b.toUcs4();
-    });
+    std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     QVariantList out;
     for (const QString &emoji : emojis)
         out.append(QVariantMap{{u"emoji"_s, emoji}, {u"count"_s, record[emoji][u"n"].i()}});

@@ -32,8 +32,7 @@ constexpr qint64 slowMs = 60'000;
 constexpr qint64 retryMs = 15'000;
 constexpr qsizetype emojiMaxClusters = 11;
 
-const QStringList defaultEmojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s,
-                                u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
+const QStringList defaultEmojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
 
 // The end of each of the first `count` grapheme clusters; -1 when the text has fewer.
 qsizetype clusterEnd(const QString &text, qsizetype count)
@@ -76,7 +75,7 @@ struct SocketEnd
         if (tasks)
             links->second = QObject::connect(tasks, &Tasks::stopped, ws, resume);
     }
-    void await_resume() const {}
+    void await_resume() const { }
 };
 
 // A socket that brings no frame for this long, from its opening on, has stalled (or never
@@ -162,8 +161,8 @@ QCoro::Task<Answer> ChatModel::request(QJsonObject keys, Tasks::Token token)
     if (keys[u"action"].toString() != u"react")
         keys.insert(u"channel"_s, m_channel);
     const QByteArray body = QJsonDocument(keys).toJson(QJsonDocument::Compact);
-    const Answer answer = co_await Site::api(Endpoints::chat, body, u"application/json"_s,
-                                             Site::origin() + u"/live.php", token);
+    const Answer answer =
+        co_await Site::api(Endpoints::chat, body, u"application/json"_s, Site::origin() + u"/live.php", token);
     if (answer.error)
         qCInfo(lcChat) << keys[u"action"].toString() << "refused:" << answer.error->code;
     else if (!answer.ok() && token.live())
@@ -184,8 +183,8 @@ QCoro::Task<> ChatModel::boot(Tasks::Token token)
         co_await poll(token);
         if (!token.live())
             co_return;
-        const qint64 wait = socketRunning() ? slowMs
-                                            : fastMinMs + QRandomGenerator::global()->bounded(fastSpreadMs + 1);
+        const qint64 wait =
+            socketRunning() ? slowMs : fastMinMs + QRandomGenerator::global()->bounded(fastSpreadMs + 1);
         const bool slept = co_await Clock::instance().sleep(wait, token);
         if (!slept)
             co_return;
@@ -219,9 +218,9 @@ QCoro::Task<> ChatModel::poll(Tasks::Token token)
         applyFetch(answer.json);
     } else if (answer.error) {
         const QString code = answer.error->code;
-        setStatus(code == u"vip_only"       ? u"Salon réservé aux VIP."_s
-                  : code == u"vipplus_only" ? u"Salon réservé aux VIP+."_s
-                                            : QString());
+        setStatus(code == u"vip_only"           ? u"Salon réservé aux VIP."_s
+                      : code == u"vipplus_only" ? u"Salon réservé aux VIP+."_s
+                                                : QString());
     }
 }
 
@@ -449,7 +448,8 @@ QCoro::Task<> ChatModel::enterDraw(QString code)
 
 QCoro::Task<> ChatModel::report(qint64 id)
 {
-    const QJsonObject keys{{u"action"_s, u"report"_s}, {u"msg_id"_s, id}, {u"reason"_s, u"Signalé depuis l'appli Mac"_s}};
+    const QJsonObject keys{
+        {u"action"_s, u"report"_s}, {u"msg_id"_s, id}, {u"reason"_s, u"Signalé depuis l'appli Mac"_s}};
     const std::function<void(const J &)> apply = [this](const J &) {
         setStatus(u"Merci, le message a été signalé à la modération."_s);
     };

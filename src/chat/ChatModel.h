@@ -19,7 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 // The live chat of one chat panel: the channel's messages, the member's chat profile, the online
 // count, a status line, the current game and poll and the reactions, kept current by two loops on
 // the program's clock: start-up then a fetch every 8 to 10.5 s (every 60 s while the socket runs),

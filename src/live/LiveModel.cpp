@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The access side of the live model: the state request, the pre-roll decision, the gate and the queue.
 
 #include "LiveModel.h"

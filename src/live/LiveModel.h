@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AdPlan.h"
@@ -165,10 +166,10 @@ private:
     bool m_beating = false; // the heartbeat loop of this play runs (since its first picture)
     QString m_hd;
     QString m_eco;
-    qint64 m_gateEnd = 0; // on the program's clock, in ms
+    qint64 m_gateEnd = 0;           // on the program's clock, in ms
     qint64 m_unreachableSince = -1; // when state requests began to fail, on the clock; -1: they do not
-    Tasks m_loops{this};  // the repeating and delayed work of the current stage
-    Tasks m_request{this}; // the latest state request: a newer one drops it, stop() lets it land
-    bool m_asking = false; // a state request is under way; its answer decides what comes next
-    Tasks m_life{this};   // everything else: ends only with the model
+    Tasks m_loops{this};            // the repeating and delayed work of the current stage
+    Tasks m_request{this};          // the latest state request: a newer one drops it, stop() lets it land
+    bool m_asking = false;          // a state request is under way; its answer decides what comes next
+    Tasks m_life{this};             // everything else: ends only with the model
 };

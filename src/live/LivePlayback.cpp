@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playing side of the live model: stream and quality, heartbeats and free seconds, mid-roll
 // breaks, stream recovery.
 
@@ -129,8 +130,9 @@ QCoro::Task<> LiveModel::beat()
     if (!token.live() || !quota[u"applies"].b())
         co_return;
     const QJsonObject tick{{u"add"_s, freeSecondsPerBeat}, {u"sa"_s, quota[u"antenna"].s()}};
-    const Answer answer = co_await Site::api(Endpoints::liveFreeTick, QJsonDocument(tick).toJson(QJsonDocument::Compact),
-                                             u"application/json"_s, referer(), token);
+    const Answer answer =
+        co_await Site::api(Endpoints::liveFreeTick, QJsonDocument(tick).toJson(QJsonDocument::Compact),
+                           u"application/json"_s, referer(), token);
     if (!token.live() || !m_alive)
         co_return;
     if (answer.ok()) {

@@ -24,6 +24,7 @@ QString AccountModel::status(const Member &user)
         return u"Compte gratuit"_s;
     QString line = (user.vipPlus ? u"💎 VIP+"_s : u"👑 VIP"_s) + u" · " + user.vipLabel;
     if (!user.vipPermanent && user.vipUntil.isValid())
-        line += u" jusqu'au " + QLocale(QLocale::French, QLocale::France).toString(user.vipUntil.date(), QLocale::ShortFormat);
+        line += u" jusqu'au "
+            + QLocale(QLocale::French, QLocale::France).toString(user.vipUntil.date(), QLocale::ShortFormat);
     return line;
 }

@@ -22,10 +22,8 @@ QVariant avatar(const J &j)
 
 FriendsModel::FriendsModel(QObject *parent)
     : QObject(parent),
-      m_requests(new Rows({{"uid", [](const J &j) -> QVariant { return j[u"id"].s(); }},
-                           {"name", name},
-                           {"avatar", avatar}},
-                          this)),
+      m_requests(new Rows(
+          {{"uid", [](const J &j) -> QVariant { return j[u"id"].s(); }}, {"name", name}, {"avatar", avatar}}, this)),
       m_friends(new Rows(
           {{"name", name}, {"avatar", avatar}, {"online", [](const J &j) -> QVariant { return j[u"online"].b(); }}},
           this))

@@ -25,7 +25,8 @@ MessagesModel::MessagesModel(QObject *parent)
                         {"name", [](const J &c) -> QVariant { return c[u"with"][u"name"].s(); }},
                         {"avatar", [](const J &c) -> QVariant { return c[u"with"][u"avatar"].s(); }},
                         {"title", [](const J &c) -> QVariant { return convTitle(c); }},
-                        {"preview", [](const J &c) -> QVariant {
+                        {"preview",
+                         [](const J &c) -> QVariant {
                              return QString((c[u"mine"].b() ? u"Toi : "_s : QString()) + c[u"last"].s());
                          }}},
                        this))
@@ -69,8 +70,8 @@ QCoro::Task<> MessagesModel::open(QString who)
     if (pseudo.isEmpty())
         co_return;
     const Tasks::Token token = m_tasks.token();
-    const Answer answer
-        = co_await Site::api(Endpoints::dm + u"?a=who&p=" + percentEncode(pseudo), std::nullopt, {}, {}, token);
+    const Answer answer =
+        co_await Site::api(Endpoints::dm + u"?a=who&p=" + percentEncode(pseudo), std::nullopt, {}, {}, token);
     if (!token.live())
         co_return;
     if (!answer.ok()) {

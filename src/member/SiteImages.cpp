@@ -15,10 +15,7 @@ namespace {
 class ImageCookies : public QNetworkCookieJar
 {
 public:
-    ImageCookies(const SiteImages *images, QObject *parent)
-        : QNetworkCookieJar(parent), m_images(images)
-    {
-    }
+    ImageCookies(const SiteImages *images, QObject *parent) : QNetworkCookieJar(parent), m_images(images) { }
 
     QList<QNetworkCookie> cookiesForUrl(const QUrl &url) const override
     {
@@ -57,8 +54,7 @@ protected:
 };
 } // namespace
 
-SiteImages::SiteImages(QObject *parent)
-    : QObject(parent)
+SiteImages::SiteImages(QObject *parent) : QObject(parent)
 {
     connect(&Site::jar(), &CookieJar::cookiesChanged, this, &SiteImages::refresh);
     refresh();

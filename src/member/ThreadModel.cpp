@@ -12,12 +12,11 @@ using namespace Qt::StringLiterals;
 
 ThreadModel::ThreadModel(QObject *parent)
     : QObject(parent),
-      m_msgs(new Rows({{"mine", [](const J &m) -> QVariant { return m[u"mine"].b(); }},
-                       {"text", [](const J &m) -> QVariant {
-                            return m[u"deleted"].b() ? u"Message supprimé"_s : m[u"body"].s();
-                        }},
-                       {"when", [](const J &m) -> QVariant { return m[u"when"].s(); }}},
-                      this))
+      m_msgs(new Rows(
+          {{"mine", [](const J &m) -> QVariant { return m[u"mine"].b(); }},
+           {"text", [](const J &m) -> QVariant { return m[u"deleted"].b() ? u"Message supprimé"_s : m[u"body"].s(); }},
+           {"when", [](const J &m) -> QVariant { return m[u"when"].s(); }}},
+          this))
 {
 }
 
@@ -50,7 +49,8 @@ QCoro::Task<> ThreadModel::load()
     if (m_conv < 1)
         co_return;
     const Tasks::Token token = m_tasks.token();
-    const QString path = Endpoints::dm + u"?a=thread&c=" + QString::number(m_conv) + u"&since=" + QString::number(m_since);
+    const QString path =
+        Endpoints::dm + u"?a=thread&c=" + QString::number(m_conv) + u"&since=" + QString::number(m_since);
     const Answer answer = co_await Site::api(path, std::nullopt, {}, {}, token);
     if (!token.live() || !answer.ok())
         co_return;

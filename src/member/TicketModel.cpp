@@ -26,8 +26,10 @@ QStringList photoAddresses(const J &m)
 TicketModel::TicketModel(QObject *parent)
     : QObject(parent),
       m_msgs(new Rows({{"staff", [](const J &m) -> QVariant { return m[u"staff"].b(); }},
-                       {"header", [](const J &m) -> QVariant {
-                            return QString((m[u"staff"].b() ? u"🎧 Support"_s : u"👤 Toi"_s) + u" · " + dayTime(m[u"ts"].i()));
+                       {"header",
+                        [](const J &m) -> QVariant {
+                            return QString((m[u"staff"].b() ? u"🎧 Support"_s : u"👤 Toi"_s) + u" · "
+                                           + dayTime(m[u"ts"].i()));
                         }},
                        {"body", [](const J &m) -> QVariant { return m[u"body"].s(); }},
                        {"photos", [](const J &m) -> QVariant { return photoAddresses(m); }}},
@@ -50,8 +52,8 @@ QString TicketModel::photoAddress(const QString &fileId)
 QCoro::Task<> TicketModel::load()
 {
     const Tasks::Token token = m_tasks.token();
-    const Answer answer
-        = co_await Site::api(Endpoints::tickets + u"?id=" + QString::number(m_id), std::nullopt, {}, {}, token);
+    const Answer answer =
+        co_await Site::api(Endpoints::tickets + u"?id=" + QString::number(m_id), std::nullopt, {}, {}, token);
     if (!token.live() || !answer.ok())
         co_return;
     m_data = answer.json;
@@ -62,10 +64,8 @@ QCoro::Task<> TicketModel::load()
 QCoro::Task<> TicketModel::send(QString body, QStringList photos)
 {
     const Tasks::Token token = m_tasks.token();
-    const Site::Fields fields{{u"a"_s, u"reply"_s},
-                              {u"id"_s, QString::number(m_id)},
-                              {u"body"_s, body},
-                              {u"csrf"_s, m_data[u"csrf"].s()}};
+    const Site::Fields fields{
+        {u"a"_s, u"reply"_s}, {u"id"_s, QString::number(m_id)}, {u"body"_s, body}, {u"csrf"_s, m_data[u"csrf"].s()}};
     const Answer answer = co_await Site::upload(Endpoints::tickets, photos, fields, token);
     if (!token.live())
         co_return;

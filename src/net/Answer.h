@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "ApiError.h"
@@ -10,9 +11,9 @@ class QDebug;
 // (no connection, time-out, cancelled, unreadable photo, invalid address).
 struct Answer
 {
-    J json;                       // the decoded answer; may be absent on success
+    J json;                        // the decoded answer; may be absent on success
     std::optional<ApiError> error; // the service refused
-    QString failure;              // why no answer came; for logs, never shown to the member
+    QString failure;               // why no answer came; for logs, never shown to the member
 
     static Answer of(const J &json) { return {json, std::nullopt, {}}; }
     static Answer refused(const ApiError &e) { return {{}, e, {}}; }

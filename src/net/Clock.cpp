@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clock.h"
 
 #include <QDateTime>
@@ -10,8 +11,7 @@ Clock &Clock::instance()
     return clock;
 }
 
-Clock::Clock()
-    : m_wall(&QDateTime::currentMSecsSinceEpoch)
+Clock::Clock() : m_wall(&QDateTime::currentMSecsSinceEpoch)
 {
     // Monotonic time starts at the date only so that both read alike in logs.
     m_wallStart = m_wallAnchor = m_monotonicStart = m_wall();
@@ -111,8 +111,7 @@ QCoro::Task<bool> Clock::sleep(qint64 ms, Tasks::Token token)
     co_return token.live();
 }
 
-Clock::Wait::Wait(Clock &clock, qint64 ms, const Tasks::Token &token)
-    : m_clock(clock), m_ms(ms), m_token(token)
+Clock::Wait::Wait(Clock &clock, qint64 ms, const Tasks::Token &token) : m_clock(clock), m_ms(ms), m_token(token)
 {
 }
 

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "Tasks.h"
 
 #include <QCoroTask>
 
-#include <QObject>
 #include <QElapsedTimer>
+#include <QObject>
 #include <QTimer>
 
 #include <coroutine>
@@ -24,7 +25,7 @@ class Clock : public QObject
 public:
     static Clock &instance();
 
-    qint64 nowMs() const; // the wall clock's time, ms since 1970
+    qint64 nowMs() const;                         // the wall clock's time, ms since 1970
     qint64 now() const { return nowMs() / 1000; } // whole seconds since 1970
     // Time for measuring periods (a call's deadline): steady, scaled, unrelated to the date.
     qint64 monotonicMs() const;
@@ -57,7 +58,7 @@ private:
             Wait *wait;
             bool await_ready() const { return false; }
             void await_suspend(std::coroutine_handle<> handle) const { wait->suspend(handle); }
-            void await_resume() const {}
+            void await_resume() const { }
         };
 
     private:
@@ -82,8 +83,8 @@ private:
     bool m_manual = false;
     qint64 m_manualNow = 0;
     std::function<qint64()> m_wall;
-    qint64 m_wallStart = 0;     // "now" at the last change of scale
-    qint64 m_wallAnchor = 0;    // the wall clock's own time then
+    qint64 m_wallStart = 0;  // "now" at the last change of scale
+    qint64 m_wallAnchor = 0; // the wall clock's own time then
     qint64 m_monotonicStart = 0;
     QElapsedTimer m_elapsed;
     QTimer m_timer;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CookieJar.h"
 
 #include "NetLog.h"
@@ -16,9 +17,9 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr QByteArrayView header = "# Velmora cookies 2\n";
 constexpr QByteArrayView oldHeader = "# Velmora cookies 1\n"; // lines without their time
-constexpr int saveDelayMs = 200;    // gathers the cookies of one answer into one write
-constexpr int lockWaitMs = 5000;    // another process writes in milliseconds
-constexpr qsizetype maxCookie = 4096; // name and value, as browsers count
+constexpr int saveDelayMs = 200;                              // gathers the cookies of one answer into one write
+constexpr int lockWaitMs = 5000;                              // another process writes in milliseconds
+constexpr qsizetype maxCookie = 4096;                         // name and value, as browsers count
 
 QByteArray keyOf(const QNetworkCookie &c)
 {
@@ -69,8 +70,7 @@ std::optional<CookieJar::Stamped> parseLine(QByteArrayView line, bool timed)
 
 } // namespace
 
-CookieJar::CookieJar(const QString &file, QObject *parent)
-    : QNetworkCookieJar(parent), m_file(file)
+CookieJar::CookieJar(const QString &file, QObject *parent) : QNetworkCookieJar(parent), m_file(file)
 {
     m_save.setSingleShot(true);
     m_save.setInterval(saveDelayMs);
@@ -121,8 +121,8 @@ void CookieJar::merge(QHash<QByteArray, Stamped> &disk) const
         const auto there = disk.constFind(it.key());
         if (there != disk.cend() && there->at > it->at)
             continue;
-        const auto cookie = std::find_if(mine.cbegin(), mine.cend(),
-                                         [&](const QNetworkCookie &c) { return keyOf(c) == it.key(); });
+        const auto cookie =
+            std::find_if(mine.cbegin(), mine.cend(), [&](const QNetworkCookie &c) { return keyOf(c) == it.key(); });
         if (it->gone || cookie == mine.cend() || !persistent(*cookie))
             disk.remove(it.key());
         else

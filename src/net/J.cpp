@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "J.h"
 
 #include <QCborValue>
@@ -25,7 +26,12 @@ double strtodC(const char *text, char **end)
 bool startsWithSpace(const QString &t)
 {
     switch (t.front().unicode()) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
         return true;
     default:
         return false;
@@ -58,8 +64,7 @@ QString numberText(const QJsonValue &v)
 
 } // namespace
 
-J::J(const QJsonValue &value)
-    : m_v(value.isNull() ? QJsonValue(QJsonValue::Undefined) : value)
+J::J(const QJsonValue &value) : m_v(value.isNull() ? QJsonValue(QJsonValue::Undefined) : value)
 {
 }
 

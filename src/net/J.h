@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QJsonValue>
-#include <QMetaType>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // One value of a service answer, read through lenient accessors that never fail: a missing key,

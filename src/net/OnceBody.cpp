@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-OnceBody::OnceBody(QByteArray bytes, QObject *parent)
-    : QIODevice(parent), m_bytes(std::move(bytes))
+OnceBody::OnceBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
 {
     open(QIODevice::ReadOnly);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplyEnd.h"
 
 #include <coroutine>
@@ -21,7 +22,7 @@ struct FirstEnd
             waiting.resume();
         });
     }
-    void await_resume() const {}
+    void await_resume() const { }
 };
 
 } // namespace

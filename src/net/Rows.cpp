@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Rows.h"
 
-Rows::Rows(Roles roles, QObject *parent)
-    : QAbstractListModel(parent), m_roles(std::move(roles))
+Rows::Rows(Roles roles, QObject *parent) : QAbstractListModel(parent), m_roles(std::move(roles))
 {
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Site.h"
 
 #include "Clock.h"
@@ -37,8 +38,8 @@ struct Origin
 std::optional<Origin> parseOrigin(const QString &text)
 {
     const QUrl url(text.trimmed());
-    const bool bare = (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery()
-        && !url.hasFragment() && url.userInfo().isEmpty();
+    const bool bare = (url.path().isEmpty() || url.path() == u"/") && !url.hasQuery() && !url.hasFragment()
+        && url.userInfo().isEmpty();
     if (!isWebAddress(url) || !bare)
         return std::nullopt;
     const QString host = url.host();
@@ -228,8 +229,7 @@ bool Site::setOrigin(const QString &origin)
 
 const QString &Site::version()
 {
-    static const QString v = QStringLiteral(VELMORA_VERSION).isEmpty() ? u"1.0.0"_s
-                                                                      : QStringLiteral(VELMORA_VERSION);
+    static const QString v = QStringLiteral(VELMORA_VERSION).isEmpty() ? u"1.0.0"_s : QStringLiteral(VELMORA_VERSION);
     return v;
 }
 
@@ -306,8 +306,8 @@ QCoro::Task<Answer> Site::api(QString path, std::optional<QByteArray> body, QStr
 
 QCoro::Task<Answer> Site::form(QString path, Fields fields, Tasks::Token token)
 {
-    co_return co_await api(std::move(path), formBody(fields),
-                           u"application/x-www-form-urlencoded"_s, {}, std::move(token));
+    co_return co_await api(std::move(path), formBody(fields), u"application/x-www-form-urlencoded"_s, {},
+                           std::move(token));
 }
 
 QCoro::Task<Answer> Site::upload(QString path, QStringList photos, Fields fields, Tasks::Token token)
@@ -317,8 +317,7 @@ QCoro::Task<Answer> Site::upload(QString path, QStringList photos, Fields fields
         co_return Answer::failed(read.error);
     const QByteArray boundary = "vl" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     co_return co_await api(std::move(path), multipartBody(boundary, fields, read.files),
-                           QString::fromLatin1("multipart/form-data; boundary=" + boundary), {},
-                           std::move(token));
+                           QString::fromLatin1("multipart/form-data; boundary=" + boundary), {}, std::move(token));
 }
 
 QByteArray Site::formBody(const Fields &fields)

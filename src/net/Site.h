@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "Answer.h"
@@ -41,12 +42,11 @@ public:
     static QNetworkAccessManager &session();
     static CookieJar &jar();
 
-    static QCoro::Task<Answer> api(QString path, std::optional<QByteArray> body = std::nullopt,
-                                   QString type = {}, QString referer = {}, Tasks::Token token = {});
+    static QCoro::Task<Answer> api(QString path, std::optional<QByteArray> body = std::nullopt, QString type = {},
+                                   QString referer = {}, Tasks::Token token = {});
     static QCoro::Task<Answer> form(QString path, Fields fields, Tasks::Token token = {});
     // Regular files only, each of at most maxPhotoBytes: the screens allow no more.
-    static QCoro::Task<Answer> upload(QString path, QStringList photos, Fields fields,
-                                      Tasks::Token token = {});
+    static QCoro::Task<Answer> upload(QString path, QStringList photos, Fields fields, Tasks::Token token = {});
     static constexpr qint64 maxPhotoBytes = 5 * 1024 * 1024;
 
     static QString abs(const QString &link);

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tasks.h"
 
-Tasks::Tasks(QObject *owner)
-    : QObject(owner)
+Tasks::Tasks(QObject *owner) : QObject(owner)
 {
 }
 

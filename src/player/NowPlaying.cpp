@@ -42,7 +42,8 @@ void NowPlaying::setVideo(Video *video)
         bool isNumber = false;
         if (const double volume = settings.value(volumeKey).toDouble(&isNumber); isNumber)
             video->setVolume(volume);
-        if (const QVariant muted = settings.value(mutedKey); muted.toString() == u"true"_s || muted.toString() == u"false"_s)
+        if (const QVariant muted = settings.value(mutedKey);
+            muted.toString() == u"true"_s || muted.toString() == u"false"_s)
             video->setMuted(muted.toBool());
         connect(video, &Video::volumeChanged, this, &NowPlaying::remember);
         connect(video, &Video::mutedChanged, this, &NowPlaying::remember);

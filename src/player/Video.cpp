@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Video.h"
 
 #include "CookieFile.h"
@@ -187,8 +188,7 @@ struct Video::Handoff
     mpv_handle *made = nullptr;
 };
 
-Video::Video(QObject *parent)
-    : Video(outputFromEnvironment(), parent)
+Video::Video(QObject *parent) : Video(outputFromEnvironment(), parent)
 {
 }
 
@@ -260,12 +260,15 @@ void Video::adopt()
         return send();
     }
     m_mpv = std::shared_ptr<mpv_handle>(mpv, endPlayer);
-    mpv_set_wakeup_callback(mpv, [](void *self) {
-        // libmpv's thread: only a queued call, and one at a time.
-        auto *video = static_cast<Video *>(self);
-        if (!video->m_drainQueued.exchange(true))
-            QMetaObject::invokeMethod(video, &Video::drain, Qt::QueuedConnection);
-    }, this);
+    mpv_set_wakeup_callback(
+        mpv,
+        [](void *self) {
+            // libmpv's thread: only a queued call, and one at a time.
+            auto *video = static_cast<Video *>(self);
+            if (!video->m_drainQueued.exchange(true))
+                QMetaObject::invokeMethod(video, &Video::drain, Qt::QueuedConnection);
+        },
+        this);
     if (m_volume != 100)
         setVolume(m_volume);
     if (m_muted)
@@ -495,8 +498,8 @@ void Video::onProperty(const mpv_event_property &property)
     if (property.format == MPV_FORMAT_NODE)
         return name == "track-list" ? onTracks(*static_cast<const mpv_node *>(property.data)) : void();
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data)
-        : property.format == MPV_FORMAT_INT64                   ? double(*static_cast<const qint64 *>(property.data))
-                                                                : 0;
+        : property.format == MPV_FORMAT_INT64                  ? double(*static_cast<const qint64 *>(property.data))
+                                                               : 0;
     const bool flag = property.format == MPV_FORMAT_FLAG && *static_cast<const int *>(property.data);
     if (name == "time-pos")
         onTime(number);
@@ -573,7 +576,7 @@ void Video::report(const std::function<void(Args...)> &callback, void (Video::*s
     if (const auto call = callback)
         call(args...);
     if (self)
-        Q_EMIT (this->*signal)(args...);
+        Q_EMIT(this->*signal)(args...);
 }
 
 template<typename T>
@@ -582,7 +585,7 @@ void Video::change(T &field, T value, void (Video::*signal)())
     if (field == value)
         return;
     field = value;
-    Q_EMIT (this->*signal)();
+    Q_EMIT(this->*signal)();
 }
 
 void Video::setSurface(bool attached)
@@ -666,9 +669,8 @@ void Video::fetchMaster(const QList<Tracks> &tracks, qint64 chosenVideo, const Q
     QNetworkReply *reply = Site::session().get(request);
     ReplyLimits::apply(reply, masterDeadlineMs, masterMaxBytes);
     m_masterFetch = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, tracks, chosenVideo, heights] {
-        onMaster(reply, tracks, chosenVideo, heights);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, tracks, chosenVideo, heights] { onMaster(reply, tracks, chosenVideo, heights); });
 }
 
 void Video::dropMasterFetch()
@@ -688,12 +690,12 @@ void Video::onMaster(QNetworkReply *reply, QList<Tracks> tracks, qint64 chosenVi
     if (reply != m_masterFetch)
         return; // of an item that play or stop replaced
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QList<AdaptiveQuality::Variant> listed
-        = reply->error() == QNetworkReply::NoError && status == 200 ? AdaptiveQuality::variantsOf(reply->readAll())
-                                                                    : QList<AdaptiveQuality::Variant>();
+    const QList<AdaptiveQuality::Variant> listed = reply->error() == QNetworkReply::NoError && status == 200
+        ? AdaptiveQuality::variantsOf(reply->readAll())
+        : QList<AdaptiveQuality::Variant>();
     if (listed.size() != tracks.size()) {
-        qCInfo(lcPlayer) << "master playlist not understood (status" << status << reply->errorString()
-                         << "," << listed.size() << "variants for" << tracks.size() << "tracks): no \"Auto\"";
+        qCInfo(lcPlayer) << "master playlist not understood (status" << status << reply->errorString() << ","
+                         << listed.size() << "variants for" << tracks.size() << "tracks): no \"Auto\"";
         return;
     }
     // By rising bitrate, each with its tracks; the height libmpv read wins over the playlist's.

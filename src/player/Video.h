@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "AdaptiveQuality.h"
@@ -198,8 +199,8 @@ private:
     QTimer *m_stall;        // runs while the item is under way and not paused; media time restarts it
 
     // "Auto" over a master playlist's variants, for the current item.
-    QByteArray m_url;      // of the current item
-    QByteArray m_referer;  // its Referer
+    QByteArray m_url;     // of the current item
+    QByteArray m_referer; // its Referer
     AdaptiveQuality m_auto;
     QList<Tracks> m_variantTracks; // per variant of m_auto, in its order
     QTimer *m_sampler;             // reads the line once a second while m_auto is active

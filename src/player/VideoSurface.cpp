@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "VideoSurface.h"
 
 #include "PlayerLog.h"
@@ -141,8 +142,8 @@ void VideoSurface::componentComplete()
     if (!engine)
         return; // made without QML: no controls
     QQmlComponent component(engine, QUrl(u"qrc:/Velmora/Player/VideoControls.qml"_s));
-    QObject *made = component.createWithInitialProperties({{u"surface"_s, QVariant::fromValue(this)}},
-                                                          qmlContext(this));
+    QObject *made =
+        component.createWithInitialProperties({{u"surface"_s, QVariant::fromValue(this)}}, qmlContext(this));
     auto *controls = qobject_cast<QQuickItem *>(made);
     if (!controls) {
         qCWarning(lcPlayer) << "no video controls:" << component.errorString();
@@ -183,6 +184,6 @@ void VideoSurface::Link::rendering(mpv_handle *player, bool on)
 {
     QMutexLocker locker(&m_lock);
     if (m_item)
-        QMetaObject::invokeMethod(m_item, [item = m_item, player, on] { item->onRendering(player, on); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_item, [item = m_item, player, on] { item->onRendering(player, on); }, Qt::QueuedConnection);
 }

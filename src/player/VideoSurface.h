@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "Video.h"
@@ -51,7 +52,7 @@ public:
     class Link
     {
     public:
-        explicit Link(VideoSurface *item) : m_item(item) {}
+        explicit Link(VideoSurface *item) : m_item(item) { }
         void unhook();
         // libmpv has a new frame to draw.
         void frameReady();

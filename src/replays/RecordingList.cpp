@@ -12,10 +12,14 @@ QVariant RecordingList::data(const QModelIndex &index, int role) const
         return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case TitleRole: return row.title;
-    case SubRole: return row.sub;
-    case WatchableRole: return row.watchable;
-    default: return {};
+    case TitleRole:
+        return row.title;
+    case SubRole:
+        return row.sub;
+    case WatchableRole:
+        return row.watchable;
+    default:
+        return {};
     }
 }
 

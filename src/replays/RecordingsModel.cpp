@@ -12,7 +12,9 @@
 using namespace Qt::StringLiterals;
 
 RecordingsModel::RecordingsModel(QObject *parent)
-    : QObject(parent), m_mine(new RecordingList(this)), m_recoverable(new RecordingList(this)),
+    : QObject(parent),
+      m_mine(new RecordingList(this)),
+      m_recoverable(new RecordingList(this)),
       m_slots(new RecordingList(this))
 {
 }

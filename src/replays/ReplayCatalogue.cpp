@@ -54,21 +54,29 @@ QVariant ReplayCatalogue::data(const QModelIndex &index, int role) const
         return {};
     const J &item = m_items.at(index.row());
     switch (role) {
-    case VidRole: return item[u"vid"].s();
-    case LabelRole: return item[u"label"].s();
-    case DetailRole: return detail(item);
-    case StatusRole: return status(item).first;
-    case ToneRole: return status(item).second;
-    case PlayableRole: return canPlay(item);
-    case ResumableRole: return ResumeStore::position(item[u"vid"].s()) > resumeAbove;
-    default: return {};
+    case VidRole:
+        return item[u"vid"].s();
+    case LabelRole:
+        return item[u"label"].s();
+    case DetailRole:
+        return detail(item);
+    case StatusRole:
+        return status(item).first;
+    case ToneRole:
+        return status(item).second;
+    case PlayableRole:
+        return canPlay(item);
+    case ResumableRole:
+        return ResumeStore::position(item[u"vid"].s()) > resumeAbove;
+    default:
+        return {};
     }
 }
 
 QHash<int, QByteArray> ReplayCatalogue::roleNames() const
 {
-    return {{VidRole, "vid"},       {LabelRole, "label"},       {DetailRole, "detail"},       {StatusRole, "status"},
-            {ToneRole, "tone"},     {PlayableRole, "playable"}, {ResumableRole, "resumable"}};
+    return {{VidRole, "vid"},   {LabelRole, "label"},       {DetailRole, "detail"},      {StatusRole, "status"},
+            {ToneRole, "tone"}, {PlayableRole, "playable"}, {ResumableRole, "resumable"}};
 }
 
 void ReplayCatalogue::showChips()

@@ -18,9 +18,9 @@ class ReplayCatalogue : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Rows *programmes READ programmes CONSTANT)             // key, label, current
-    Q_PROPERTY(Rows *months READ months CONSTANT)                     // the same; none below two months
-    Q_PROPERTY(QString allowance READ allowance NOTIFY loaded)        // empty without an allowance
+    Q_PROPERTY(Rows *programmes READ programmes CONSTANT)      // key, label, current
+    Q_PROPERTY(Rows *months READ months CONSTANT)              // the same; none below two months
+    Q_PROPERTY(QString allowance READ allowance NOTIFY loaded) // empty without an allowance
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(QString programme READ programme NOTIFY loaded)
     Q_PROPERTY(QString month READ month NOTIFY loaded)

@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qint64 countdownStepMs = 500;
-constexpr double seekStep = 3;       // a step of this much or more is a seek, not watching
-constexpr double resumeAbove = 5;    // stopping before this keeps nothing
+constexpr double seekStep = 3;    // a step of this much or more is a seek, not watching
+constexpr double resumeAbove = 5; // stopping before this keeps nothing
 constexpr qint64 longestWaitS = 86'400 * 365;
 constexpr qint64 mostAds = 100;
 
@@ -36,8 +36,7 @@ ReplayModel::ReplayModel(QObject *parent)
 {
 }
 
-ReplayModel::ReplayModel(const QString &vid, bool recording, QObject *parent)
-    : ReplayModel(parent)
+ReplayModel::ReplayModel(const QString &vid, bool recording, QObject *parent) : ReplayModel(parent)
 {
     m_vid = vid;
     m_recording = recording;

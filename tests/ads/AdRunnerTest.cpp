@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One ad break at a time against the development service's ad tags and media, with the real player
 // (no picture, no sound) and the program's clock stepped by hand for the start watchdog.
 
@@ -106,15 +107,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("skipLabel");
         QTest::addColumn<bool>("canSkip");
         QTest::newRow("alone") << 0 << QString() << 1 << 2.5 << u"Publicité · 13 s"_s << QString() << false;
-        QTest::newRow("first of three") << 0 << QString() << 3 << 2.5 << u"Publicité 1/3 · 13 s"_s << QString() << false;
+        QTest::newRow("first of three") << 0 << QString() << 3 << 2.5 << u"Publicité 1/3 · 13 s"_s << QString()
+                                        << false;
         QTest::newRow("last half second") << 0 << QString() << 1 << 14.5 << u"Publicité · 1 s"_s << QString() << false;
         QTest::newRow("past the end") << 0 << QString() << 1 << 20.0 << u"Publicité · 0 s"_s << QString() << false;
-        QTest::newRow("offset, early") << 0 << u"hms"_s << 1 << 0.1 << u"Publicité · 15 s"_s << u"Passer dans 5 s"_s << false;
-        QTest::newRow("offset, 4.2 s") << 0 << u"hms"_s << 1 << 4.2 << u"Publicité · 11 s"_s << u"Passer dans 1 s"_s << false;
+        QTest::newRow("offset, early") << 0 << u"hms"_s << 1 << 0.1 << u"Publicité · 15 s"_s << u"Passer dans 5 s"_s
+                                       << false;
+        QTest::newRow("offset, 4.2 s") << 0 << u"hms"_s << 1 << 4.2 << u"Publicité · 11 s"_s << u"Passer dans 1 s"_s
+                                       << false;
         QTest::newRow("offset reached") << 0 << u"hms"_s << 1 << 5.0 << u"Publicité · 10 s"_s << u"Passer ⏭"_s << true;
-        QTest::newRow("service delay first") << 3 << u"hms"_s << 1 << 0.5 << u"Publicité · 15 s"_s << u"Passer dans 3 s"_s << false;
-        QTest::newRow("service delay reached") << 3 << u"hms"_s << 1 << 3.0 << u"Publicité · 12 s"_s << u"Passer ⏭"_s << true;
-        QTest::newRow("service delay, no offset") << 8 << QString() << 1 << 1.0 << u"Publicité · 14 s"_s << u"Passer dans 7 s"_s << false;
+        QTest::newRow("service delay first")
+            << 3 << u"hms"_s << 1 << 0.5 << u"Publicité · 15 s"_s << u"Passer dans 3 s"_s << false;
+        QTest::newRow("service delay reached")
+            << 3 << u"hms"_s << 1 << 3.0 << u"Publicité · 12 s"_s << u"Passer ⏭"_s << true;
+        QTest::newRow("service delay, no offset")
+            << 8 << QString() << 1 << 1.0 << u"Publicité · 14 s"_s << u"Passer dans 7 s"_s << false;
     }
     void labels()
     {
@@ -140,8 +147,9 @@ private Q_SLOTS:
         QVERIFY(run);
         for (double t = 0.5; t <= 15; t += 0.5)
             run->progress(t);
-        QCOMPARE(pings(), (QStringList{u"i15:impression"_s, u"i15:creativeView"_s, u"i15:start"_s,
-                                       u"i15:firstQuartile"_s, u"i15:midpoint"_s, u"i15:thirdQuartile"_s}));
+        QCOMPARE(pings(),
+                 (QStringList{u"i15:impression"_s, u"i15:creativeView"_s, u"i15:start"_s, u"i15:firstQuartile"_s,
+                              u"i15:midpoint"_s, u"i15:thirdQuartile"_s}));
     }
 
     void skippingReportsAndMovesOn()

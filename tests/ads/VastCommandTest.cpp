@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `velmora vast` against the development service's ad tags.
 
 #include "TestService.h"
@@ -29,8 +30,9 @@ private Q_SLOTS:
         QVERIFY(r.out.endsWith("}\n"));
         QCOMPARE(r.out.count('\n'), 1);
         const QJsonObject ad = QJsonDocument::fromJson(r.out).object();
-        QCOMPARE(ad.keys(), QStringList({u"clickThrough"_s, u"clickTracking"_s, u"duration"_s, u"errors"_s,
-                                         u"impressions"_s, u"mediaUrl"_s, u"skipOffset"_s, u"tracking"_s}));
+        QCOMPARE(ad.keys(),
+                 QStringList({u"clickThrough"_s, u"clickTracking"_s, u"duration"_s, u"errors"_s, u"impressions"_s,
+                              u"mediaUrl"_s, u"skipOffset"_s, u"tracking"_s}));
         QCOMPARE(ad[u"mediaUrl"].toString(), QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
         QCOMPARE(ad[u"duration"].toDouble(), 15.0);
         QVERIFY(ad[u"skipOffset"].isNull());
@@ -48,7 +50,8 @@ private Q_SLOTS:
     {
         ProgramRun r = vast({u"--prefer-short"_s, t->origin() + u"/vast/pod"});
         QCOMPARE(r.exit, 0);
-        QCOMPARE(QJsonDocument::fromJson(r.out)[u"mediaUrl"].toString(), QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
+        QCOMPARE(QJsonDocument::fromJson(r.out)[u"mediaUrl"].toString(),
+                 QString(t->origin() + u"/media/ads/ad15_1280.mp4"));
         r = vast({t->origin() + u"/vast/inline?d=30&skip=pct"});
         QCOMPARE(QJsonDocument::fromJson(r.out)[u"skipOffset"].toDouble(), 7.5);
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vast against the development service's ad tags: whole chains, what each failure reports, and
 // what ad-server requests carry.
 
@@ -146,8 +147,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QStringList>("pings");
-        QTest::newRow("no ad after two wrappers") << u"/vast/wrapper?depth=2&to=empty"_s
-                                                  << QStringList({u"w2:303"_s, u"w1:303"_s});
+        QTest::newRow("no ad after two wrappers")
+            << u"/vast/wrapper?depth=2&to=empty"_s << QStringList({u"w2:303"_s, u"w1:303"_s});
         QTest::newRow("only VPAID") << u"/vast/wrapper?depth=1&to=vpaid"_s << QStringList({u"w1:303"_s});
         QTest::newRow("only WebM") << u"/vast/wrapper?depth=1&to=webm"_s << QStringList({u"w1:303"_s});
         QTest::newRow("no http media") << u"/vast/wrapper?depth=1&to=relative"_s
@@ -173,8 +174,8 @@ private Q_SLOTS:
         // Qt sends a request again once when a kept-alive connection closes before answering.
         QTest::newRow("connection dropped") << QList<Scripted>{Scripted::drop(), Scripted::drop()};
         QTest::newRow("silent past the time-out") << QList<Scripted>{Scripted::delay(AdSession::timeoutMs + 4000)};
-        QTest::newRow("body over 2 MiB")
-            << QList<Scripted>{Scripted::with(Reply::bytes(QByteArray(AdSession::maxBody + 1, ' '), "text/xml"))};
+        QTest::newRow("body over 2 MiB") << QList<Scripted>{
+            Scripted::with(Reply::bytes(QByteArray(AdSession::maxBody + 1, ' '), "text/xml"))};
         QTest::newRow("empty body") << QList<Scripted>{Scripted::with(Reply::bytes({}, "text/xml"))};
         QTest::newRow("only a byte-order mark")
             << QList<Scripted>{Scripted::with(Reply::bytes("\xEF\xBB\xBF", "text/xml"))};
@@ -207,7 +208,8 @@ private Q_SLOTS:
         service().script(u"/vast/inline"_s, {Scripted::with(Reply::bytes(Scripted::hugeJson(64 << 20), "text/xml"))});
         QNetworkReply *reply = AdSession::instance().get(at(u"/vast/inline"_s));
         qint64 most = 0;
-        connect(reply, &QNetworkReply::readyRead, reply, [reply, &most] { most = std::max(most, reply->bytesAvailable()); });
+        connect(reply, &QNetworkReply::readyRead, reply,
+                [reply, &most] { most = std::max(most, reply->bytesAvailable()); });
         QTRY_VERIFY(reply->isFinished());
         QVERIFY(!AdSession::answered(reply));
         QVERIFY2(most <= AdSession::maxBody + 1, qPrintable(QString::number(most)));
@@ -233,7 +235,8 @@ private Q_SLOTS:
         Vast::ping(QStringList{at(ping + u"?ev=start&ad=x")});
         QTRY_COMPARE(service().requests(ping).size(), 1);
         const QSet<QByteArray> allowed{"host", "user-agent", "connection", "accept-encoding", "accept-language"};
-        for (const RecordedRequest &r : {service().requests(u"/vast/inline"_s).first(), service().requests(ping).first()}) {
+        for (const RecordedRequest &r :
+             {service().requests(u"/vast/inline"_s).first(), service().requests(ping).first()}) {
             QCOMPARE(r.header("User-Agent"), Site::userAgent().toUtf8());
             for (const auto &[name, value] : r.headers)
                 QVERIFY2(allowed.contains(name.toLower()), QByteArray(name + ": " + value).constData());
@@ -245,9 +248,10 @@ private Q_SLOTS:
         const QByteArray inLine = QCoro::waitFor(Vast::get(at(u"/vast/inline"_s))).value();
         service().script(u"/vast/inline"_s,
                          {Scripted::with(Reply::bytes(inLine, "text/xml").withHeader("Set-Cookie", "uid=1; Path=/"))});
-        service().script(u"/vast/hop"_s, {Scripted::with(Reply::html({}, 302)
-                                                              .withHeader("Set-Cookie", "hop=1; Path=/")
-                                                              .withHeader("Location", "/vast/inline"))});
+        service().script(u"/vast/hop"_s,
+                         {Scripted::with(Reply::html({}, 302)
+                                             .withHeader("Set-Cookie", "hop=1; Path=/")
+                                             .withHeader("Location", "/vast/inline"))});
         QVERIFY(load(at(u"/vast/hop"_s)));
         QVERIFY(load(at(u"/vast/inline"_s)));
         Vast::ping(QStringList{at(ping)});
@@ -268,7 +272,8 @@ private Q_SLOTS:
             QCOMPARE(r.method, u"GET"_s);
         }
         QVERIFY(QRegularExpression(u"&t=\\d{4}-\\d\\d-\\d\\dT\\d\\d%3A\\d\\d%3A\\d\\dZ$"_s)
-                    .match(service().requests(ping).last().query).hasMatch());
+                    .match(service().requests(ping).last().query)
+                    .hasMatch());
         Vast::ping(QStringList{at(ping + u"?ev=start&ad=c&code=[ERRORCODE]")});
         QTRY_COMPARE(service().requests(ping).size(), 3);
         QCOMPARE(field(service().requests(ping).last(), u"code"_s), u"[ERRORCODE]"_s);
@@ -277,8 +282,8 @@ private Q_SLOTS:
     void onlyWebAddressesAreFetched()
     {
         Vast::ping(std::nullopt);
-        Vast::ping(QStringList{QString(), u"file:///etc/hosts"_s, u"ftp://127.0.0.1/x"_s, u"no address"_s,
-                               u"qrc:/x"_s, u"data:text/xml,<VAST/>"_s});
+        Vast::ping(QStringList{QString(), u"file:///etc/hosts"_s, u"ftp://127.0.0.1/x"_s, u"no address"_s, u"qrc:/x"_s,
+                               u"data:text/xml,<VAST/>"_s});
         QCOMPARE(AdSession::instance().pingsInFlight(), 0);
         for (const QString &tag : {u"file:///etc/hosts"_s, u"data:text/xml,<VAST/>"_s, u"//127.0.0.1/vast/inline"_s})
             QVERIFY(!load(tag));

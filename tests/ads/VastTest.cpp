@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How Vast reads documents: the rules of each step over small documents, and documents built to
 // make a regular-expression reader hang.
 
@@ -98,55 +99,57 @@ private Q_SLOTS:
         QTest::newRow("duration padded") << linear(u"<Duration>\n  00:00:20 \n</Duration>"_s) << true << none << a
                                          << 20.0 << none << QString();
         QTest::newRow("no duration") << linear({}) << true << none << a << 30.0 << none << QString();
-        QTest::newRow("duration unreadable") << linear(duration(u"15s"_s)) << true << none << a << 30.0 << none
-                                             << QString();
-        QTest::newRow("duration of 10^9 s") << linear(duration(u"277777:46:40"_s)) << true << none << a << 30.0
-                                            << none << QString();
-        QTest::newRow("duration just under 10^9 s") << linear(duration(u"277777:46:39"_s)) << true << none << a
-                                                    << 999999999.0 << none << QString();
+        QTest::newRow("duration unreadable")
+            << linear(duration(u"15s"_s)) << true << none << a << 30.0 << none << QString();
+        QTest::newRow("duration of 10^9 s")
+            << linear(duration(u"277777:46:40"_s)) << true << none << a << 30.0 << none << QString();
+        QTest::newRow("duration just under 10^9 s")
+            << linear(duration(u"277777:46:39"_s)) << true << none << a << 999999999.0 << none << QString();
 
         const QString twenty = duration(u"00:00:20"_s);
         const auto skip = [&](const QString &offset) { return linear(twenty, u" skipoffset=\"" + offset + u'"'); };
         QTest::newRow("skip 25% of 20 s") << skip(u"25%"_s) << true << none << a << 20.0 << QVariant(5.0) << QString();
-        QTest::newRow("skip 12.5% of 20 s") << skip(u"12.5%"_s) << true << none << a << 20.0 << QVariant(2.5)
-                                            << QString();
+        QTest::newRow("skip 12.5% of 20 s")
+            << skip(u"12.5%"_s) << true << none << a << 20.0 << QVariant(2.5) << QString();
         QTest::newRow("skip 00:00:05") << skip(u"00:00:05"_s) << true << none << a << 20.0 << QVariant(5.0)
                                        << QString();
-        QTest::newRow("skip 00:00:05.250") << skip(u"00:00:05.250"_s) << true << none << a << 20.0 << QVariant(5.25)
-                                           << QString();
+        QTest::newRow("skip 00:00:05.250")
+            << skip(u"00:00:05.250"_s) << true << none << a << 20.0 << QVariant(5.25) << QString();
         QTest::newRow("skip bare 5") << skip(u"5"_s) << true << none << a << 20.0 << none << QString();
-        QTest::newRow("skip unreadable percent") << skip(u"abc%"_s) << true << none << a << 20.0 << QVariant(0.0)
-                                                 << QString();
-        QTest::newRow("skip nan percent") << skip(u"nan%"_s) << true << none << a << 20.0 << QVariant(0.0)
-                                          << QString();
-        QTest::newRow("skip percent of the default 30 s") << linear({}, u" skipoffset='10%'"_s) << true << none << a
-                                                          << 30.0 << QVariant(3.0) << QString();
-        QTest::newRow("skipoffset on another element") << vast(inlineAd(u"a"_s, twenty + media).replace(u"<Creative>"_s, u"<Creative skipoffset=\"00:00:05\">"_s))
-                                                       << true << none << a << 20.0 << none << QString();
+        QTest::newRow("skip unreadable percent")
+            << skip(u"abc%"_s) << true << none << a << 20.0 << QVariant(0.0) << QString();
+        QTest::newRow("skip nan percent") << skip(u"nan%"_s) << true << none << a << 20.0 << QVariant(0.0) << QString();
+        QTest::newRow("skip percent of the default 30 s")
+            << linear({}, u" skipoffset='10%'"_s) << true << none << a << 30.0 << QVariant(3.0) << QString();
+        QTest::newRow("skipoffset on another element")
+            << vast(inlineAd(u"a"_s, twenty + media).replace(u"<Creative>"_s, u"<Creative skipoffset=\"00:00:05\">"_s))
+            << true << none << a << 20.0 << none << QString();
 
-        const QString click = u"<VideoClicks><ClickThrough><![CDATA[ https://shop.example/?a=1&amp;b=2 ]]></ClickThrough>"
-                              "<ClickThrough>https://second.example/</ClickThrough></VideoClicks>"_s;
-        QTest::newRow("first click-through, cleaned") << linear(click) << true << none << a << 30.0 << none
-                                                      << u"https://shop.example/?a=1&b=2"_s;
+        const QString click =
+            u"<VideoClicks><ClickThrough><![CDATA[ https://shop.example/?a=1&amp;b=2 ]]></ClickThrough>"
+            "<ClickThrough>https://second.example/</ClickThrough></VideoClicks>"_s;
+        QTest::newRow("first click-through, cleaned")
+            << linear(click) << true << none << a << 30.0 << none << u"https://shop.example/?a=1&b=2"_s;
 
-        QTest::newRow("wrapper") << vast(wrapperAd(u"w"_s, u"<VASTAdTagURI><![CDATA[ http://ads.example/next?x=1&amp;y=2 ]]></VASTAdTagURI>"_s))
+        QTest::newRow("wrapper") << vast(
+            wrapperAd(u"w"_s, u"<VASTAdTagURI><![CDATA[ http://ads.example/next?x=1&amp;y=2 ]]></VASTAdTagURI>"_s))
                                  << false << QVariant(u"http://ads.example/next?x=1&y=2"_s) << QString() << 30.0 << none
                                  << QString();
         QTest::newRow("wrapper without tag URI") << vast(wrapperAd(u"w"_s, u"<AdSystem>x</AdSystem>"_s)) << false
                                                  << none << QString() << 30.0 << none << QString();
-        QTest::newRow("wrapper with media files") << vast(wrapperAd(u"w"_s, media + u"<VASTAdTagURI>http://n.example/</VASTAdTagURI>"))
-                                                  << false << QVariant(u"http://n.example/"_s) << QString() << 30.0
-                                                  << none << QString();
+        QTest::newRow("wrapper with media files")
+            << vast(wrapperAd(u"w"_s, media + u"<VASTAdTagURI>http://n.example/</VASTAdTagURI>")) << false
+            << QVariant(u"http://n.example/"_s) << QString() << 30.0 << none << QString();
         QTest::newRow("not VAST") << u"<html><body>Maintenance</body></html>"_s << true << none << QString() << 30.0
                                   << none << QString();
         QTest::newRow("empty VAST") << u"<VAST version=\"3.0\"/>"_s << true << none << QString() << 30.0 << none
                                     << QString();
         QTest::newRow("no http URL") << vast(inlineAd(u"a"_s, twenty + mp4(1280, u"/ads/a.mp4"_s))) << true << none
                                      << QString() << 30.0 << none << QString();
-        QTest::newRow("tags in another case") << u"<vast><ad id=\"a\"><inline><linear SKIPOFFSET='00:00:02'><DURATION>00:00:10</DURATION>"
-                                                 "<MediaFile TYPE='VIDEO/MP4' WIDTH='640'>http://x.example/a.mp4</MediaFile></linear></inline></ad></vast>"_s
-                                              << true << none << u"http://x.example/a.mp4"_s << 10.0 << QVariant(2.0)
-                                              << QString();
+        QTest::newRow("tags in another case")
+            << u"<vast><ad id=\"a\"><inline><linear SKIPOFFSET='00:00:02'><DURATION>00:00:10</DURATION>"
+               "<MediaFile TYPE='VIDEO/MP4' WIDTH='640'>http://x.example/a.mp4</MediaFile></linear></inline></ad></vast>"_s
+            << true << none << u"http://x.example/a.mp4"_s << 10.0 << QVariant(2.0) << QString();
     }
     void parseReadsOneDocument()
     {
@@ -169,24 +172,29 @@ private Q_SLOTS:
 
     void parseGathersAddressesAcrossTheChain()
     {
-        const QString wrapper = vast(wrapperAd(u"w"_s, u"<Impression>http://w/imp</Impression><Error>http://w/err?c=[ERRORCODE]</Error>"
-                                                        "<Tracking event=\"start\">http://w/start</Tracking>"
-                                                        "<ClickTracking>http://w/click</ClickTracking>"
-                                                        "<VASTAdTagURI>http://next/</VASTAdTagURI>"_s));
-        const QString tracking = u"<TrackingEvents>"
-                                 "<Tracking event=\"start\">http://i/start1</Tracking>"
-                                 "<Tracking offset=\"00:00:05\" event='progress'> <![CDATA[http://i/p?a=1&amp;b=2]]> </Tracking>"
-                                 "<Tracking event=\"Start\">http://i/Start</Tracking>"
-                                 "<Tracking event=\"start\"></Tracking>"
-                                 "<Tracking\n  event = \"start\" >http://i/start2</Tracking>"
-                                 "<Tracking>http://i/no-event</Tracking>"
-                                 "</TrackingEvents>"_s;
-        const QString inLine = vast(inlineAd(u"i"_s, duration(u"00:00:15"_s) + tracking + mp4(1280, cdn + u"i.mp4")
-                                                          + u"<VideoClicks><ClickTracking>http://i/click</ClickTracking></VideoClicks>",
-                                             {},
-                                             u"<Impression id=\"1\">http://i/imp1</Impression><Impression/>"
-                                             "<Impression> </Impression><Impression>http://i/imp2</Impression>"
-                                             "<Error><![CDATA[http://i/err?c=[ERRORCODE]]]></Error>"_s));
+        const QString wrapper =
+            vast(wrapperAd(u"w"_s,
+                           u"<Impression>http://w/imp</Impression><Error>http://w/err?c=[ERRORCODE]</Error>"
+                           "<Tracking event=\"start\">http://w/start</Tracking>"
+                           "<ClickTracking>http://w/click</ClickTracking>"
+                           "<VASTAdTagURI>http://next/</VASTAdTagURI>"_s));
+        const QString tracking =
+            u"<TrackingEvents>"
+            "<Tracking event=\"start\">http://i/start1</Tracking>"
+            "<Tracking offset=\"00:00:05\" event='progress'> <![CDATA[http://i/p?a=1&amp;b=2]]> </Tracking>"
+            "<Tracking event=\"Start\">http://i/Start</Tracking>"
+            "<Tracking event=\"start\"></Tracking>"
+            "<Tracking\n  event = \"start\" >http://i/start2</Tracking>"
+            "<Tracking>http://i/no-event</Tracking>"
+            "</TrackingEvents>"_s;
+        const QString inLine =
+            vast(inlineAd(u"i"_s,
+                          duration(u"00:00:15"_s) + tracking + mp4(1280, cdn + u"i.mp4")
+                              + u"<VideoClicks><ClickTracking>http://i/click</ClickTracking></VideoClicks>",
+                          {},
+                          u"<Impression id=\"1\">http://i/imp1</Impression><Impression/>"
+                          "<Impression> </Impression><Impression>http://i/imp2</Impression>"
+                          "<Error><![CDATA[http://i/err?c=[ERRORCODE]]]></Error>"_s));
         VastAd ad;
         QVERIFY(!Vast::parse(wrapper, ad, false).done);
         QVERIFY(Vast::parse(inLine, ad, false).done);
@@ -224,12 +232,11 @@ private Q_SLOTS:
                     + timedAd(u"ok"_s, u"00:00:30"_s))
             << false << u"ok"_s;
         QTest::newRow("an MP4 without http URL still makes it usable")
-            << vast(inlineAd(u"rel"_s, mp4(1280, u"a.mp4"_s)) + timedAd(u"ok"_s, u"00:00:30"_s)) << false
-            << u"rel"_s;
-        QTest::newRow("no usable ad") << vast(inlineAd(u"webm"_s, mediaFile(u"type='video/webm'"_s, cdn)))
-                                      << false << QString();
-        QTest::newRow("AdSystem is not an Ad") << u"<AdSystem>x</AdSystem><Ad\nid=\"n\">"_s + inlineAd(u"i"_s, mp4(1, cdn)).mid(11)
-                                               << false << u"n"_s;
+            << vast(inlineAd(u"rel"_s, mp4(1280, u"a.mp4"_s)) + timedAd(u"ok"_s, u"00:00:30"_s)) << false << u"rel"_s;
+        QTest::newRow("no usable ad") << vast(inlineAd(u"webm"_s, mediaFile(u"type='video/webm'"_s, cdn))) << false
+                                      << QString();
+        QTest::newRow("AdSystem is not an Ad")
+            << u"<AdSystem>x</AdSystem><Ad\nid=\"n\">"_s + inlineAd(u"i"_s, mp4(1, cdn)).mid(11) << false << u"n"_s;
         QTest::newRow("an Ad ends at its first closing tag")
             << u"<Ad id=\"a\"><Ad id=\"b\"></Ad>" + mp4(640, cdn) + u"</Ad>" << false << QString();
     }
@@ -249,23 +256,24 @@ private Q_SLOTS:
         QTest::newRow("640, 1920, 1280") << mp4(640, at(640)) + mp4(1920, at(1920)) + mp4(1280, at(1280)) << at(1280);
         QTest::newRow("1000 and 1560 tie") << mp4(1000, at(1000)) + mp4(1560, at(1560)) << at(1000);
         QTest::newRow("1560 and 1000 tie") << mp4(1560, at(1560)) + mp4(1000, at(1000)) << at(1560);
-        QTest::newRow("no width counts as 0") << mp4(2600, at(2600)) + mediaFile(u"type=\"video/mp4\""_s, at(0))
-                                              << at(0);
+        QTest::newRow("no width counts as 0")
+            << mp4(2600, at(2600)) + mediaFile(u"type=\"video/mp4\""_s, at(0)) << at(0);
         QTest::newRow("VPAID never") << mediaFile(u"type='video/mp4' width='1280' apiFramework = 'VPAID'"_s, at(1))
-                                            + mp4(1920, at(1920))
-                                     << at(1920);
+                + mp4(1920, at(1920)) << at(1920);
         QTest::newRow("only VPAID") << mediaFile(u"apiFramework=\"VPAID\" type=\"video/mp4\" width=\"1280\""_s, at(1))
                                     << QString();
-        QTest::newRow("WebM passed over") << mediaFile(u"type=\"video/webm\" width=\"1280\""_s, at(1)) + mp4(640, at(640))
-                                          << at(640);
+        QTest::newRow("WebM passed over")
+            << mediaFile(u"type=\"video/webm\" width=\"1280\""_s, at(1)) + mp4(640, at(640)) << at(640);
         QTest::newRow("only WebM") << mediaFile(u"type=\"video/webm\" width=\"1280\""_s, at(1)) << QString();
-        QTest::newRow("JavaScript passed over") << mediaFile(u"type=\"application/javascript\" width=\"1280\""_s, at(1))
-                                                << QString();
-        QTest::newRow("CDATA, spaces, entity") << mp4(1280, u"\n  <![CDATA[  http://cdn.example/a.mp4?x=1&amp;y=2 ]]>\n"_s)
-                                               << u"http://cdn.example/a.mp4?x=1&y=2"_s;
-        QTest::newRow("upper-case scheme") << mp4(1280, u"HTTPS://CDN.example/A.mp4"_s) << u"HTTPS://CDN.example/A.mp4"_s;
-        QTest::newRow("scheme that only begins with http") << mp4(1280, u"httpfoo://cdn.example/a.mp4"_s) + mp4(300, at(300))
-                                                           << at(300);
+        QTest::newRow("JavaScript passed over")
+            << mediaFile(u"type=\"application/javascript\" width=\"1280\""_s, at(1)) << QString();
+        QTest::newRow("CDATA, spaces, entity")
+            << mp4(1280, u"\n  <![CDATA[  http://cdn.example/a.mp4?x=1&amp;y=2 ]]>\n"_s)
+            << u"http://cdn.example/a.mp4?x=1&y=2"_s;
+        QTest::newRow("upper-case scheme")
+            << mp4(1280, u"HTTPS://CDN.example/A.mp4"_s) << u"HTTPS://CDN.example/A.mp4"_s;
+        QTest::newRow("scheme that only begins with http")
+            << mp4(1280, u"httpfoo://cdn.example/a.mp4"_s) + mp4(300, at(300)) << at(300);
         QTest::newRow("http without a host") << mp4(1280, u"http:/a.mp4"_s) << QString();
         QTest::newRow("relative URL passed over") << mp4(1280, u"/ads/a.mp4"_s) + mp4(300, at(300)) << at(300);
         QTest::newRow("lower-case tag keeps its URL unread")
@@ -287,8 +295,8 @@ private Q_SLOTS:
             << u"<Impression id=\"1\">a</Impression><Impression/><Impression></Impression><Impression>"
                "<![CDATA[ b ]]></Impression><Impression\tid='x'>c</Impression>"_s
             << QStringList({u"a"_s, u"b"_s, u"c"_s});
-        QTest::newRow("other names and cases") << u"<ImpressionX>no</ImpressionX><IMPRESSION>yes</impression>"_s
-                                               << QStringList({u"yes"_s});
+        QTest::newRow("other names and cases")
+            << u"<ImpressionX>no</ImpressionX><IMPRESSION>yes</impression>"_s << QStringList({u"yes"_s});
         QTest::newRow("content up to the first closing tag")
             << u"<Impression>a<Impression>b</Impression>c</Impression>"_s << QStringList({u"a<Impression>b"_s});
         QTest::newRow("unclosed") << u"<Impression>a<Impression>b"_s << QStringList();
@@ -389,13 +397,36 @@ private Q_SLOTS:
     // over random tag soup this must find exactly what a plain global search of them finds.
     void elementsAreFoundAsAPlainSearchFindsThem()
     {
-        const QStringList pieces{u"<Impression"_s, u"<Impression>"_s, u"</Impression>"_s, u"</IMPRESSION>"_s,
-                                 u"<Tracking "_s, u"<Tracking>"_s, u"</Tracking>"_s, u"<tracking\n"_s,
-                                 u"<MediaFile "_s, u"<MediaFile>"_s, u"</MediaFile>"_s,
-                                 u"event='a'"_s, u"event=\"b\""_s, u"event = '"_s, u"EVENT="_s, u"x"_s,
-                                 u"'"_s, u"\""_s, u">"_s, u"<"_s, u" "_s, u"  "_s, u"\t"_s, u"&amp;"_s,
-                                 u"<![CDATA["_s, u"]]>"_s, u"<ImpressionX>"_s, u"/"_s};
-        const auto caseless = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+        const QStringList pieces{u"<Impression"_s,
+                                 u"<Impression>"_s,
+                                 u"</Impression>"_s,
+                                 u"</IMPRESSION>"_s,
+                                 u"<Tracking "_s,
+                                 u"<Tracking>"_s,
+                                 u"</Tracking>"_s,
+                                 u"<tracking\n"_s,
+                                 u"<MediaFile "_s,
+                                 u"<MediaFile>"_s,
+                                 u"</MediaFile>"_s,
+                                 u"event='a'"_s,
+                                 u"event=\"b\""_s,
+                                 u"event = '"_s,
+                                 u"EVENT="_s,
+                                 u"x"_s,
+                                 u"'"_s,
+                                 u"\""_s,
+                                 u">"_s,
+                                 u"<"_s,
+                                 u" "_s,
+                                 u"  "_s,
+                                 u"\t"_s,
+                                 u"&amp;"_s,
+                                 u"<![CDATA["_s,
+                                 u"]]>"_s,
+                                 u"<ImpressionX>"_s,
+                                 u"/"_s};
+        const auto caseless =
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
         const QRegularExpression impression(u"<Impression(?:\\s[^>]*)?>(.*?)</Impression>"_s, caseless);
         const QRegularExpression tracking(
             u"<Tracking\\s+[^>]*event\\s*=\\s*[\"']([^\"']+)[\"'][^>]*>(.*?)</Tracking>"_s, caseless);

@@ -90,13 +90,15 @@ class AccessibleNamesTest : public QObject
     {
         Walk last = walkWindow();
         int same = 0;
-        QTest::qWaitFor([&] {
-            const Walk now = walkWindow();
-            same = now.controls == last.controls && !now.controls.isEmpty() ? same + 1 : 0;
-            last = now;
-            QTest::qWait(50);
-            return same >= 5;
-        }, 15'000);
+        QTest::qWaitFor(
+            [&] {
+                const Walk now = walkWindow();
+                same = now.controls == last.controls && !now.controls.isEmpty() ? same + 1 : 0;
+                last = now;
+                QTest::qWait(50);
+                return same >= 5;
+            },
+            15'000);
         return last;
     }
 
@@ -145,9 +147,10 @@ private Q_SLOTS:
     {
         const Walk found = walkWindow();
         for (const Page::Value page : Page::all())
-            QVERIFY2(found.controls.filter(u"page"_s + QString::number(page) + u" \""_s + Page::label(page) + u'"').size()
-                         == 1,
-                     qPrintable(found.controls.join(u'\n')));
+            QVERIFY2(
+                found.controls.filter(u"page"_s + QString::number(page) + u" \""_s + Page::label(page) + u'"').size()
+                    == 1,
+                qPrintable(found.controls.join(u'\n')));
     }
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestService.h"
 
 #include <QTemporaryDir>
@@ -90,7 +91,8 @@ private Q_SLOTS:
     void socialPostsCarryTheToken()
     {
         api({u"/_dev/signin"_s});
-        const ProgramRun r = api({u"/sys/friends.php"_s, u"--social"_s, u"--form"_s, u"a=add"_s, u"--form"_s, u"to=Lou"_s});
+        const ProgramRun r =
+            api({u"/sys/friends.php"_s, u"--social"_s, u"--form"_s, u"a=add"_s, u"--form"_s, u"to=Lou"_s});
         QCOMPARE(r.exit, 0);
         QVERIFY(r.out.contains("Demande envoy"));
         QVERIFY(service().requests().last().body.startsWith("csrf="));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
 #include "Site.h"
 #include "TestService.h"
@@ -27,10 +28,7 @@ class AppStateTest : public QObject
     std::unique_ptr<TestService> t;
 
     DevService &service() { return t->service(); }
-    void noAnswers(const QString &path)
-    {
-        service().script(path, {Scripted::drop()});
-    }
+    void noAnswers(const QString &path) { service().script(path, {Scripted::drop()}); }
     // The start-up task ends with the manifest check.
     static void startedUp(AppState &app, DevService &service)
     {
@@ -125,7 +123,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, user);
         QFETCH(bool, vip);
-        service().script(me, {Scripted::with(Reply::bytes("{\"logged\":true,\"user\":" + user + "}", "application/json"))});
+        service().script(me,
+                         {Scripted::with(Reply::bytes("{\"logged\":true,\"user\":" + user + "}", "application/json"))});
         AppState app(nullptr);
         QTRY_VERIFY(app.hasMe());
         QCOMPARE(app.vip(), vip);
@@ -140,7 +139,8 @@ private Q_SLOTS:
         free.pseudo = u"Léa"_s;
         free.avatar = u"/a.png"_s;
         free.staff = true;
-        QTest::newRow("free member") << QByteArray(R"({"pseudo":"Léa","avatar":"/a.png","staff":"1","vip":{"active":false}})")
+        QTest::newRow("free member") << QByteArray(
+            R"({"pseudo":"Léa","avatar":"/a.png","staff":"1","vip":{"active":false}})")
                                      << free;
         Member until;
         until.pseudo = u"v"_s;
@@ -148,17 +148,19 @@ private Q_SLOTS:
         until.vipLabel = u"Or"_s;
         until.vipUntil = QDateTime::fromSecsSinceEpoch(1767225600);
         QTest::newRow("VIP+ until a date")
-            << QByteArray(R"({"pseudo":"v","vip":{"active":1,"label":"Or","until":1767225600},"vip_plus":true})") << until;
+            << QByteArray(R"({"pseudo":"v","vip":{"active":1,"label":"Or","until":1767225600},"vip_plus":true})")
+            << until;
         Member permanent;
         permanent.vip = permanent.vipPermanent = true;
-        QTest::newRow("permanent, no date") << QByteArray(R"({"vip":{"active":true,"permanent":true,"until":0}})")
-                                            << permanent;
+        QTest::newRow("permanent, no date")
+            << QByteArray(R"({"vip":{"active":true,"permanent":true,"until":0}})") << permanent;
     }
     void userReadsAsAMember()
     {
         QFETCH(QByteArray, user);
         QFETCH(Member, member);
-        service().script(me, {Scripted::with(Reply::bytes("{\"logged\":true,\"user\":" + user + "}", "application/json"))});
+        service().script(me,
+                         {Scripted::with(Reply::bytes("{\"logged\":true,\"user\":" + user + "}", "application/json"))});
         AppState app(nullptr);
         QTRY_VERIFY(app.hasMe());
         QCOMPARE(app.property("user").value<Member>(), member);

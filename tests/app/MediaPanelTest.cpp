@@ -227,8 +227,9 @@ private Q_SLOTS:
         int raised = 0;
         {
             MediaPanel second(other, [&raised] { ++raised; });
-            QCOMPARE(second.serviceName(), u"org.mpris.MediaPlayer2.velmora.instance"_s
-                                               + QString::number(QCoreApplication::applicationPid()));
+            QCOMPARE(second.serviceName(),
+                     u"org.mpris.MediaPlayer2.velmora.instance"_s
+                         + QString::number(QCoreApplication::applicationPid()));
             QCOMPARE(ask(u"org.mpris.MediaPlayer2"_s, u"Raise"_s, {}, second.serviceName()).type(),
                      QDBusMessage::ReplyMessage);
             QCOMPARE(raised, 1);

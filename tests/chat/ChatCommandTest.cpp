@@ -27,8 +27,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         t = std::make_unique<TestService>();
-        QCOMPARE(TestService::runProgram({u"api"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(),
-                                          u"/_dev/signin"_s})
+        QCOMPARE(TestService::runProgram(
+                     {u"api"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(), u"/_dev/signin"_s})
                      .exit,
                  0);
     }

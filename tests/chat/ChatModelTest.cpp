@@ -236,28 +236,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("online");
         QTest::addColumn<qint64>("since");
         const QString m5 = uR"({"ev":"msg","msg":{"id":5,"message":"a"}})"_s;
-        QTest::newRow("socket then fetch") << u"pub"_s << QStringList{m5, u"add:[{\"id\":5},{\"id\":6}]"_s}
-                                           << QList<qint64>{5, 6} << QString() << 6LL;
-        QTest::newRow("fetch then socket, lower id") << u"pub"_s
-            << QStringList{u"add:[{\"id\":9}]"_s, m5, m5} << QList<qint64>{9, 5} << QString() << 9LL;
+        QTest::newRow("socket then fetch")
+            << u"pub"_s << QStringList{m5, u"add:[{\"id\":5},{\"id\":6}]"_s} << QList<qint64>{5, 6} << QString() << 6LL;
+        QTest::newRow("fetch then socket, lower id")
+            << u"pub"_s << QStringList{u"add:[{\"id\":9}]"_s, m5, m5} << QList<qint64>{9, 5} << QString() << 9LL;
         QTest::newRow("two without id") << u"pub"_s << QStringList{u"add:[{\"message\":\"a\"},{\"message\":\"b\"}]"_s}
                                         << QList<qint64>{0} << QString() << 0LL;
-        QTest::newRow("del") << u"pub"_s << QStringList{u"add:[{\"id\":1},{\"id\":2},{\"id\":3}]"_s,
-                                                        uR"({"ev":"del","id":2})"_s, uR"({"ev":"del","id":"3"})"_s,
-                                                        uR"({"ev":"del","id":44})"_s}
+        QTest::newRow("del") << u"pub"_s
+                             << QStringList{u"add:[{\"id\":1},{\"id\":2},{\"id\":3}]"_s, uR"({"ev":"del","id":2})"_s,
+                                            uR"({"ev":"del","id":"3"})"_s, uR"({"ev":"del","id":44})"_s}
                              << QList<qint64>{1} << QString() << 3LL;
-        QTest::newRow("n on pub") << u"pub"_s << QStringList{uR"({"ev":"n","pub":12,"vip":3})"_s}
-                                  << QList<qint64>{} << u"👥 12"_s << 0LL;
+        QTest::newRow("n on pub") << u"pub"_s << QStringList{uR"({"ev":"n","pub":12,"vip":3})"_s} << QList<qint64>{}
+                                  << u"👥 12"_s << 0LL;
         QTest::newRow("n on vipplus") << u"vipplus"_s << QStringList{uR"({"ev":"n","pub":12,"vipplus":4.9})"_s}
                                       << QList<qint64>{} << u"👥 4"_s << 0LL;
-        QTest::newRow("n without the channel") << u"vip"_s << QStringList{uR"({"ev":"n","pub":12})"_s}
-                                               << QList<qint64>{} << QString() << 0LL;
+        QTest::newRow("n without the channel")
+            << u"vip"_s << QStringList{uR"({"ev":"n","pub":12})"_s} << QList<qint64>{} << QString() << 0LL;
         QTest::newRow("n on another room") << u"maison"_s << QStringList{uR"({"ev":"n","pub":12,"maison":5})"_s}
                                            << QList<qint64>{} << QString() << 0LL;
         QTest::newRow("unknown and malformed") << u"pub"_s
-            << QStringList{uR"({"ev":"zzz","msg":{"id":1}})"_s, uR"({"msg":{"id":2}})"_s, u"null"_s,
-                           uR"({"ev":"msg"})"_s, uR"({"ev":"msg","msg":"x"})"_s, u"[1]"_s}
-            << QList<qint64>{} << QString() << 0LL;
+                                               << QStringList{uR"({"ev":"zzz","msg":{"id":1}})"_s,
+                                                              uR"({"msg":{"id":2}})"_s,
+                                                              u"null"_s,
+                                                              uR"({"ev":"msg"})"_s,
+                                                              uR"({"ev":"msg","msg":"x"})"_s,
+                                                              u"[1]"_s}
+                                               << QList<qint64>{} << QString() << 0LL;
     }
     void frames()
     {
@@ -381,7 +385,8 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("keys");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("requests"); // the action's, and the fetch after it
-        QTest::newRow("send") << u"send"_s << QJsonObject{{u"message"_s, u"salut"_s}, {u"reply_to"_s, 3}} << QString() << 2;
+        QTest::newRow("send") << u"send"_s << QJsonObject{{u"message"_s, u"salut"_s}, {u"reply_to"_s, 3}} << QString()
+                              << 2;
         QTest::newRow("send refused") << u"send"_s << QJsonObject{{u"message"_s, u" "_s}, {u"reply_to"_s, 0}}
                                       << u"Message non envoyé : Message vide."_s << 1;
         QTest::newRow("command") << u"command"_s << QJsonObject{{u"message"_s, u"/hype"_s}, {u"reply_to"_s, 0}}
@@ -392,7 +397,8 @@ private Q_SLOTS:
         QTest::newRow("vote") << u"poll_vote"_s << QJsonObject{{u"opt"_s, 1}} << QString() << 1;
         QTest::newRow("vote refused") << u"poll_vote"_s << QJsonObject{{u"opt"_s, 9}} << u"Option inconnue."_s << 1;
         QTest::newRow("react") << u"react"_s << QJsonObject{{u"msg_id"_s, 2}, {u"emoji"_s, u"🔥"_s}} << QString() << 2;
-        QTest::newRow("draw") << u"vipcode"_s << QJsonObject{{u"code"_s, u"VIP-3F2A9C"_s}} << u"🎁 Tu participes !"_s << 1;
+        QTest::newRow("draw") << u"vipcode"_s << QJsonObject{{u"code"_s, u"VIP-3F2A9C"_s}} << u"🎁 Tu participes !"_s
+                              << 1;
         QTest::newRow("draw refused") << u"vipcode"_s << QJsonObject{{u"code"_s, u"VIP-000000"_s}}
                                       << u"Code invalide ou concours terminé."_s << 1;
         QTest::newRow("report") << u"report"_s
@@ -491,8 +497,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("emojis");
         QTest::addColumn<qint64>("maxLen");
         const QStringList defaults{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
-        QTest::newRow("only bad entries") << QByteArray(R"({"maxlen":"x","emojis":{"mine":["","abcdefghijkl"]}})")
-                                          << defaults << 200LL;
+        QTest::newRow("only bad entries")
+            << QByteArray(R"({"maxlen":"x","emojis":{"mine":["","abcdefghijkl"]}})") << defaults << 200LL;
         QTest::newRow("11 clusters kept") << QByteArray(R"({"maxlen":80,"emojis":{"mine":["abcdefghijk","",7]}})")
                                           << QStringList{u"abcdefghijk"_s, u"7"_s} << 80LL;
     }

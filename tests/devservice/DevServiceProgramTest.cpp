@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -20,8 +21,7 @@ private Q_SLOTS:
         QTRY_VERIFY(program.canReadLine());
         const QString line = QString::fromUtf8(program.readLine());
         const QRegularExpressionMatch match =
-            QRegularExpression(u"^velmora-devservice listening on (http://127\\.0\\.0\\.1:[1-9]\\d*)\n$"_s)
-                .match(line);
+            QRegularExpression(u"^velmora-devservice listening on (http://127\\.0\\.0\\.1:[1-9]\\d*)\n$"_s).match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
 
         QNetworkAccessManager net;

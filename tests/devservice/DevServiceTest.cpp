@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DevService.h"
 
 #include <QElapsedTimer>
@@ -119,8 +120,7 @@ private Q_SLOTS:
         QCOMPARE(all[1].body, "a=add&to=Zo%C3%A9");
         QCOMPARE(m_service->requests(friends).size(), 1);
 
-        const QJsonArray listed =
-            QJsonDocument::fromJson(get(u"/_dev/requests?path=/sys/friends.php"_s).body).array();
+        const QJsonArray listed = QJsonDocument::fromJson(get(u"/_dev/requests?path=/sys/friends.php"_s).body).array();
         QCOMPARE(listed.size(), 1);
         const QJsonObject post = listed[0].toObject();
         QCOMPARE(post[u"method"], u"POST"_s);
@@ -139,15 +139,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("type");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("location");
-        QTest::newRow("status and HTML") << QByteArray(R"({"status":500,"html":"<p>x</p>"})") << 500
-                                         << htmlType << QByteArray("<p>x</p>") << QByteArray();
-        QTest::newRow("JSON refusal")
-            << QByteArray(R"({"status":200,"json":{"ok":false,"error":"csrf"}})") << 200 << jsonType
-            << QByteArray(R"({"error":"csrf","ok":false})") << QByteArray();
-        QTest::newRow("JSON array") << QByteArray(R"({"json":[1,"é"]})") << 200 << jsonType
-                                    << QByteArray(R"([1,"é"])") << QByteArray();
-        QTest::newRow("redirect") << QByteArray(R"({"status":302,"location":"/somewhere.html"})") << 302
-                                  << htmlType << QByteArray() << QByteArray("/somewhere.html");
+        QTest::newRow("status and HTML") << QByteArray(R"({"status":500,"html":"<p>x</p>"})") << 500 << htmlType
+                                         << QByteArray("<p>x</p>") << QByteArray();
+        QTest::newRow("JSON refusal") << QByteArray(R"({"status":200,"json":{"ok":false,"error":"csrf"}})") << 200
+                                      << jsonType << QByteArray(R"({"error":"csrf","ok":false})") << QByteArray();
+        QTest::newRow("JSON array") << QByteArray(R"({"json":[1,"é"]})") << 200 << jsonType << QByteArray(R"([1,"é"])")
+                                    << QByteArray();
+        QTest::newRow("redirect") << QByteArray(R"({"status":302,"location":"/somewhere.html"})") << 302 << htmlType
+                                  << QByteArray() << QByteArray("/somewhere.html");
         QTest::newRow("bare body") << QByteArray(R"({"body":"pas du JSON","type":"text/plain"})") << 200
                                    << QByteArray("text/plain") << QByteArray("pas du JSON") << QByteArray();
         QTest::newRow("body without type")
@@ -175,14 +174,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArrayList>("scripts");
         QTest::addColumn<QList<int>>("statuses");
-        QTest::newRow("in order") << QByteArrayList{R"([{"status":500},{"status":404}])"}
-                                  << QList<int>{500, 404, 200};
+        QTest::newRow("in order") << QByteArrayList{R"([{"status":500},{"status":404}])"} << QList<int>{500, 404, 200};
         QTest::newRow("count repeats") << QByteArrayList{R"([{"status":503,"count":2},{"status":429}])"}
                                        << QList<int>{503, 503, 429, 200};
         QTest::newRow("later script replaces")
             << QByteArrayList{R"([{"status":500,"count":3}])", R"([{"status":502}])"} << QList<int>{502, 200};
-        QTest::newRow("empty script ends it")
-            << QByteArrayList{R"([{"status":500}])", "[]"} << QList<int>{200};
+        QTest::newRow("empty script ends it") << QByteArrayList{R"([{"status":500}])", "[]"} << QList<int>{200};
     }
     void scriptsAreQueues()
     {
@@ -288,8 +285,8 @@ private Q_SLOTS:
     void scriptsThroughCpp()
     {
         m_service->script(me,
-                          {Scripted::with(Reply::html(u"<b>panne</b>"_s, 502)), Scripted::delay(50),
-                           Scripted::drop(), Scripted::drop()});
+                          {Scripted::with(Reply::html(u"<b>panne</b>"_s, 502)), Scripted::delay(50), Scripted::drop(),
+                           Scripted::drop()});
         const Seen failed = get(me);
         QCOMPARE(failed.status, 502);
         QCOMPARE(failed.body, "<b>panne</b>");
@@ -308,12 +305,11 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray(R"({"path":)") << u"bad_json"_s << u"offset"_s;
         QTest::newRow("array") << QByteArray("[]") << badScript << u"JSON object"_s;
         QTest::newRow("no path") << QByteArray(R"({"answers":[]})") << badScript << u"\"path\""_s;
-        QTest::newRow("path with query") << QByteArray(R"({"path":"/api/v1/me.php?x=1","answers":[]})")
-                                         << badScript << u"without query"_s;
-        QTest::newRow("control path")
-            << QByteArray(R"({"path":"/_dev/reset","answers":[]})") << badScript << u"\"path\""_s;
-        QTest::newRow("no answers") << QByteArray(R"({"path":"/api/v1/me.php"})") << badScript
-                                    << u"\"answers\""_s;
+        QTest::newRow("path with query") << QByteArray(R"({"path":"/api/v1/me.php?x=1","answers":[]})") << badScript
+                                         << u"without query"_s;
+        QTest::newRow("control path") << QByteArray(R"({"path":"/_dev/reset","answers":[]})") << badScript
+                                      << u"\"path\""_s;
+        QTest::newRow("no answers") << QByteArray(R"({"path":"/api/v1/me.php"})") << badScript << u"\"answers\""_s;
         const auto entry = [](const char *answer) -> QByteArray {
             return QByteArray(R"({"path":"/api/v1/me.php","answers":[{"status":500},)") + answer + "]}";
         };
@@ -327,8 +323,7 @@ private Q_SLOTS:
         QTest::newRow("json scalar") << entry(R"({"json":3})") << badScript << u"object or an array"_s;
         QTest::newRow("two bodies") << entry(R"({"html":"","json":{}})") << badScript << u"only one"_s;
         QTest::newRow("type alone") << entry(R"({"html":"","type":"a/b"})") << badScript << u"\"type\""_s;
-        QTest::newRow("drop with answer")
-            << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_s;
+        QTest::newRow("drop with answer") << entry(R"({"drop":true,"status":500})") << badScript << u"dropped"_s;
         QTest::newRow("drip without answer") << entry(R"({"drip_ms":5})") << badScript << u"shape an answer"_s;
         QTest::newRow("size and json") << entry(R"({"size":5,"json":{}})") << badScript << u"only one"_s;
     }
@@ -386,9 +381,8 @@ private Q_SLOTS:
         QTest::newRow("ended session") << QByteArray("new") << true << signedOut;
         QTest::newRow("live session")
             << QByteArray("new") << false
-            << object(
-                   R"({"ok":true,"logged":true,"user":{"id":1,"pseudo":"demo","avatar":"/avatars/demo.png",)"
-                   R"("staff":false,"vip":{"active":false},"vip_plus":false}})");
+            << object(R"({"ok":true,"logged":true,"user":{"id":1,"pseudo":"demo","avatar":"/avatars/demo.png",)"
+                      R"("staff":false,"vip":{"active":false},"vip_plus":false}})");
     }
     void meTellsWhoIsSignedIn()
     {
@@ -408,15 +402,14 @@ private Q_SLOTS:
     {
         const Seen signedOut = get(friends);
         QCOMPARE(signedOut.status, 401);
-        QCOMPARE(signedOut.json(),
-                 object(R"({"ok":false,"error":"login","message":"Connecte-toi pour continuer."})"));
+        QCOMPARE(signedOut.json(), object(R"({"ok":false,"error":"login","message":"Connecte-toi pour continuer."})"));
         QCOMPARE(post(friends, "a=add&to=x").status, 401);
 
         const QByteArray session = signIn();
-        QJsonObject expected = object(
-            R"({"ok":true,"count":2,"limit":100,"in":[{"id":"7","name":"Lou","avatar":"/avatars/lou.png"}],)"
-            R"("friends":[{"name":"Max","avatar":"/avatars/max.png","online":true},)"
-            R"({"name":"Zoé","avatar":"","online":false}]})");
+        QJsonObject expected =
+            object(R"({"ok":true,"count":2,"limit":100,"in":[{"id":"7","name":"Lou","avatar":"/avatars/lou.png"}],)"
+                   R"("friends":[{"name":"Max","avatar":"/avatars/max.png","online":true},)"
+                   R"({"name":"Zoé","avatar":"","online":false}]})");
         expected.insert(u"csrf"_s, m_service->sessions().csrf(session));
         const Seen list = get(friends);
         QCOMPARE(list.type, jsonType);
@@ -435,27 +428,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         const auto ok = [](const QString &msg) { return QJsonObject{{u"ok"_s, true}, {u"msg"_s, msg}}; };
         const QJsonObject csrf = object(R"({"ok":false,"error":"csrf"})");
-        QTest::newRow("add, percent-encoded")
-            << QByteArray("csrf={csrf}&a=add&to=Zo%C3%A9%20B%26C") << formType << 200
-            << ok(u"Demande envoyée à Zoé B&C."_s) << 1 << 2;
-        QTest::newRow("add, raw UTF-8 and plus") << QByteArray("csrf={csrf}&a=add&to=Zoé+B") << formType
-                                                 << 200 << ok(u"Demande envoyée à Zoé B."_s) << 1 << 2;
+        QTest::newRow("add, percent-encoded") << QByteArray("csrf={csrf}&a=add&to=Zo%C3%A9%20B%26C") << formType << 200
+                                              << ok(u"Demande envoyée à Zoé B&C."_s) << 1 << 2;
+        QTest::newRow("add, raw UTF-8 and plus") << QByteArray("csrf={csrf}&a=add&to=Zoé+B") << formType << 200
+                                                 << ok(u"Demande envoyée à Zoé B."_s) << 1 << 2;
         QTest::newRow("accept") << QByteArray("csrf={csrf}&a=accept&uid=7") << formType << 200
                                 << ok(u"Lou fait maintenant partie de tes amis."_s) << 0 << 3;
         QTest::newRow("decline") << QByteArray("csrf={csrf}&a=decline&uid=7") << formType << 200
                                  << ok(u"Demande de Lou refusée."_s) << 0 << 2;
-        QTest::newRow("unknown request") << QByteArray("csrf={csrf}&a=accept&uid=8") << formType << 404
-                                         << object("{\"ok\":false,\"error\":\"not_found\",\"message\":\"Cette demande n'existe plus.\"}")
-                                         << 1 << 2;
+        QTest::newRow("unknown request")
+            << QByteArray("csrf={csrf}&a=accept&uid=8") << formType << 404
+            << object("{\"ok\":false,\"error\":\"not_found\",\"message\":\"Cette demande n'existe plus.\"}") << 1 << 2;
         QTest::newRow("unknown action") << QByteArray("csrf={csrf}&a=poke&uid=7") << formType << 400
                                         << object(R"({"ok":false,"error":"bad_action"})") << 1 << 2;
         QTest::newRow("no csrf") << QByteArray("a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
-        QTest::newRow("wrong csrf") << QByteArray("csrf=nope&a=accept&uid=7") << formType << 403 << csrf << 1
-                                    << 2;
-        QTest::newRow("rotated csrf")
-            << QByteArray("csrf={stale}&a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
-        QTest::newRow("not a form") << QByteArray("csrf={csrf}&a=accept&uid=7") << QByteArray("text/plain")
-                                    << 403 << csrf << 1 << 2;
+        QTest::newRow("wrong csrf") << QByteArray("csrf=nope&a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
+        QTest::newRow("rotated csrf") << QByteArray("csrf={stale}&a=accept&uid=7") << formType << 403 << csrf << 1 << 2;
+        QTest::newRow("not a form") << QByteArray("csrf={csrf}&a=accept&uid=7") << QByteArray("text/plain") << 403
+                                    << csrf << 1 << 2;
     }
     void friendsActions()
     {
@@ -511,12 +501,12 @@ private Q_SLOTS:
         QTest::newRow("wrong password") << login << QByteArray("pseudo=demo&password=x") << 200 << QByteArray()
                                         << false;
         QTest::newRow("redirect to another host refused")
-            << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_s << QByteArray("pseudo=demo&password=demo")
-            << 302 << QByteArray("/account/") << true;
-        QTest::newRow("sign-up leads home") << u"/register.php"_s << QByteArray("pseudo=x&password=y") << 302
-                                            << QByteArray("/") << true;
-        QTest::newRow("account needs a session") << u"/account/"_s << QByteArray() << 302
-                                                 << QByteArray("/login.php?redirect=%2Faccount%2F") << false;
+            << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_s << QByteArray("pseudo=demo&password=demo") << 302
+            << QByteArray("/account/") << true;
+        QTest::newRow("sign-up leads home")
+            << u"/register.php"_s << QByteArray("pseudo=x&password=y") << 302 << QByteArray("/") << true;
+        QTest::newRow("account needs a session")
+            << u"/account/"_s << QByteArray() << 302 << QByteArray("/login.php?redirect=%2Faccount%2F") << false;
     }
     void signInPages()
     {

@@ -23,7 +23,8 @@ class OneWindowTest : public QObject
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELMORA_BIN), QStringList{u"--origin"_s, t->origin(), u"--profile"_s, profile} + more);
+        process.start(QStringLiteral(VELMORA_BIN),
+                      QStringList{u"--origin"_s, t->origin(), u"--profile"_s, profile} + more);
         QVERIFY(process.waitForStarted());
     }
 
@@ -58,7 +59,8 @@ private Q_SLOTS:
         QCOMPARE(second.exit, 0);
         QVERIFY2(!second.err.contains("velmora:"), second.err);
         QByteArray told;
-        QTRY_VERIFY_WITH_TIMEOUT((told += first.readAllStandardError()).contains("a later start on this profile"), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT((told += first.readAllStandardError()).contains("a later start on this profile"),
+                                 10'000);
         QVERIFY2(told.contains(profile.path().toUtf8()), told);
         QCOMPARE(first.state(), QProcess::Running);
         stop(first);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestService.h"
 
 #include <QDir>
@@ -26,15 +27,15 @@ private Q_SLOTS:
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         velmora.setProcessEnvironment(env);
         velmora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        velmora.start(QStringLiteral(VELMORA_BIN), {u"--origin"_s, t->origin(), u"--profile"_s, profile.path(),
-                                                    u"--snap"_s, pictures.path()});
+        velmora.start(QStringLiteral(VELMORA_BIN),
+                      {u"--origin"_s, t->origin(), u"--profile"_s, profile.path(), u"--snap"_s, pictures.path()});
         QVERIFY(QTest::qWaitFor([&velmora] { return velmora.state() == QProcess::NotRunning; }, 120'000));
         QCOMPARE(velmora.exitCode(), 0);
 
-        const QStringList states = {u"loading"_s, u"offline"_s, u"signed-out"_s, u"login-sheet"_s,
-                                    u"signed-in"_s, u"page-live"_s, u"page-replays"_s, u"page-recordings"_s,
+        const QStringList states = {u"loading"_s,       u"offline"_s,     u"signed-out"_s,   u"login-sheet"_s,
+                                    u"signed-in"_s,     u"page-live"_s,   u"page-replays"_s, u"page-recordings"_s,
                                     u"page-messages"_s, u"page-notifs"_s, u"page-tickets"_s, u"page-account"_s,
-                                    u"live-play"_s, u"live-gate"_s, u"live-queue"_s, u"live-wall"_s};
+                                    u"live-play"_s,     u"live-gate"_s,   u"live-queue"_s,   u"live-wall"_s};
         for (const QString &state : states)
             QVERIFY2(QFileInfo(pictures.filePath(state + u".png")).size() > 1000, qPrintable(state));
 

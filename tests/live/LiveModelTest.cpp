@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live model against the development service's live state, with the real player (no picture,
 // no sound) and the program's clock stepped by hand.
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
         m->adsDone();
         QCOMPARE(m->phase(), LiveModel::Play);
         QCoro::waitFor(m->load());
-        QCOMPARE(m->phase(), LiveModel::Play); // the same visit skips the pre-roll
+        QCOMPARE(m->phase(), LiveModel::Play);        // the same visit skips the pre-roll
         QCOMPARE(started()->phase(), LiveModel::Ads); // a new visit shows it again
     }
 
@@ -189,12 +190,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("devices with message")
             << Scripted::with(Reply::error(429, u"too_many_devices"_s, u"Déjà 3 écrans."_s)) << u"Déjà 3 écrans."_s;
-        QTest::newRow("devices without message")
-            << Scripted::with(Reply::error(429, u"too_many_devices"_s)) << u"Trop d'appareils regardent sur ce compte."_s;
+        QTest::newRow("devices without message") << Scripted::with(Reply::error(429, u"too_many_devices"_s))
+                                                 << u"Trop d'appareils regardent sur ce compte."_s;
         QTest::newRow("other refusal") << Scripted::with(Reply::error(500, u"oops"_s))
                                        << u"Impossible de joindre le direct. Vérifie ta connexion."_s;
-        QTest::newRow("no answer") << Scripted::drop()
-                                   << u"Impossible de joindre le direct. Vérifie ta connexion."_s;
+        QTest::newRow("no answer") << Scripted::drop() << u"Impossible de joindre le direct. Vérifie ta connexion."_s;
     }
     void failureTexts()
     {
@@ -239,7 +239,8 @@ private Q_SLOTS:
     {
         steer("{\"ads\":null,\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
         // The first answer comes last, and says something else.
-        service().script(live, {Scripted::with(Reply::bytes("{\"ok\":true,\"state\":\"off\"}", "application/json"), 400)});
+        service().script(live,
+                         {Scripted::with(Reply::bytes("{\"ok\":true,\"state\":\"off\"}", "application/json"), 400)});
         LiveModel m;
         m.start();
         QTRY_COMPARE(asked(live), 1);
@@ -279,7 +280,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedOut");
         QTest::newRow("session ended") << QByteArray() << true;
         QTest::newRow("refused with 401") << QByteArray("401") << true;
-        QTest::newRow("unverified wall") << QByteArray("{\"state\":\"member_wall\",\"reason\":\"unverified\"}") << false;
+        QTest::newRow("unverified wall") << QByteArray("{\"state\":\"member_wall\",\"reason\":\"unverified\"}")
+                                         << false;
         QTest::newRow("banned wall") << QByteArray("{\"state\":\"member_wall\",\"reason\":\"banned\"}") << false;
         QTest::newRow("playing") << QByteArray("{\"ads\":null}") << false;
     }
@@ -329,12 +331,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QStringList>("labels");
-        QTest::newRow("three") << QByteArray("{\"url\":\"h/720/a\",\"url_mid\":\"\",\"url_eco\":\"h/x_low/a\",\"nonce\":\"n 1\"}")
+        QTest::newRow("three") << QByteArray(
+            "{\"url\":\"h/720/a\",\"url_mid\":\"\",\"url_eco\":\"h/x_low/a\",\"nonce\":\"n 1\"}")
                                << QStringList{u"Auto"_s, u"720p"_s, u"480p"_s};
-        QTest::newRow("all kinds") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"h/m_mid/a\",\"url_eco\":\"h/480/a\"}")
+        QTest::newRow("all kinds") << QByteArray(
+            "{\"url\":\"h/hd/a\",\"url_mid\":\"h/m_mid/a\",\"url_eco\":\"h/480/a\"}")
                                    << QStringList{u"Auto"_s, u"HD 1080p"_s, u"720p"_s, u"480p"_s};
-        QTest::newRow("one address twice") << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"\",\"url_eco\":\"h/hd/a\"}")
-                                           << QStringList{u"HD 1080p"_s};
+        QTest::newRow("one address twice")
+            << QByteArray("{\"url\":\"h/hd/a\",\"url_mid\":\"\",\"url_eco\":\"h/hd/a\"}") << QStringList{u"HD 1080p"_s};
         QTest::newRow("none") << QByteArray("{}") << QStringList();
     }
     void qualities()
@@ -348,14 +352,17 @@ private Q_SLOTS:
             seen.append(q.label);
         QCOMPARE(seen, labels);
         if (labels.size() > 1)
-            QCOMPARE(m->qualities().front().url, t->origin() + u"/sys/hls_master.php?n=" + QString(stream.contains("n 1") ? u"n%201"_s : QString()));
+            QCOMPARE(m->qualities().front().url,
+                     t->origin() + u"/sys/hls_master.php?n="
+                         + QString(stream.contains("n 1") ? u"n%201"_s : QString()));
     }
 
     // What the screen reads of the state: records read once, and lists that change only where the
     // state did, so that an equal answer makes no delegate again.
     void screenReadsTheState()
     {
-        steer("{\"premium\":true,\"ads\":{\"preroll\":0,\"tags\":[\"a\",\"b\"],\"skip_sec\":5,\"vip_pitch\":\"Sans pub\"}}");
+        steer("{\"premium\":true,\"ads\":{\"preroll\":0,\"tags\":[\"a\",\"b\"],\"skip_sec\":5,\"vip_pitch\":\"Sans "
+              "pub\"}}");
         LiveModel m;
         const QList<Rows *> lists{m.qualityRows(), m.channels(), m.antennas(), m.infoButtons()};
         std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
@@ -405,7 +412,8 @@ private Q_SLOTS:
 
     void selectionFallsBackToTheFirstEntry()
     {
-        steer("{\"ads\":null,\"stream\":{\"url\":\"http://x/720/a\",\"url_mid\":\"http://x/y_mid/b\",\"url_eco\":\"http://x/480/c\"}}");
+        steer("{\"ads\":null,\"stream\":{\"url\":\"http://x/720/a\",\"url_mid\":\"http://x/y_mid/"
+              "b\",\"url_eco\":\"http://x/480/c\"}}");
         auto m = started();
         m->pick(u"720p"_s); // two are labelled so: the first plays
         QCOMPARE(m->quality(), u"720p"_s);
@@ -441,11 +449,12 @@ private Q_SLOTS:
         steer("{\"ads\":null,\"free_seconds\":0,\"state\":\"play\"}");
         steer("{\"free_quota\":{\"applies\":true,\"antenna\":\"live24\"}}");
         const QString stream = t->origin() + u"/live/480/index.m3u8?n=demo";
-        service().script(live, {Scripted::with(Reply::json(QJsonObject{
-                                   {u"ok"_s, true},
-                                   {u"state"_s, u"play"_s},
-                                   {u"free_quota"_s, QJsonObject{{u"applies"_s, true}, {u"remaining"_s, 300}}},
-                                   {u"stream"_s, QJsonObject{{u"url"_s, stream}}}}))});
+        service().script(live,
+                         {Scripted::with(Reply::json(
+                             QJsonObject{{u"ok"_s, true},
+                                         {u"state"_s, u"play"_s},
+                                         {u"free_quota"_s, QJsonObject{{u"applies"_s, true}, {u"remaining"_s, 300}}},
+                                         {u"stream"_s, QJsonObject{{u"url"_s, stream}}}}))});
         auto m = started();
         QTRY_COMPARE(asked(live), 2); // the refused tick ("live_free_limit") reloads
     }
@@ -457,7 +466,8 @@ private Q_SLOTS:
         QTest::newRow("10 minutes") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":10,\"break_ads\":2}") << qint64(10);
         QTest::newRow("2 gives 3") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":2,\"break_ads\":2}") << qint64(3);
         QTest::newRow("absent gives 3") << QByteArray("{\"tags\":[\"a\"],\"break_ads\":2}") << qint64(3);
-        QTest::newRow("paused") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":10,\"breaks_paused\":true}") << qint64(0);
+        QTest::newRow("paused") << QByteArray("{\"tags\":[\"a\"],\"break_mins\":10,\"breaks_paused\":true}")
+                                << qint64(0);
         QTest::newRow("no tags") << QByteArray("{\"tags\":[],\"break_mins\":10}") << qint64(0);
     }
     void midRollPeriods()
@@ -513,9 +523,10 @@ private Q_SLOTS:
         const qint64 end = clock.nowMs() + 10 * 60'000;
         while (clock.nowMs() < end) {
             // Whatever the model waits for on its clock; without any wait, it asks again at once.
-            QVERIFY(QTest::qWaitFor(
-                [&] { return waitsOnItsOwn() || asked(live) > 20; }, 10'000));
-            QVERIFY2(asked(live) <= 20, qPrintable(u"%1 state requests by %2 s"_s.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
+            QVERIFY(QTest::qWaitFor([&] { return waitsOnItsOwn() || asked(live) > 20; }, 10'000));
+            QVERIFY2(
+                asked(live) <= 20,
+                qPrintable(u"%1 state requests by %2 s"_s.arg(asked(live)).arg((clock.nowMs() - end) / 1000 + 600)));
             advance(std::min(clock.nextWakeMs(), end) - clock.nowMs());
         }
         QCOMPARE(m->phase(), LiveModel::Play);

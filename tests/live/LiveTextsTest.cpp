@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LiveTexts.h"
 
 #include <QTest>
@@ -29,12 +30,14 @@ private Q_SLOTS:
         QTest::addColumn<J>("state");
         QTest::addColumn<QStringList>("channels");
         QTest::addColumn<QStringList>("antennas");
-        const char *two = "\"channels\":[{\"key\":\"a\",\"emoji\":\"🏠\",\"title\":\"La Maison\"},{\"key\":\"b\",\"emoji\":\"🌿\",\"title\":\"Le Jardin\"}]";
-        QTest::newRow("one channel, one antenna") << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":false,\"sa_special\":true}")
-                                                  << QStringList() << QStringList();
+        const char *two = "\"channels\":[{\"key\":\"a\",\"emoji\":\"🏠\",\"title\":\"La "
+                          "Maison\"},{\"key\":\"b\",\"emoji\":\"🌿\",\"title\":\"Le Jardin\"}]";
+        QTest::newRow("one channel, one antenna")
+            << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":false,\"sa_special\":true}") << QStringList()
+            << QStringList();
         QTest::newRow("one channel, two antennas")
-            << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":true,\"sa_special\":true,\"sa_label_tf1\":\"TF1\"}") << QStringList()
-            << QStringList{u"🔴 TF1"_s, u"📺 Live 24/24"_s};
+            << st("{\"channels\":[{\"key\":\"a\"}],\"sa_dual\":true,\"sa_special\":true,\"sa_label_tf1\":\"TF1\"}")
+            << QStringList() << QStringList{u"🔴 TF1"_s, u"📺 Live 24/24"_s};
         QTest::newRow("no antenna label") << st("{\"sa_dual\":1,\"sa_special\":\"1\"}") << QStringList()
                                           << QStringList{u"🔴 Émission"_s, u"📺 Live 24/24"_s};
         QTest::newRow("two channels") << st(QByteArray(QByteArray("{") + two + "}").constData())
@@ -57,11 +60,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("buttons");
         QTest::newRow("error wins over the queue") << st("{\"state\":\"queue\",\"position\":4}") << u"Oups"_s
-                                                  << u"⚠️ Oups"_s << QString() << QStringList{u"Réessayer"_s};
-        QTest::newRow("queue") << st("{\"state\":\"queue\",\"position\":\"4\"}") << QString()
-                               << u"⏳ Le direct est complet : tu es n°4 dans la file"_s
-                               << u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_s
-                               << QStringList{u"Passer VIP"_s};
+                                                   << u"⚠️ Oups"_s << QString() << QStringList{u"Réessayer"_s};
+        QTest::newRow("queue")
+            << st("{\"state\":\"queue\",\"position\":\"4\"}") << QString()
+            << u"⏳ Le direct est complet : tu es n°4 dans la file"_s
+            << u"Ta place avance toute seule, garde l'appli ouverte. Les VIP entrent sans attendre."_s
+            << QStringList{u"Passer VIP"_s};
         QTest::newRow("free limit") << st("{\"state\":\"free_limit\",\"message\":\"À demain !\"}") << QString()
                                     << u"⏱️ Ton Live 24/24 gratuit du jour est terminé"_s << u"À demain !"_s
                                     << QStringList{u"📡 Pass Live"_s, u"👑 Passer VIP"_s, u"🎬 Replays"_s};
@@ -72,7 +76,8 @@ private Q_SLOTS:
                                     << u"Clique sur le lien reçu par e-mail pour regarder."_s
                                     << QStringList{u"C'est fait, réessayer"_s};
         QTest::newRow("phone") << st("{\"state\":\"member_wall\",\"reason\":\"phone_required\"}") << QString()
-                               << u"📱 Vérifie ton numéro"_s << u"Une vérification par SMS est demandée pour ce compte."_s
+                               << u"📱 Vérifie ton numéro"_s
+                               << u"Une vérification par SMS est demandée pour ce compte."_s
                                << QStringList{u"Vérifier"_s, u"Réessayer"_s};
         QTest::newRow("banned") << st("{\"state\":\"member_wall\",\"reason\":\"banned\"}") << QString()
                                 << u"🚫 Accès suspendu"_s << u"Contacte le support si tu penses que c'est une erreur."_s
@@ -98,9 +103,13 @@ private Q_SLOTS:
 
     void informationBar()
     {
-        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"\"}")), u"🏠 La Maison"_s);
-        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"Prime\"}")), u"🏠 Prime"_s);
-        QCOMPARE(LiveTexts::statusLine(st("{\"emission\":true,\"grace\":true}")), u"🔴 Émission en cours · fin du direct"_s);
+        QCOMPARE(LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"\"}")),
+                 u"🏠 La Maison"_s);
+        QCOMPARE(
+            LiveTexts::titleLine(st("{\"program\":{\"emoji\":\"🏠\",\"title\":\"La Maison\"},\"title\":\"Prime\"}")),
+            u"🏠 Prime"_s);
+        QCOMPARE(LiveTexts::statusLine(st("{\"emission\":true,\"grace\":true}")),
+                 u"🔴 Émission en cours · fin du direct"_s);
         QCOMPARE(LiveTexts::statusLine(st("{}")), u"Antenne continue"_s);
         QCOMPARE(LiveTexts::freeVersionLine(st("{\"quality\":\"480p\"}")),
                  u"👑 480p avec pubs : passe VIP pour la HD, zéro pub et le rembobinage."_s);

@@ -56,9 +56,11 @@ private Q_SLOTS:
         QTest::newRow("inactive") << QByteArray(R"({"vip":{"active":false,"label":"Mensuel"}})") << u"Compte gratuit"_s;
         QTest::newRow("vip until") << QByteArray(R"({"vip":{"active":true,"label":"Mensuel","until":)" + u + "}}")
                                    << u"👑 VIP · Mensuel jusqu'au 31/12/2031"_s;
-        QTest::newRow("vip+ until") << QByteArray(R"({"vip_plus":1,"vip":{"active":"1","label":"Annuel","until":)" + u + "}}")
+        QTest::newRow("vip+ until") << QByteArray(R"({"vip_plus":1,"vip":{"active":"1","label":"Annuel","until":)" + u
+                                                  + "}}")
                                     << u"💎 VIP+ · Annuel jusqu'au 31/12/2031"_s;
-        QTest::newRow("permanent") << QByteArray(R"({"vip":{"active":true,"label":"À vie","permanent":true,"until":)" + u + "}}")
+        QTest::newRow("permanent") << QByteArray(R"({"vip":{"active":true,"label":"À vie","permanent":true,"until":)"
+                                                 + u + "}}")
                                    << u"👑 VIP · À vie"_s;
         QTest::newRow("until 0") << QByteArray(R"({"vip":{"active":true,"label":"Offert","until":0}})")
                                  << u"👑 VIP · Offert"_s;

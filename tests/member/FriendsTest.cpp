@@ -45,7 +45,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("sent"); // after the token; empty: nothing sent
-        QTest::newRow("outer blanks") << u" \tLéa  "_s << QByteArray("a=add&to=L\xc3\xa9" "a");
+        QTest::newRow("outer blanks") << u" \tLéa  "_s
+                                      << QByteArray("a=add&to=L\xc3\xa9"
+                                                    "a");
         QTest::newRow("inner space kept") << u"Anne Marie"_s << QByteArray("a=add&to=Anne%20Marie");
         QTest::newRow("blanks only") << u"  \t "_s << QByteArray();
         QTest::newRow("empty") << QString() << QByteArray();

@@ -108,8 +108,8 @@ private Q_SLOTS:
         const QList<Scripted> own;
         QTest::newRow("existing") << own << u"@max "_s << true << qint64(1) << QString();
         QTest::newRow("new, can") << own << u"Lou"_s << true << qint64(0) << QString();
-        QTest::newRow("refused with why") << own << u"Nina"_s << false << qint64(0)
-                                          << u"Nina n'accepte que les messages de ses amis."_s;
+        QTest::newRow("refused with why")
+            << own << u"Nina"_s << false << qint64(0) << u"Nina n'accepte que les messages de ses amis."_s;
         QTest::newRow("can't but existing") << QList<Scripted>{json(R"({"can":false,"conv":42,"why":"Non."})")}
                                             << u"Zoé"_s << true << qint64(42) << QString();
         QTest::newRow("can't, no why") << QList<Scripted>{json(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_s
@@ -155,9 +155,10 @@ private Q_SLOTS:
         ThreadModel m;
         QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.setConv(9);
-        service().script(dm, {json(R"({"msgs":[{"id":3,"body":"c"},{"id":1,"body":"a"},{"id":5,"body":"e"},)"
-                                   R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
-                              json(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
+        service().script(dm,
+                         {json(R"({"msgs":[{"id":3,"body":"c"},{"id":1,"body":"a"},{"id":5,"body":"e"},)"
+                               R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
+                          json(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
         QCoro::waitFor(m.load());
         QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s}));
         QCOMPARE(m.since(), qint64(5));

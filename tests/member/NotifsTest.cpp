@@ -48,7 +48,8 @@ private Q_SLOTS:
         QTest::newRow("no items") << QByteArray(R"({"items":[],"csrf":"t"})") << true << 0;
         QTest::newRow("no token") << QByteArray(R"({"items":[{"k":"a"},{"k":"b","sticky":0}]})") << true << 2;
         QTest::newRow("empty token") << QByteArray(R"({"items":[{"k":"a"}],"csrf":""})") << true << 1;
-        QTest::newRow("all sticky") << QByteArray(R"({"items":[{"k":"a","sticky":true},{"k":"b","sticky":"1"}],"csrf":"t"})")
+        QTest::newRow("all sticky") << QByteArray(
+            R"({"items":[{"k":"a","sticky":true},{"k":"b","sticky":"1"}],"csrf":"t"})")
                                     << true << 2;
         QTest::newRow("refused") << QByteArray(R"({"ok":false,"error":"nope"})") << false << 0;
     }
@@ -87,14 +88,13 @@ private Q_SLOTS:
         QTest::newRow("messages") << u"/account/messages.php"_s << u"messages"_s << QString() << QString();
         QTest::newRow("live") << u"/live.php"_s << u"live"_s << QString() << QString();
         QTest::newRow("tickets") << u"/account/signalements.php?id=3"_s << u"tickets"_s << QString() << QString();
-        QTest::newRow("whole replays address") << o + u"/replays.php?p=maison&mois=2025-01"_s << u"replays"_s
-                                               << QString() << QString();
-        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_s << u"live"_s << QString()
-                                             << QString();
+        QTest::newRow("whole replays address")
+            << o + u"/replays.php?p=maison&mois=2025-01"_s << u"replays"_s << QString() << QString();
+        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_s << u"live"_s << QString() << QString();
         QTest::newRow("other page") << u"/abonnement/?src=notif"_s << QString() << u"/abonnement/?src=notif"_s
                                     << QString();
-        QTest::newRow("whole address of the service") << o + u"/regles.php?v=2#haut"_s << QString()
-                                                      << u"/regles.php?v=2#haut"_s << QString();
+        QTest::newRow("whole address of the service")
+            << o + u"/regles.php?v=2#haut"_s << QString() << u"/regles.php?v=2#haut"_s << QString();
         QTest::newRow("another site") << u"https://example.org/jeu"_s << QString() << QString()
                                       << u"https://example.org/jeu"_s;
         QTest::newRow("none") << QString() << QString() << QString() << QString();

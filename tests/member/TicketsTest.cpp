@@ -131,8 +131,8 @@ private Q_SLOTS:
         const QByteArray jpeg("\xff\xd8\xff\xe0\0\x10JFIF\0", 11);
         QTest::newRow("6 MB") << u"big.png"_s << qint64(6 * 1024 * 1024) << pngStart
                               << u"Photo trop lourde (5 Mo maximum par image)."_s;
-        QTest::newRow("one byte over 5 MB") << u"over.jpg"_s << qint64(5'242'881) << jpeg
-                                            << u"Photo trop lourde (5 Mo maximum par image)."_s;
+        QTest::newRow("one byte over 5 MB")
+            << u"over.jpg"_s << qint64(5'242'881) << jpeg << u"Photo trop lourde (5 Mo maximum par image)."_s;
         QTest::newRow("exactly 5 MB") << u"exact.jpg"_s << qint64(5'242'880) << jpeg << QString();
         QTest::newRow("text named .jpg") << u"notes.jpg"_s << qint64(300) << QByteArray("Liste des courses\n")
                                          << u"Ce fichier n'est pas une image JPEG, PNG, WebP ou GIF."_s;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CookieJar.h"
 #include "Profile.h"
 
@@ -52,11 +53,12 @@ private Q_SLOTS:
         const QString file = dir.filePath(u"cookies.txt"_s);
         {
             CookieJar jar(file);
-            jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30), cookie("pref", "x;y", 0),
-                                   cookie("theme", "dark", 1)},
+            jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30), cookie("pref", "x;y", 0), cookie("theme", "dark", 1)},
                                   site);
         }
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u); // nobody else reads the session
         CookieJar again(file);
@@ -168,11 +170,11 @@ private Q_SLOTS:
         QTest::newRow("4 KB") << "a=" + QByteArray(4095, 'x') << u"https://www.example.fr/"_s << true;
         QTest::newRow("over 4 KB") << "a=" + QByteArray(4096, 'x') << u"https://www.example.fr/"_s << false;
         QTest::newRow("control character") << QByteArray("a=x\x01y") << u"https://www.example.fr/"_s << false;
-        QTest::newRow("parent domain of a name") << QByteArray("a=1; Domain=example.fr") << u"https://www.example.fr/"_s
-                                                 << true;
+        QTest::newRow("parent domain of a name")
+            << QByteArray("a=1; Domain=example.fr") << u"https://www.example.fr/"_s << true;
         QTest::newRow("IP address suffix") << QByteArray("a=1; Domain=0.0.1") << u"http://127.0.0.1:8/"_s << false;
-        QTest::newRow("the IP address itself") << QByteArray("a=1; Domain=127.0.0.1") << u"http://127.0.0.1:8/"_s
-                                               << true;
+        QTest::newRow("the IP address itself")
+            << QByteArray("a=1; Domain=127.0.0.1") << u"http://127.0.0.1:8/"_s << true;
     }
     void refusesWhatBrowsersRefuse()
     {
@@ -190,11 +192,13 @@ private Q_SLOTS:
     void anExistingFolderAndFileAreTightened()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                     | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         Profile::setFolder(dir.path());
         const QString file = Profile::file(u"cookies.txt"_s);
-        struct stat folder{};
+        struct stat folder
+        {
+        };
         QCOMPARE(stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
         QCOMPARE(folder.st_mode & 0777, 0700u);
         QFile f(file);
@@ -203,7 +207,9 @@ private Q_SLOTS:
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
         CookieJar jar(file);
-        struct stat st{};
+        struct stat st
+        {
+        };
         QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, 0600u);
     }

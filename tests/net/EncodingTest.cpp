@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PercentEncode.h"
 #include "Site.h"
 
@@ -39,8 +40,7 @@ private Q_SLOTS:
     void formBodyKeepsOrderAndRawLetters()
     {
         QCOMPARE(Site::formBody({{u"msg"_s, u"a b&c=é"_s}}), QByteArray("msg=a%20b%26c%3D\xC3\xA9"));
-        QCOMPARE(Site::formBody({{u"a"_s, u"1"_s}, {u"a"_s, u"2"_s}, {u"to"_s, QString()}}),
-                 QByteArray("a=1&a=2&to="));
+        QCOMPARE(Site::formBody({{u"a"_s, u"1"_s}, {u"a"_s, u"2"_s}, {u"to"_s, QString()}}), QByteArray("a=1&a=2&to="));
         QCOMPARE(Site::formBody({}), QByteArray());
     }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ApiError.h"
 #include "J.h"
 
@@ -96,7 +97,9 @@ private Q_SLOTS:
         QTest::newRow("leading line feed") << text("\n12") << 0.0;
         QTest::newRow("trailing space") << text("12 ") << 0.0;
         QTest::newRow("trailing letters") << text("12abc") << 0.0;
-        QTest::newRow("embedded nul") << J(QJsonValue(QString(u"12\u0000" "3"_s))) << 0.0;
+        QTest::newRow("embedded nul") << J(QJsonValue(QString(u"12\u0000"
+                                                              "3"_s)))
+                                      << 0.0;
         QTest::newRow("empty") << text("") << 0.0;
         QTest::newRow("words") << text("twelve") << 0.0;
         QTest::newRow("infinity word") << text("Infinity") << std::numeric_limits<double>::infinity();
@@ -227,7 +230,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<J>("data");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("message before error") << parsed("{\"message\":\"Trop tard\",\"error\":\"late\"}") << u"Trop tard"_s;
+        QTest::newRow("message before error")
+            << parsed("{\"message\":\"Trop tard\",\"error\":\"late\"}") << u"Trop tard"_s;
         QTest::newRow("empty message, msg") << parsed("{\"message\":\"\",\"msg\":\"Pseudo pris\"}") << u"Pseudo pris"_s;
         QTest::newRow("only error") << parsed("{\"error\":\"csrf\"}") << u"csrf"_s;
         QTest::newRow("numeric message") << parsed("{\"message\":12}") << u"12"_s;
@@ -261,7 +265,6 @@ private Q_SLOTS:
         QVERIFY(count > 300);
     }
 };
-
 
 QTEST_GUILESS_MAIN(JTest)
 #include "JTest.moc"

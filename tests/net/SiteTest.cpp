@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clock.h"
 #include "CookieJar.h"
 #include "Site.h"
 #include "TestService.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -89,9 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        const auto json = [](const char *body, int status) {
-            return Reply::bytes(body, "application/json", status);
-        };
+        const auto json = [](const char *body, int status) { return Reply::bytes(body, "application/json", status); };
         QTest::newRow("200 ok true") << json("{\"ok\":true}", 200) << true << QString() << QString();
         QTest::newRow("200 without ok") << json("{\"a\":1}", 200) << true << QString() << QString();
         QTest::newRow("200 ok null") << json("{\"ok\":null}", 200) << true << QString() << QString();
@@ -102,16 +101,16 @@ private Q_SLOTS:
                                       << u"Réessaie dans un instant."_s;
         QTest::newRow("200 ok \"\"") << json("{\"ok\":\"\"}", 200) << false << u"http_200"_s
                                      << u"Réessaie dans un instant."_s;
-        QTest::newRow("200 ok false csrf") << json("{\"ok\":false,\"error\":\"csrf\"}", 200) << false << u"csrf"_s
-                                           << u"csrf"_s;
+        QTest::newRow("200 ok false csrf")
+            << json("{\"ok\":false,\"error\":\"csrf\"}", 200) << false << u"csrf"_s << u"csrf"_s;
         QTest::newRow("403 ok true") << json("{\"ok\":true}", 403) << false << u"http_403"_s
                                      << u"Réessaie dans un instant."_s;
         QTest::newRow("500 html") << Reply::html(u"<h1>Erreur</h1>"_s, 500) << false << u"http_500"_s
                                   << u"Réessaie dans un instant."_s;
-        QTest::newRow("503 message") << json("{\"message\":\"Maintenance en cours\"}", 503) << false
-                                     << u"http_503"_s << u"Maintenance en cours"_s;
-        QTest::newRow("400 error object") << json("{\"ok\":false,\"error\":{\"a\":1}}", 400) << false << QString()
-                                          << u"Réessaie dans un instant."_s;
+        QTest::newRow("503 message") << json("{\"message\":\"Maintenance en cours\"}", 503) << false << u"http_503"_s
+                                     << u"Maintenance en cours"_s;
+        QTest::newRow("400 error object")
+            << json("{\"ok\":false,\"error\":{\"a\":1}}", 400) << false << QString() << u"Réessaie dans un instant."_s;
         QTest::newRow("429 error code") << json("{\"error\":\"too_many_devices\"}", 429) << false
                                         << u"too_many_devices"_s << u"too_many_devices"_s;
     }
@@ -137,7 +136,8 @@ private Q_SLOTS:
 
     void redirectsAreFollowed()
     {
-        service().script(u"/api/v1/me.php"_s, {Scripted::with(Reply::html({}, 302).withHeader("Location", "/login.php"))});
+        service().script(u"/api/v1/me.php"_s,
+                         {Scripted::with(Reply::html({}, 302).withHeader("Location", "/login.php"))});
         service().script(u"/login.php"_s, {Scripted::with(Reply::html(u"<form>…</form>"_s))});
         const Answer a = get(u"/api/v1/me.php"_s);
         QVERIFY(a.ok());
@@ -209,14 +209,16 @@ private Q_SLOTS:
         QTest::addColumn<Scripted>("answer");
         QTest::addColumn<QString>("why");
         const Reply ok = Reply::json(QJsonObject{{u"ok"_s, true}, {u"pad"_s, QString(1000, u'x')}});
-        QTest::newRow("over 16 MiB") << Scripted::with(Reply::bytes(Scripted::hugeJson((16 << 20) + 1), "application/json"))
+        QTest::newRow("over 16 MiB") << Scripted::with(
+            Reply::bytes(Scripted::hugeJson((16 << 20) + 1), "application/json"))
                                      << u"answer over"_s;
         QTest::newRow("deflate bomb") << Scripted::with(Scripted::deflateBomb()) << QString();
         QTest::newRow("cut before its length") << Scripted::cut(ok, 100) << QString();
-        QTest::newRow("redirect to a file") << Scripted::with(Reply::html({}, 302).withHeader("Location", "file:///etc/passwd"))
-                                            << u"redirect refused"_s;
+        QTest::newRow("redirect to a file")
+            << Scripted::with(Reply::html({}, 302).withHeader("Location", "file:///etc/passwd"))
+            << u"redirect refused"_s;
         QTest::newRow("redirect to ftp") << Scripted::with(Reply::html({}, 302).withHeader("Location", "ftp://x/"))
-                                                           << u"redirect refused"_s;
+                                         << u"redirect refused"_s;
     }
     void brokenAnswersFail()
     {
@@ -286,15 +288,23 @@ private Q_SLOTS:
         call(Site::upload(u"/api/v1/tickets.php"_s, {}, {{u"subject"_s, u"Écran noir"_s}, {u"a"_s, u"new"_s}}));
         QByteArray b = boundaryOf(last());
         QVERIFY(QRegularExpression(u"^vl[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"_s)
-                    .match(QString::fromLatin1(b)).hasMatch());
-        QCOMPARE(last().body, "--" + b + "\r\nContent-Disposition: form-data; name=\"subject\"\r\n\r\n"
-                                  "\xC3\x89" "cran noir\r\n"
-                                  "--" + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nnew\r\n"
-                                  "--" + b + "--\r\n");
+                    .match(QString::fromLatin1(b))
+                    .hasMatch());
+        QCOMPARE(last().body,
+                 "--" + b
+                     + "\r\nContent-Disposition: form-data; name=\"subject\"\r\n\r\n"
+                       "\xC3\x89"
+                       "cran noir\r\n"
+                       "--"
+                     + b
+                     + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nnew\r\n"
+                       "--"
+                     + b + "--\r\n");
 
         QTemporaryDir dir;
         const QString one = dir.filePath(u"écran 1.png"_s), two = dir.filePath(u"log\".txt"_s);
-        for (const auto &[path, bytes] : {std::pair{one, QByteArray("\x89PNG\r\n\0x", 8)}, std::pair{two, QByteArray("ok")}}) {
+        for (const auto &[path, bytes] :
+             {std::pair{one, QByteArray("\x89PNG\r\n\0x", 8)}, std::pair{two, QByteArray("ok")}}) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
@@ -304,12 +314,21 @@ private Q_SLOTS:
         b = boundaryOf(last());
         QVERIFY(b != first); // fresh for every call
         QCOMPARE(last().body,
-                 "--" + b + "\r\nContent-Disposition: form-data; name=\"msg\"\r\n\r\nvoir\r\n"
-                 "--" + b + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"\xC3\xA9" "cran 1.png\"\r\n"
-                 "Content-Type: application/octet-stream\r\n\r\n" + QByteArray("\x89PNG\r\n\0x", 8) + "\r\n"
-                 "--" + b + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"log%22.txt\"\r\n"
-                 "Content-Type: application/octet-stream\r\n\r\nok\r\n"
-                 "--" + b + "--\r\n");
+                 "--" + b
+                     + "\r\nContent-Disposition: form-data; name=\"msg\"\r\n\r\nvoir\r\n"
+                       "--"
+                     + b
+                     + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"\xC3\xA9"
+                       "cran 1.png\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\n"
+                     + QByteArray("\x89PNG\r\n\0x", 8)
+                     + "\r\n"
+                       "--"
+                     + b
+                     + "\r\nContent-Disposition: form-data; name=\"photos[]\"; filename=\"log%22.txt\"\r\n"
+                       "Content-Type: application/octet-stream\r\n\r\nok\r\n"
+                       "--"
+                     + b + "--\r\n");
     }
 
     // Only regular files within the screens' limit are sent; a pipe or a device is never read to
@@ -391,8 +410,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("word");
-        QTest::newRow("https host") << u"https://www.velmora.fr"_s << u"https://www.velmora.fr"_s
-                                    << u"www.velmora.fr"_s << u"www.velmora"_s;
+        QTest::newRow("https host") << u"https://www.velmora.fr"_s << u"https://www.velmora.fr"_s << u"www.velmora.fr"_s
+                                    << u"www.velmora"_s;
         QTest::newRow("trailing slash") << u"https://velmora.fr/"_s << u"https://velmora.fr"_s << u"velmora.fr"_s
                                         << u"velmora"_s;
         QTest::newRow("port") << u"http://127.0.0.1:8321"_s << u"http://127.0.0.1:8321"_s << u"127.0.0.1"_s

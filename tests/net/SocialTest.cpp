@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Social.h"
 #include "TestService.h"
 
@@ -93,8 +94,8 @@ private Q_SLOTS:
 
     void aMissingTokenIsSentEmptyThenFetchedAgain()
     {
-        service().script(friends, {Scripted::with(Reply::bytes("{\"ok\":true}", "application/json")),
-                                   Scripted::with(refusal(400))});
+        service().script(
+            friends, {Scripted::with(Reply::bytes("{\"ok\":true}", "application/json")), Scripted::with(refusal(400))});
         QVERIFY(!add(u"Lou"_s).ok());
         QVERIFY(service().requests(friends)[1].body.startsWith("csrf=&a=add"));
         QVERIFY(add(u"Lou"_s).ok());

@@ -42,21 +42,25 @@ private Q_SLOTS:
                           "#EXT-X-STREAM-INF:BANDWIDTH=475200,RESOLUTION=1280x720,CODECS=\"avc1.42c01f,mp4a.40.2\"\n"
                           "/live/hd/index.m3u8?n=a\n")
             << Variants{{200'200, 480}, {475'200, 720}};
-        QTest::newRow("quoted commas, CRLF, average first")
-            << QByteArray("#EXTM3U\r\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=9\",AVERAGE-BANDWIDTH=5,BANDWIDTH=800000\r\n"
-                          "hi.m3u8\r\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=640x360\r\nlo.m3u8\r\n")
-            << Variants{{800'000, 0}, {300'000, 360}};
-        QTest::newRow("a media playlist: no variants") << QByteArray("#EXTM3U\n#EXTINF:2.0,\nseg.ts?s=1\n") << Variants{};
-        QTest::newRow("no BANDWIDTH")
-            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\na.m3u8\n#EXT-X-STREAM-INF:AVERAGE-BANDWIDTH=1\nb.m3u8\n")
-            << Variants{};
+        QTest::newRow("quoted commas, CRLF, average first") << QByteArray(
+            "#EXTM3U\r\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=9\",AVERAGE-BANDWIDTH=5,BANDWIDTH=800000\r\n"
+            "hi.m3u8\r\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=640x360\r\nlo.m3u8\r\n")
+                                                            << Variants{{800'000, 0}, {300'000, 360}};
+        QTest::newRow("a media playlist: no variants")
+            << QByteArray("#EXTM3U\n#EXTINF:2.0,\nseg.ts?s=1\n") << Variants{};
+        QTest::newRow("no BANDWIDTH") << QByteArray(
+            "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1000\na.m3u8\n#EXT-X-STREAM-INF:AVERAGE-BANDWIDTH=1\nb.m3u8\n")
+                                      << Variants{};
         QTest::newRow("BANDWIDTH not a number")
             << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=fast\na.m3u8\n") << Variants{};
-        QTest::newRow("BANDWIDTH negative") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=-5\na.m3u8\n") << Variants{};
+        QTest::newRow("BANDWIDTH negative")
+            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=-5\na.m3u8\n") << Variants{};
         QTest::newRow("variant without address")
-            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n#EXT-X-STREAM-INF:BANDWIDTH=2\nb.m3u8\n") << Variants{};
+            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n#EXT-X-STREAM-INF:BANDWIDTH=2\nb.m3u8\n")
+            << Variants{};
         QTest::newRow("last variant without address")
-            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2\n") << Variants{};
+            << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2\n")
+            << Variants{};
         QTest::newRow("an HTML page") << QByteArray("<html>#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8</html>") << Variants{};
         QTest::newRow("empty") << QByteArray() << Variants{};
         QTest::newRow("unclosed quote") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=7\na.m3u8\n")
@@ -97,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("a healthy stretch steps up, one variant at a time")
             << 0 << QList<Line>{{1, 61, 100, 5}} << QList<int>{} << Switches{{20, 1}, {40, 2}};
         QTest::newRow("a low buffer starts the stretch again")
-            << 0 << QList<Line>{{1, 10, 100, 5}, {10, 11, 100, 1}, {11, 40, 100, 5}} << QList<int>{} << Switches{{30, 1}};
+            << 0 << QList<Line>{{1, 10, 100, 5}, {10, 11, 100, 1}, {11, 40, 100, 5}} << QList<int>{}
+            << Switches{{30, 1}};
         QTest::newRow("a stall keeps what lies above away for two minutes")
             << 0 << QList<Line>{{1, 200, 100, 5}} << QList<int>{15} << Switches{{135, 1}, {155, 2}};
         QTest::newRow("no step up that the line does not carry")
@@ -106,8 +111,8 @@ private Q_SLOTS:
             << 0 << QList<Line>{{1, 90, 0, 5}} << QList<int>{} << Switches{};
         QTest::newRow("a variant that stalled rests two minutes")
             << 2 << QList<Line>{{1, 140, 100, 5}} << QList<int>{10} << Switches{{10, 1}, {130, 2}};
-        QTest::newRow("below the one that stalled, no rest")
-            << 2 << QList<Line>{{1, 11, 30, 5}, {11, 140, 100, 5}} << QList<int>{10} << Switches{{10, 0}, {30, 1}, {130, 2}};
+        QTest::newRow("below the one that stalled, no rest") << 2 << QList<Line>{{1, 11, 30, 5}, {11, 140, 100, 5}}
+                                                             << QList<int>{10} << Switches{{10, 0}, {30, 1}, {130, 2}};
     }
     void followsTheLine()
     {
@@ -120,7 +125,8 @@ private Q_SLOTS:
         Switches asked;
         for (int second = 1; second <= 200; ++second) {
             for (const Line &l : line) {
-                const int to = second >= l.from && second < l.to ? chooser.reading(second * 1000, l.kBps * 1000, l.buffered) : -1;
+                const int to =
+                    second >= l.from && second < l.to ? chooser.reading(second * 1000, l.kBps * 1000, l.buffered) : -1;
                 if (to >= 0)
                     asked.append({second, to});
             }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CookieFile.h"
 #include "Profile.h"
 
@@ -40,34 +41,44 @@ private Q_SLOTS:
         const QNetworkCookie domain = cookie(".velmora.fr");
         QTest::newRow("host-only, its host") << host << u"https://www.velmora.fr/live/hd/index.m3u8"_s
                                              << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("host-only, another host of the domain") << host << u"https://cdn.velmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("host-only, another host of the domain")
+            << host << u"https://cdn.velmora.fr/a.mp4"_s << QByteArray();
         QTest::newRow("host-only, an ad server") << host << u"https://ads.example.com/a.mp4"_s << QByteArray();
-        QTest::newRow("host-only, its host in capitals") << host << u"https://WWW.Velmora.FR/a.mp4"_s
-                                                         << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
+        QTest::newRow("host-only, its host in capitals")
+            << host << u"https://WWW.Velmora.FR/a.mp4"_s
+            << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
         QTest::newRow("domain, a subdomain") << domain << u"https://cdn.velmora.fr/a.mp4"_s
                                              << QByteArray(".velmora.fr\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain, the domain itself") << domain << u"https://velmora.fr/a.mp4"_s
-                                                   << QByteArray("velmora.fr\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain, a name that only ends like it") << domain << u"https://evilvelmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("domain, the domain itself")
+            << domain << u"https://velmora.fr/a.mp4"_s << QByteArray("velmora.fr\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
+        QTest::newRow("domain, a name that only ends like it")
+            << domain << u"https://evilvelmora.fr/a.mp4"_s << QByteArray();
         QTest::newRow("with a port") << cookie("127.0.0.1") << u"http://127.0.0.1:8321/a.mp4"_s
                                      << QByteArray("127.0.0.1:8321\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("domain through a subdomain with a port") << domain << u"http://cdn.velmora.fr:8080/a.mp4"_s
-                                                                 << QByteArray(".velmora.fr:8080\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
-        QTest::newRow("another host on the same address") << cookie("127.0.0.1") << u"http://localhost:8321/a.mp4"_s << QByteArray();
+        QTest::newRow("domain through a subdomain with a port")
+            << domain << u"http://cdn.velmora.fr:8080/a.mp4"_s
+            << QByteArray(".velmora.fr:8080\tTRUE\t/\tFALSE\t0\tVLSESS\tabc\n");
+        QTest::newRow("another host on the same address")
+            << cookie("127.0.0.1") << u"http://localhost:8321/a.mp4"_s << QByteArray();
         QTest::newRow("IPv6") << cookie("::1") << u"http://[::1]:8321/a.mp4"_s
                               << QByteArray("[::1]:8321\tFALSE\t/\tFALSE\t0\tVLSESS\tabc\n");
         QTest::newRow("secure, https") << cookie("www.velmora.fr", "abc", true) << u"https://www.velmora.fr/a.mp4"_s
                                        << QByteArray("www.velmora.fr\tFALSE\t/\tTRUE\t0\tVLSESS\tabc\n");
-        QTest::newRow("secure, plain http") << cookie("www.velmora.fr", "abc", true) << u"http://www.velmora.fr/a.mp4"_s << QByteArray();
-        QTest::newRow("a path of its own") << cookie("www.velmora.fr", "abc", false, u"/live"_s)
-                                           << u"https://www.velmora.fr/sys/hls_master.php"_s
-                                           << QByteArray("www.velmora.fr\tFALSE\t/live\tFALSE\t0\tVLSESS\tabc\n");
+        QTest::newRow("secure, plain http")
+            << cookie("www.velmora.fr", "abc", true) << u"http://www.velmora.fr/a.mp4"_s << QByteArray();
+        QTest::newRow("a path of its own")
+            << cookie("www.velmora.fr", "abc", false, u"/live"_s) << u"https://www.velmora.fr/sys/hls_master.php"_s
+            << QByteArray("www.velmora.fr\tFALSE\t/live\tFALSE\t0\tVLSESS\tabc\n");
         QTest::newRow("a local file") << host << u"file:///tmp/a.mp4"_s << QByteArray();
-        QTest::newRow("a semicolon in the value") << cookie("www.velmora.fr", "a;b") << u"https://www.velmora.fr/a"_s << QByteArray();
-        QTest::newRow("a line feed in the value") << cookie("www.velmora.fr", "a\nb") << u"https://www.velmora.fr/a"_s << QByteArray();
-        QTest::newRow("a tab in the value") << cookie("www.velmora.fr", "a\tb") << u"https://www.velmora.fr/a"_s << QByteArray();
-        QTest::newRow("quotes and equals signs stay") << cookie("www.velmora.fr", "\"a=b\"") << u"https://www.velmora.fr/a"_s
-                                                     << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\t\"a=b\"\n");
+        QTest::newRow("a semicolon in the value")
+            << cookie("www.velmora.fr", "a;b") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("a line feed in the value")
+            << cookie("www.velmora.fr", "a\nb") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("a tab in the value")
+            << cookie("www.velmora.fr", "a\tb") << u"https://www.velmora.fr/a"_s << QByteArray();
+        QTest::newRow("quotes and equals signs stay")
+            << cookie("www.velmora.fr", "\"a=b\"") << u"https://www.velmora.fr/a"_s
+            << QByteArray("www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\t\"a=b\"\n");
     }
     void onlyWhereTheAddressMayReceiveThem()
     {
@@ -82,8 +93,9 @@ private Q_SLOTS:
         QNetworkCookie c = cookie("www.velmora.fr");
         c.setExpirationDate(QDateTime::fromSecsSinceEpoch(1'900'000'000, Qt::UTC));
         QCOMPARE(CookieFile::netscape({c, cookie("www.velmora.fr", "two")}, QUrl(u"https://www.velmora.fr/"_s)),
-                 header + "www.velmora.fr\tFALSE\t/\tFALSE\t1900000000\tVLSESS\tabc\n"
-                          "www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\ttwo\n");
+                 header
+                     + "www.velmora.fr\tFALSE\t/\tFALSE\t1900000000\tVLSESS\tabc\n"
+                       "www.velmora.fr\tFALSE\t/\tFALSE\t0\tVLSESS\ttwo\n");
     }
 
     void theFileIsPrivateAndGoesWithTheObject()

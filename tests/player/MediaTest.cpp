@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "DevService.h"
 #include "LiveLoop.h"
 
@@ -104,8 +105,10 @@ class MediaTest : public QObject
 
     static qint64 sequenceOf(const QByteArray &playlist)
     {
-        return QRegularExpression(u"#EXT-X-MEDIA-SEQUENCE:(\\d+)"_s).match(QString::fromLatin1(playlist))
-            .captured(1).toLongLong();
+        return QRegularExpression(u"#EXT-X-MEDIA-SEQUENCE:(\\d+)"_s)
+            .match(QString::fromLatin1(playlist))
+            .captured(1)
+            .toLongLong();
     }
 
 private Q_SLOTS:
@@ -155,8 +158,8 @@ private Q_SLOTS:
         QTest::newRow("from the home page") << u"/live/480/index.m3u8?n=x"_s << QByteArray("ORIGIN/") << 403;
         QTest::newRow("from the replays") << u"/live/hd/seg.ts?s=0"_s << QByteArray("ORIGIN/replays.php") << 403;
         QTest::newRow("page with a query") << u"/sys/hls_master.php?n=x"_s << page + "?x=1" << 403;
-        QTest::newRow("page of another host") << u"/live/480/index.m3u8?n=x"_s
-                                              << QByteArray("https://www.velmora.fr/live.php") << 403;
+        QTest::newRow("page of another host")
+            << u"/live/480/index.m3u8?n=x"_s << QByteArray("https://www.velmora.fr/live.php") << 403;
         QTest::newRow("unsigned playlist") << u"/live/480/index.m3u8"_s << page << 403;
         QTest::newRow("empty signature") << u"/live/hd_mid/index.m3u8?n="_s << page << 403;
         QTest::newRow("unsigned master") << u"/sys/hls_master.php"_s << page << 403;
@@ -186,10 +189,11 @@ private Q_SLOTS:
         QCOMPARE(post(u"/_dev/live"_s, premium ? "{\"reset\":true,\"premium\":true}" : "{\"reset\":true}"), 200);
         const QJsonObject refreshed = json(u"/sys/stream.php?n=demo"_s);
         const QString nonce = refreshed[u"nonce"].toString();
-        for (const auto &[stream, signature] : {std::pair{json(u"/api/v1/live.php"_s)[u"stream"].toObject(), u"demo"_s},
-                                                std::pair{refreshed, nonce}}) {
+        for (const auto &[stream, signature] :
+             {std::pair{json(u"/api/v1/live.php"_s)[u"stream"].toObject(), u"demo"_s}, std::pair{refreshed, nonce}}) {
             const auto address = [&](const QString &quality) {
-                return quality.isEmpty() ? QString() : service->origin() + u"/live/" + quality + u"/index.m3u8?n=" + signature;
+                return quality.isEmpty() ? QString()
+                                         : service->origin() + u"/live/" + quality + u"/index.m3u8?n=" + signature;
             };
             QCOMPARE(stream[u"url"].toString(), address(qualities[0]));
             QCOMPARE(stream[u"url_mid"].toString(), address(qualities[1]));
@@ -207,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(size > 10'000);
 
         QCOMPARE(fault("{\"fault\":\"dead\"}"), 200);
-        QCOMPARE(get(segment, true).status, 0); // no answer at all
-        QCOMPARE(get(u"/sys/stream.php?n=x"_s, true).status, 200); // the service itself answers
+        QCOMPARE(get(segment, true).status, 0);                       // no answer at all
+        QCOMPARE(get(u"/sys/stream.php?n=x"_s, true).status, 200);    // the service itself answers
         QCOMPARE(get(u"/media/ads/ad5_640.mp4"_s, true).status, 200); // ad servers are elsewhere
 
         const int rate = int(size); // the segment in about a second
@@ -259,10 +263,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("contentRange");
         QTest::newRow("none") << QByteArray() << 200 << 0LL << size << QByteArray();
         QTest::newRow("first bytes") << QByteArray("bytes=0-99") << 206 << 0LL << 100LL << "bytes 0-99" + total;
-        QTest::newRow("from an offset") << QByteArray("bytes=1000-") << 206 << 1000LL << size - 1000 << "bytes 1000-" + QByteArray::number(size - 1) + total;
-        QTest::newRow("last bytes") << QByteArray("bytes=-10") << 206 << size - 10 << 10LL << "bytes " + QByteArray::number(size - 10) + '-' + QByteArray::number(size - 1) + total;
-        QTest::newRow("past the end") << QByteArray("bytes=0-99999999") << 206 << 0LL << size << "bytes 0-" + QByteArray::number(size - 1) + total;
-        QTest::newRow("beyond the file") << "bytes=" + QByteArray::number(size) + '-' << 416 << 0LL << 0LL << "bytes *" + total;
+        QTest::newRow("from an offset") << QByteArray("bytes=1000-") << 206 << 1000LL << size - 1000
+                                        << "bytes 1000-" + QByteArray::number(size - 1) + total;
+        QTest::newRow("last bytes") << QByteArray("bytes=-10") << 206 << size - 10 << 10LL
+                                    << "bytes " + QByteArray::number(size - 10) + '-' + QByteArray::number(size - 1)
+                + total;
+        QTest::newRow("past the end") << QByteArray("bytes=0-99999999") << 206 << 0LL << size
+                                      << "bytes 0-" + QByteArray::number(size - 1) + total;
+        QTest::newRow("beyond the file") << "bytes=" + QByteArray::number(size) + '-' << 416 << 0LL << 0LL
+                                         << "bytes *" + total;
         QTest::newRow("backwards: ignored") << QByteArray("bytes=5-2") << 200 << 0LL << size << QByteArray();
         QTest::newRow("two ranges: ignored") << QByteArray("bytes=0-1,5-6") << 200 << 0LL << size << QByteArray();
         QTest::newRow("another unit: ignored") << QByteArray("items=0-1") << 200 << 0LL << size << QByteArray();
@@ -300,7 +309,8 @@ private Q_SLOTS:
         for (const char *variant : {"BANDWIDTH=", "RESOLUTION=854x480", "RESOLUTION=960x540", "RESOLUTION=1280x720"})
             QVERIFY2(master.contains(variant), variant);
         for (const char *quality : {"480", "hd_mid", "hd"})
-            QVERIFY(master.contains(QByteArray("\n/live/" + QByteArray(quality) + "/index.m3u8?n=" + nonce.toLatin1() + '\n')));
+            QVERIFY(master.contains(
+                QByteArray("\n/live/" + QByteArray(quality) + "/index.m3u8?n=" + nonce.toLatin1() + '\n')));
         QCOMPARE(post(u"/_dev/live"_s, "{\"reset\":true}"), 200);
     }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestService.h"
 
 #include <QDir>
@@ -62,8 +63,9 @@ private Q_SLOTS:
     void aCopyLeftBySigtermIsRemovedAtTheNextStart()
     {
         QProcess play;
-        TestService::startProgram(play, {u"play"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(),
-                                         t->origin() + replay, u"--seconds"_s, u"60"_s});
+        TestService::startProgram(play,
+                                  {u"play"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(),
+                                   t->origin() + replay, u"--seconds"_s, u"60"_s});
         const auto copies = [this] { return QDir(profile.path()).entryList({u"play-cookies-*.txt"_s}, QDir::Files); };
         QTRY_COMPARE_WITH_TIMEOUT(copies().size(), 1, 30'000);
         play.terminate();
@@ -75,7 +77,8 @@ private Q_SLOTS:
 
     void ticksForTheGivenSeconds()
     {
-        const Run r = velmora(u"play"_s, {t->origin() + replay, u"--seconds"_s, u"1.6"_s, u"--referer"_s, u"https://a.fr/r"_s});
+        const Run r =
+            velmora(u"play"_s, {t->origin() + replay, u"--seconds"_s, u"1.6"_s, u"--referer"_s, u"https://a.fr/r"_s});
         QCOMPARE(r.exit, 0);
         QList<double> seconds;
         QVERIFY2(ticks(r.lines, &seconds), r.lines.join(' '));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestService.h"
 #include "Video.h"
 #include "VideoSurface.h"
@@ -85,11 +86,13 @@ bool alike(const QImage &a, const QImage &b)
 void pinLoadedLibraries()
 {
     QByteArrayList loaded;
-    dl_iterate_phdr([](dl_phdr_info *info, size_t, void *names) {
-        if (*info->dlpi_name)
-            static_cast<QByteArrayList *>(names)->append(info->dlpi_name);
-        return 0;
-    }, &loaded);
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *names) {
+            if (*info->dlpi_name)
+                static_cast<QByteArrayList *>(names)->append(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
     for (const QByteArray &name : loaded)
         dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
@@ -139,10 +142,7 @@ private Q_SLOTS:
         engine->addImportPath(u"qrc:/"_s);
     }
 
-    void cleanupTestCase()
-    {
-        engine.reset();
-    }
+    void cleanupTestCase() { engine.reset(); }
 
     void drawsFrames_data()
     {
@@ -174,9 +174,8 @@ private Q_SLOTS:
         const QString media = QString::fromUtf8(VELMORA_MEDIA_DIR) + u"/vod/replay20.mp4";
         QProcess ffmpeg;
         ffmpeg.start(u"ffmpeg"_s,
-                     {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-ss"_s, u"7"_s, u"-i"_s, media,
-                      u"-frames:v"_s, u"1"_s, u"-vf"_s, u"scale=480:270"_s, u"-f"_s, u"rawvideo"_s,
-                      u"-pix_fmt"_s, u"rgb24"_s, u"-"_s});
+                     {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-ss"_s, u"7"_s, u"-i"_s, media, u"-frames:v"_s,
+                      u"1"_s, u"-vf"_s, u"scale=480:270"_s, u"-f"_s, u"rawvideo"_s, u"-pix_fmt"_s, u"rgb24"_s, u"-"_s});
         QVERIFY(ffmpeg.waitForFinished(drawMs));
         const QByteArray raw = ffmpeg.readAllStandardOutput();
         QCOMPARE(raw.size(), 480 * 270 * 3);

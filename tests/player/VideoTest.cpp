@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Site.h"
 #include "TestService.h"
 #include "Video.h"
@@ -67,10 +68,7 @@ class VideoTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        t = std::make_unique<TestService>();
-    }
+    void initTestCase() { t = std::make_unique<TestService>(); }
 
     void init()
     {
@@ -85,9 +83,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("mustAsk"); // paths of requests the item must have made
         QTest::newRow("master playlist") << u"/sys/hls_master.php?n=abc"_s
-                                         << QStringList{u"/sys/hls_master.php"_s, u"/live/hd/index.m3u8"_s, u"/live/hd/seg.ts"_s};
-        QTest::newRow("variant playlist") << u"/live/480/index.m3u8?n=abc"_s
-                                          << QStringList{u"/live/480/index.m3u8"_s, u"/live/480/seg.ts"_s};
+                                         << QStringList{u"/sys/hls_master.php"_s, u"/live/hd/index.m3u8"_s,
+                                                        u"/live/hd/seg.ts"_s};
+        QTest::newRow("variant playlist")
+            << u"/live/480/index.m3u8?n=abc"_s << QStringList{u"/live/480/index.m3u8"_s, u"/live/480/seg.ts"_s};
         QTest::newRow("replay file") << replay << QStringList{replay};
     }
     void headersAndCookieOnEveryRequest()
@@ -201,7 +200,8 @@ private Q_SLOTS:
         QVERIFY2(reports.ticks.front() < 0.5, qPrintable(QString::number(reports.ticks.front())));
         for (qsizetype i = 1; i < reports.ticks.size(); ++i) {
             const double step = reports.ticks[i] - reports.ticks[i - 1];
-            QVERIFY2(step > 0.2 && step < 0.8, qPrintable(u"tick %1 after %2"_s.arg(reports.ticks[i]).arg(reports.ticks[i - 1])));
+            QVERIFY2(step > 0.2 && step < 0.8,
+                     qPrintable(u"tick %1 after %2"_s.arg(reports.ticks[i]).arg(reports.ticks[i - 1])));
         }
         QCOMPARE(ticks.size(), reports.ticks.size()); // the signal says the same
         QCOMPARE(ticks.last().value(0).toDouble(), reports.ticks.last());
@@ -282,13 +282,14 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
         QTest::newRow("missing file") << u"/media/vod/none.mp4"_s << QList<Scripted>();
-        QTest::newRow("refused playlist") << u"/live/480/index.m3u8?n=abc"_s
-                                          << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_s))};
+        QTest::newRow("refused playlist")
+            << u"/live/480/index.m3u8?n=abc"_s << QList<Scripted>{Scripted::with(Reply::error(403, u"forbidden"_s))};
         QTest::newRow("server error") << replay << QList<Scripted>(4, Scripted::with(Reply::html(u"oops"_s, 500)));
         QTest::newRow("connection dropped") << replay << QList<Scripted>(4, Scripted::drop());
         // The whole header, half the pictures: the file ends early, which reads as an end of file.
         QTest::newRow("cut short") << replay
-                                   << QList<Scripted>(4, Scripted::with(Reply::bytes(mp4.left(mp4.size() / 6), "video/mp4")));
+                                   << QList<Scripted>(
+                                          4, Scripted::with(Reply::bytes(mp4.left(mp4.size() / 6), "video/mp4")));
     }
     void failures()
     {

@@ -40,18 +40,16 @@ class RecordingsModelTest : public QObject
     std::unique_ptr<RecordingsModel> loaded()
     {
         auto m = std::make_unique<RecordingsModel>();
-        for (QAbstractItemModel *list : {static_cast<QAbstractItemModel *>(m->mine()), static_cast<QAbstractItemModel *>(m->recoverable()),
-                                         static_cast<QAbstractItemModel *>(m->slotList())})
+        for (QAbstractItemModel *list :
+             {static_cast<QAbstractItemModel *>(m->mine()), static_cast<QAbstractItemModel *>(m->recoverable()),
+              static_cast<QAbstractItemModel *>(m->slotList())})
             new QAbstractItemModelTester(list, QAbstractItemModelTester::FailureReportingMode::QtTest, m.get());
         QCoro::waitFor(m->fetch());
         return m;
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        t = std::make_unique<TestService>();
-    }
+    void initTestCase() { t = std::make_unique<TestService>(); }
     void init()
     {
         t->reset();
@@ -65,14 +63,14 @@ private Q_SLOTS:
         QCOMPARE(m->places(), u"🎟️ Places restantes : 3 sur 5"_s);
         QVERIFY(m->canBook());
         // The failed recording is left out; only the ready one can be watched.
-        QCOMPARE(titles(*m->mine()), (QStringList{u"Prime de samedi ▶"_s, u"Nuit au jardin"_s,
-                                                  u"Le petit-déjeuner"_s, u"Le réveil"_s}));
+        QCOMPARE(titles(*m->mine()),
+                 (QStringList{u"Prime de samedi ▶"_s, u"Nuit au jardin"_s, u"Le petit-déjeuner"_s, u"Le réveil"_s}));
         QVERIFY(m->mine()->rows().at(0).sub.startsWith(u"✅ Prêt · "));
         QVERIFY(m->mine()->rows().at(3).sub.startsWith(u"⏳ En finalisation · "));
         QCOMPARE(m->catchUp(), u"Rattraper (2 restant(s))"_s);
         QCOMPARE(m->slotList()->rowCount(), 30); // of 45
-        QCOMPARE(m->watch(0), (QVariantMap{{u"vid"_s, u"rec-j1"_s}, {u"label"_s, u"Prime de samedi"_s},
-                                           {u"recording"_s, true}}));
+        QCOMPARE(m->watch(0),
+                 (QVariantMap{{u"vid"_s, u"rec-j1"_s}, {u"label"_s, u"Prime de samedi"_s}, {u"recording"_s, true}}));
         QVERIFY(m->watch(1).isEmpty());
     }
 
@@ -94,8 +92,9 @@ private Q_SLOTS:
         QFETCH(QString, vod);
         QFETCH(QString, shown);
         answer({{u"enabled"_s, true},
-                {u"mine"_s, QJsonArray{QJsonObject{{u"id"_s, u"j"_s}, {u"label"_s, u"R"_s},
-                                                    {u"status"_s, status}, {u"vod_id"_s, vod}}}}});
+                {u"mine"_s,
+                 QJsonArray{QJsonObject{
+                     {u"id"_s, u"j"_s}, {u"label"_s, u"R"_s}, {u"status"_s, status}, {u"vod_id"_s, vod}}}}});
         auto m = loaded();
         QCOMPARE(titles(*m->mine()), shown.isEmpty() ? QStringList() : QStringList{shown});
     }
@@ -134,9 +133,12 @@ private Q_SLOTS:
     {
         answer({{u"enabled"_s, true},
                 {u"quota"_s, QJsonObject{{u"remaining"_s, 2}, {u"quota"_s, 5}}},
-                {u"slots"_s, QJsonArray{QJsonObject{{u"label"_s, u"Nuit"_s}, {u"program"_s, 24},
-                                                     {u"scene"_s, u"jardin"_s}, {u"start_ts"_s, 1741006800.7},
-                                                     {u"end_ts"_s, 1741014000.2}}}}});
+                {u"slots"_s,
+                 QJsonArray{QJsonObject{{u"label"_s, u"Nuit"_s},
+                                        {u"program"_s, 24},
+                                        {u"scene"_s, u"jardin"_s},
+                                        {u"start_ts"_s, 1741006800.7},
+                                        {u"end_ts"_s, 1741014000.2}}}}});
         auto m = loaded();
         m->book(0);
         QTRY_COMPARE(t->service().requests(recordings).size(), 3); // the load, the post, the reload
@@ -144,8 +146,13 @@ private Q_SLOTS:
         QCOMPARE(post.method, u"POST"_s);
         QCOMPARE(post.header("Content-Type"), QByteArray("application/json"));
         const QJsonObject body = QJsonDocument::fromJson(post.body).object();
-        QCOMPARE(body, (QJsonObject{{u"action"_s, u"book"_s}, {u"program"_s, u"24"_s}, {u"scene"_s, u"jardin"_s},
-                                    {u"label"_s, u"Nuit"_s}, {u"start_ts"_s, 1741006800}, {u"end_ts"_s, 1741014000}}));
+        QCOMPARE(body,
+                 (QJsonObject{{u"action"_s, u"book"_s},
+                              {u"program"_s, u"24"_s},
+                              {u"scene"_s, u"jardin"_s},
+                              {u"label"_s, u"Nuit"_s},
+                              {u"start_ts"_s, 1741006800},
+                              {u"end_ts"_s, 1741014000}}));
         QVERIFY(post.body.contains("\"start_ts\":1741006800,") || post.body.contains("\"start_ts\":1741006800}"));
         QTRY_COMPARE(m->status(), u"Créneau programmé."_s);
     }

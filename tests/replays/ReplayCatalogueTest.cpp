@@ -69,9 +69,8 @@ private Q_SLOTS:
         QCOMPARE(c->programme(), u"prime"_s);
         QCoro::waitFor(c->fetch());
         QCOMPARE(lastQuery(), u"p=prime&mois=2026-12"_s);
-        const std::pair<QString, QString> programmes[] = {{u"best of"_s, u"p=best%20of"_s},
-                                                          {u"a&b"_s, u"p=a%26b"_s},
-                                                          {u"été"_s, u"p=%C3%A9t%C3%A9"_s}};
+        const std::pair<QString, QString> programmes[] = {
+            {u"best of"_s, u"p=best%20of"_s}, {u"a&b"_s, u"p=a%26b"_s}, {u"été"_s, u"p=%C3%A9t%C3%A9"_s}};
         for (const auto &[key, query] : programmes) {
             c->chooseProgramme(key); // clears the month
             QTRY_COMPARE(lastQuery(), query);
@@ -162,8 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("tone");
         const int plain = ReplayCatalogue::Plain, alert = ReplayCatalogue::Alert, notice = ReplayCatalogue::Notice;
-        QTest::newRow("only a duration") << QByteArray(R"({"duration":1500,"ready":true})") << u"25 min"_s
-                                         << QString() << plain;
+        QTest::newRow("only a duration") << QByteArray(R"({"duration":1500,"ready":true})") << u"25 min"_s << QString()
+                                         << plain;
         QTest::newRow("no duration") << QByteArray(R"({"kind":"Prime","date":"12/12","ready":true})")
                                      << u"Prime · 12/12"_s << QString() << plain;
         QTest::newRow("nothing") << QByteArray(R"({"ready":true,"duration":0})") << QString() << QString() << plain;

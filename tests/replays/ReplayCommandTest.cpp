@@ -50,12 +50,17 @@ private Q_SLOTS:
 
     void recordingPlaysThenStops()
     {
-        const ProgramRun run = TestService::runProgram(common() + QStringList{u"rec-j1"_s, u"--recording"_s,
-                                                                              u"--seconds"_s, u"4"_s});
+        const ProgramRun run =
+            TestService::runProgram(common() + QStringList{u"rec-j1"_s, u"--recording"_s, u"--seconds"_s, u"4"_s});
         QCOMPARE(run.exit, 0);
         const QList<QJsonObject> out = lines(run.out);
-        QCOMPARE(out.first(), (QJsonObject{{u"phase"_s, u"opening"_s}, {u"left"_s, 0}, {u"meta"_s, QString()},
-                                          {u"error"_s, QJsonValue::Null}, {u"position"_s, 0}, {u"watched"_s, 0}}));
+        QCOMPARE(out.first(),
+                 (QJsonObject{{u"phase"_s, u"opening"_s},
+                              {u"left"_s, 0},
+                              {u"meta"_s, QString()},
+                              {u"error"_s, QJsonValue::Null},
+                              {u"position"_s, 0},
+                              {u"watched"_s, 0}}));
         QCOMPARE(out.last()[u"phase"].toString(), u"play"_s);
         QCOMPARE(out.last()[u"meta"].toString(), u"480p"_s);
         QVERIFY(out.last()[u"position"].toDouble() > 0);

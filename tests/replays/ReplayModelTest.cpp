@@ -188,8 +188,8 @@ private Q_SLOTS:
             << QByteArray(R"({"refuse":{"peek":"daily_limit"}})") << ready << fallback;
         QTest::newRow("empty src") << QByteArray(R"({"premium":true,"src":""})") << ready
                                    << ReplayModel::errors().value(u"too_many_devices"_s);
-        QTest::newRow("daily allowance spent") << QByteArray(R"({"left":0})") << ready
-                                               << ReplayModel::errors().value(u"daily_limit"_s);
+        QTest::newRow("daily allowance spent")
+            << QByteArray(R"({"left":0})") << ready << ReplayModel::errors().value(u"daily_limit"_s);
         QTest::newRow("gone") << QByteArray(R"({"premium":true})") << gone
                               << ReplayModel::errors().value(u"unavailable"_s);
         QTest::newRow("in preparation") << QByteArray(R"({"premium":true})") << preparing
@@ -198,8 +198,8 @@ private Q_SLOTS:
                                       << ReplayModel::errors().value(u"not_public_yet"_s);
         QTest::newRow("unknown replay") << QByteArray(R"({"premium":true})") << u"nope"_s
                                         << ReplayModel::errors().value(u"unknown"_s);
-        QTest::newRow("media that does not play") << QByteArray(R"({"premium":true,"src":"/media/vod/none.mp4"})")
-                                                  << ready << fallback;
+        QTest::newRow("media that does not play")
+            << QByteArray(R"({"premium":true,"src":"/media/vod/none.mp4"})") << ready << fallback;
     }
     void refusalsBecomeSentences()
     {

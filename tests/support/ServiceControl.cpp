@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ServiceControl.h"
 
 #include "Site.h"
@@ -6,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-ServiceControl::ServiceControl(TestService &t)
-    : m_t(t)
+ServiceControl::ServiceControl(TestService &t) : m_t(t)
 {
 }
 
@@ -23,7 +23,8 @@ void ServiceControl::signIn()
 
 void ServiceControl::answerMe(const QString &json)
 {
-    const QList<Scripted> script(json.isEmpty() ? 0 : 20, Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
+    const QList<Scripted> script(json.isEmpty() ? 0 : 20,
+                                 Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
     m_t.service().script(u"/api/v1/me.php"_s, script);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 .pragma library
 
 // The visible item under `item` showing this text (a label or a button) or this title (a notice).
