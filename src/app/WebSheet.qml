@@ -54,6 +54,12 @@ Popup {
         }
     }
 
+    // Escape closes the sheet wherever the keyboard is, the page inside included.
+    Shortcut {
+        sequence: "Esc"
+        onActivated: box.close()
+    }
+
     WebBox {
         id: box
         page: sheet.page
