@@ -11,37 +11,19 @@
 #include "Site.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QRegularExpression>
 #include <QTest>
+
+#include "ScreenProbe.h"
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-double residentMb()
-{
-    QFile status(u"/proc/self/status"_s);
-    status.open(QIODevice::ReadOnly);
-    const auto match = QRegularExpression(u"VmRSS:\\s+(\\d+)"_s).match(QString::fromLatin1(status.readAll()));
-    return match.captured(1).toDouble() / 1024;
-}
-
-// Waits for the next frame the window draws.
-void nextFrame(QQuickView &view)
-{
-    bool swapped = false;
-    const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
-    view.update();
-    QTest::qWaitFor([&swapped] { return swapped; }, 5000);
-    QObject::disconnect(connection);
-}
-} // namespace
+using ScreenProbe::nextFrame;
+using ScreenProbe::residentMb;
 
 int main(int argc, char **argv)
 {

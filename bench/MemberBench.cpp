@@ -10,7 +10,6 @@
 #include "Site.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,30 +17,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QRegularExpression>
 #include <QTest>
+
+#include "ScreenProbe.h"
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+using ScreenProbe::nextFrame;
+using ScreenProbe::residentMb;
 
 namespace {
-double residentMb()
-{
-    QFile status(u"/proc/self/status"_s);
-    status.open(QIODevice::ReadOnly);
-    const auto match = QRegularExpression(u"VmRSS:\\s+(\\d+)"_s).match(QString::fromLatin1(status.readAll()));
-    return match.captured(1).toDouble() / 1024;
-}
-
-void nextFrame(QQuickView &view)
-{
-    bool swapped = false;
-    const auto connection = QObject::connect(&view, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
-    view.update();
-    QTest::qWaitFor([&swapped] { return swapped; }, 5000);
-    QObject::disconnect(connection);
-}
 
 // Every request of the program's client has had its answer.
 bool settled()
