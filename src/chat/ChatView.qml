@@ -172,6 +172,8 @@ Item {
             bottomMargin: Theme.margin
             model: m.msgs
             boundsBehavior: Flickable.StopAtBounds
+            // A row that scrolls out is kept for the next message rather than built again.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             delegate: Loader {
                 required property var model
@@ -373,16 +375,33 @@ Item {
                         color: Theme.secondary
                     }
                 }
-                TextEdit {
+                // The message shows as plain text; the pointer over the row, or a selection being
+                // copied, puts a selectable copy over it (an editable text costs twice as much to lay out).
+                Text {
+                    id: body
+                    objectName: "body"
+                    readonly property bool selecting: selectable.active
                     width: column.width
                     text: ordinary.row.text
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: Theme.text
-                    selectionColor: Theme.selection
+                    color: body.selecting ? "transparent" : Theme.text
                     font.pixelSize: Theme.bodySize
+                    Loader {
+                        id: selectable
+                        active: hover.hovered || (item !== null && item.activeFocus)
+                        sourceComponent: TextEdit {
+                            width: body.width
+                            text: body.text
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            color: Theme.text
+                            selectionColor: Theme.selection
+                            font: body.font
+                        }
+                    }
                 }
                 Flow {
                     width: column.width
@@ -399,6 +418,9 @@ Item {
                         }
                     }
                 }
+            }
+            HoverHandler {
+                id: hover
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton

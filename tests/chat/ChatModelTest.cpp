@@ -79,6 +79,14 @@ class ChatModelTest : public QObject
         return m;
     }
     static void advance(qint64 ms) { Clock::instance().advance(ms); }
+    // True once the model's socket is up and the service counts it among the room's: the client sees
+    // its handshake answered before the service has filed the socket, and a message said in between
+    // would reach nobody.
+    bool listening(ChatModel &m)
+    {
+        return QTest::qWaitFor(
+            [&] { return m.socketRunning() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -153,6 +161,7 @@ private Q_SLOTS:
         auto m = started();
         QVERIFY(m);
         QTRY_COMPARE(m->socketRunning(), socket);
+        QVERIFY(!socket || listening(*m));
         const qsizetype first = count(u"fetch"_s);
         advance(7999);
         QCOMPARE(count(u"fetch"_s), first);
@@ -194,7 +203,7 @@ private Q_SLOTS:
     {
         auto m = started();
         QVERIFY(m);
-        QTRY_VERIFY(m->socketRunning());
+        QVERIFY(listening(*m));
         advance(40'000);
         const qint64 said = steer(R"({"say":{"pseudo":"Lou","message":"coucou"}})")[u"id"].i();
         QTRY_COMPARE(m->msgs()->list().back().id, said);
@@ -208,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(count(u"wstoken"_s), 1);
         advance(15'000);
         QCOMPARE(count(u"wstoken"_s), 2);
-        QTRY_VERIFY(m->socketRunning());
+        QVERIFY(listening(*m));
         const qint64 heard = steer(R"({"say":{"pseudo":"Lou","message":"re"}})")[u"id"].i();
         QTRY_COMPARE(m->msgs()->list().back().id, heard);
     }
@@ -319,7 +328,7 @@ private Q_SLOTS:
     {
         auto m = started();
         QVERIFY(m);
-        QTRY_VERIFY(m->socketRunning());
+        QVERIFY(listening(*m));
         const qint64 said = steer(R"({"say":{"pseudo":"Lou","message":"coucou"}})")[u"id"].i();
         QTRY_COMPARE(m->msgs()->list().back().id, said); // by the socket, before any fetch
         QCOMPARE(m->since(), said);

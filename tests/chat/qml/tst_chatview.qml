@@ -164,6 +164,25 @@ Item {
             tryVerify(() => list.atYEnd)
         }
 
+        // Shown as plain text; the pointer over the row brings the same text, selectable, over it.
+        function test_messageTextSelectable() {
+            open({clear: true, say: [{pseudo: "Lou", message: "à copier"}]})
+            tryVerify(() => shown("à copier") !== null)
+            tryVerify(settled)
+            const body = shown("à copier")
+            compare(body.objectName, "body")
+            const selectable = body.children[0]
+            verify(!selectable.active)
+            mouseMove(body, 2, body.height / 2)
+            tryVerify(() => selectable.item !== null)
+            compare(selectable.item.text, "à copier")
+            verify(Qt.colorEqual(body.color, "transparent")) // one text drawn, not two
+            mouseDrag(selectable.item, 1, selectable.item.height / 2, selectable.item.width - 2, 0)
+            compare(selectable.item.selectedText, "à copier")
+            mouseMove(view, view.width / 2, 5) // away: the selection still waits to be copied
+            verify(selectable.item !== null)
+        }
+
         function test_avatarClippedToACircle() {
             const a = createTemporaryObject(avatar, window, {url: "/avatars/red.png", name: "Lou", size: 40})
             tryVerify(() => findChild(a, "initial").parent.visible === false, 5000)
