@@ -59,29 +59,27 @@ void NowPlaying::remember() const
     settings.setValue(mutedKey, m_video->muted());
 }
 
+template<typename T>
+void NowPlaying::update(T &field, const T &value, void (NowPlaying::*changed)())
+{
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT(this->*changed)();
+    ShownMedia::instance().touch(this);
+}
+
 void NowPlaying::setTitle(const QString &title)
 {
-    if (m_title == title)
-        return;
-    m_title = title;
-    Q_EMIT titleChanged();
-    ShownMedia::instance().touch(this);
+    update(m_title, title, &NowPlaying::titleChanged);
 }
 
 void NowPlaying::setLive(bool live)
 {
-    if (m_live == live)
-        return;
-    m_live = live;
-    Q_EMIT liveChanged();
-    ShownMedia::instance().touch(this);
+    update(m_live, live, &NowPlaying::liveChanged);
 }
 
 void NowPlaying::setArt(const QUrl &art)
 {
-    if (m_art == art)
-        return;
-    m_art = art;
-    Q_EMIT artChanged();
-    ShownMedia::instance().touch(this);
+    update(m_art, art, &NowPlaying::artChanged);
 }

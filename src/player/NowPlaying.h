@@ -44,6 +44,9 @@ Q_SIGNALS:
 
 private:
     void remember() const;
+    // Sets a field, and when it changed: its signal, and the media panel told.
+    template<typename T>
+    void update(T &field, const T &value, void (NowPlaying::*changed)());
 
     QPointer<Video> m_video;
     QString m_title;
