@@ -110,10 +110,12 @@ void ChatMessages::clear()
 {
     if (m_msgs.isEmpty())
         return;
+    // Rows removed rather than a reset: a reset destroys the rows' model objects while their
+    // delegates still read them.
     changing([&] {
-        beginResetModel();
+        beginRemoveRows({}, 0, int(m_msgs.size() - 1));
         m_msgs.clear();
-        endResetModel();
+        endRemoveRows();
     });
 }
 

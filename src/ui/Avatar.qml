@@ -56,6 +56,9 @@ Item {
     Loader {
         active: avatar.software && portrait.status === Image.Ready
         sourceComponent: Canvas {
+            id: canvas
+            // The picture painted: it follows the address, which changes when a list reuses the avatar.
+            property string shown
             width: avatar.size
             height: avatar.size
             onPaint: {
@@ -65,11 +68,26 @@ Item {
                 ctx.arc(width / 2, height / 2, width / 2, 0, 2 * Math.PI)
                 ctx.closePath()
                 ctx.clip()
-                ctx.drawImage(avatar.address, 0, 0, width, height)
+                ctx.drawImage(canvas.shown, 0, 0, width, height)
             }
-            // The canvas loads its own copy, through the same network access as the portrait.
+            // The canvas loads its own copy, through the same network access as the portrait; a
+            // picture already in the cache loads at once, without the signal.
+            function show(address) {
+                if (canvas.shown !== "")
+                    unloadImage(canvas.shown)
+                canvas.shown = address
+                loadImage(address)
+                if (isImageLoaded(address))
+                    requestPaint()
+            }
             onImageLoaded: requestPaint()
-            Component.onCompleted: loadImage(avatar.address)
+            Component.onCompleted: show(avatar.address)
+            Connections {
+                target: avatar
+                function onAddressChanged() {
+                    canvas.show(avatar.address)
+                }
+            }
         }
     }
 }

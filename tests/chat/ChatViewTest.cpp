@@ -17,14 +17,16 @@ public:
 protected:
     void prepare(QQmlEngine *) override
     {
-        // A portrait for the avatar's round clip: red to its corners.
-        QImage red(64, 64, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        red.save(&buffer, "PNG");
-        service().service().route(u"/avatars/red.png"_s,
-                                  [png](const RecordedRequest &) { return Reply::bytes(png, "image/png"); });
+        // Portraits for the avatar's round clip, one colour to their corners.
+        for (const QString &colour : {u"red"_s, u"blue"_s}) {
+            QImage plain(64, 64, QImage::Format_RGB32);
+            plain.fill(QColor(colour));
+            QByteArray png;
+            QBuffer buffer(&png);
+            plain.save(&buffer, "PNG");
+            service().service().route(u"/avatars/" + colour + u".png",
+                                      [png](const RecordedRequest &) { return Reply::bytes(png, "image/png"); });
+        }
     }
 };
 

@@ -30,6 +30,11 @@ Item {
 
         property var view: null
 
+        // A row reading a message that is gone is a fault, not noise.
+        function init() {
+            failOnWarning(/TypeError/)
+        }
+
         // A fresh panel on a chat steered from its demo state.
         function open(chat) {
             verify(Service.steerChat(JSON.stringify(Object.assign({reset: true}, chat))))
@@ -192,6 +197,17 @@ Item {
             verify(!Qt.colorEqual(image.pixel(1, 1), "red")) // outside the disc: the portrait is not drawn
             verify(!Qt.colorEqual(image.pixel(38, 38), "red"))
             verify(Qt.colorEqual(image.pixel(20, 2), "red")) // inside it, near its edge
+        }
+
+        // A reused row's portrait changes to a picture already loaded elsewhere.
+        function test_avatarFollowsItsAddress() {
+            const seen = createTemporaryObject(avatar, window, {url: "/avatars/blue.png", name: "Max", size: 40})
+            tryVerify(() => findChild(seen, "initial").parent.visible === false, 5000)
+            const a = createTemporaryObject(avatar, window, {x: 50, url: "/avatars/red.png", name: "Lou", size: 40})
+            tryVerify(() => findChild(a, "initial").parent.visible === false, 5000)
+            tryVerify(() => Qt.colorEqual(grabImage(a).pixel(20, 20), "red"), 5000)
+            a.url = "/avatars/blue.png"
+            tryVerify(() => Qt.colorEqual(grabImage(a).pixel(20, 20), "blue"), 5000)
         }
 
         function test_avatarInitial() {
