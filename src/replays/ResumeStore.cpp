@@ -4,10 +4,16 @@
 #include "Profile.h"
 #include "ReplaysLog.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include <cmath>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,6 +32,23 @@ QSettings &settings()
     return *s;
 }
 
+// A run killed between making the settings' lock file and writing its owner into it leaves an
+// empty lock, which QSettings honours for 30 s: the window would freeze that long. Its maker holds
+// a lock on it from the start, so an empty lock file that nobody holds is a dead run's.
+void dropDeadLock()
+{
+    const QByteArray lock = QFile::encodeName(ResumeStore::file() + u".lock"_s);
+    const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && info.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        qCInfo(lcReplays) << "dropping the empty lock a stopped run left on the resume positions";
+        ::unlink(lock.constData());
+    }
+    ::close(fd);
+}
+
 QString key(const QString &vid)
 {
     return u"reprise." + vid;
@@ -39,6 +62,7 @@ QString ResumeStore::file()
 
 double ResumeStore::position(const QString &vid)
 {
+    dropDeadLock();
     QSettings &s = settings();
     s.sync(); // another run of the program may have written meanwhile
     bool ok = false;
@@ -50,6 +74,7 @@ void ResumeStore::save(const QString &vid, double seconds)
 {
     if (!std::isfinite(seconds))
         return;
+    dropDeadLock();
     QSettings &s = settings();
     s.setValue(key(vid), seconds);
     s.sync();

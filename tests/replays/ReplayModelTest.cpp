@@ -10,6 +10,7 @@
 #include "TestService.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -415,6 +416,20 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(asked(accessPath), 1); // no claim
         QCOMPARE(asked(openPath), 0);
+    }
+
+    // A run killed while making its lock leaves an empty lock file: the next run does not wait for
+    // it to go stale (30 s).
+    void emptyLockOfAStoppedRun()
+    {
+        QFile lock(ResumeStore::file() + u".lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QElapsedTimer waited;
+        waited.start();
+        ResumeStore::save(u"after"_s, 12);
+        QCOMPARE(ResumeStore::position(u"after"_s), 12.0);
+        QVERIFY2(waited.elapsed() < 10'000, "waited for the stopped run's lock");
     }
 
     // A writer killed at random moments never leaves a broken or empty store.
