@@ -67,6 +67,7 @@ try:
     # The demo member's session in the profile (the media wants it); no cookie file for mpv needed.
     subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
                    check=True, stdout=subprocess.DEVNULL)
+    steer(origin, "/_dev/live", {"premium": True})  # a VIP: every quality is the member's
     for cap in caps:
         steer(origin, "/_dev/media", {"rate": cap})
         for name, url in (("Auto", f"{origin}/sys/hls_master.php?n=bench"),

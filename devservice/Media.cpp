@@ -48,6 +48,11 @@ Reply notFromLivePage()
                         u"the live stream is played from the live page: Referer ORIGIN/live.php, a signed address"_s);
 }
 
+Reply vipOnly()
+{
+    return Reply::error(403, u"vip_only"_s, u"the HD qualities are for VIP members"_s);
+}
+
 Reply notMade(const QString &why)
 {
     return Reply::error(404, u"not_found"_s, why + u" (the build's velmora_media target makes the media)"_s);
@@ -147,6 +152,12 @@ bool Media::admitted(const RecordedRequest &request) const
         && request.header("User-Agent").contains("VelmoraApp/") && !request.header("X-VL-App").isEmpty();
 }
 
+// A free member is offered the low quality alone, and the others are refused to him as well.
+bool Media::entitled(const QString &quality) const
+{
+    return quality == u"480" || m_service.live().premium();
+}
+
 // The live page's media is asked for as the page asks: its exact address as Referer.
 bool Media::fromLivePage(const RecordedRequest &request) const
 {
@@ -202,6 +213,8 @@ Reply Media::playlist(const RecordedRequest &request, const QString &quality)
         return forbidden();
     if (!fromLivePage(request) || query(request, u"n"_s).isEmpty())
         return notFromLivePage();
+    if (!entitled(quality))
+        return vipOnly();
     QString error;
     const LiveLoop *live = loop(quality, &error);
     if (!live)
@@ -215,6 +228,8 @@ Reply Media::segment(const RecordedRequest &request, const QString &quality)
         return forbidden();
     if (!fromLivePage(request))
         return notFromLivePage();
+    if (!entitled(quality))
+        return vipOnly();
     QString error;
     const LiveLoop *live = loop(quality, &error);
     if (!live)

@@ -58,6 +58,7 @@ private:
 
     bool admitted(const RecordedRequest &request) const;
     bool fromLivePage(const RecordedRequest &request) const;
+    bool entitled(const QString &quality) const;
     const LiveLoop *loop(const QString &quality, QString *error);
     qint64 liveEdge(const LiveLoop &loop) const;
 

@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString mediaDir = QStringLiteral(VELMORA_MEDIA_DIR);
+const QByteArray vip = "{\"reset\":true,\"premium\":true}";
 
 struct Seen
 {
@@ -117,6 +118,8 @@ private Q_SLOTS:
         service = std::make_unique<DevService>();
         QVERIFY(service->start());
         session = service->signIn();
+        // A VIP, offered every quality: the refusals to a free member have their own test.
+        QCOMPARE(post(u"/_dev/live"_s, vip), 200);
     }
 
     void whoMayFetch_data()
@@ -186,7 +189,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, premium);
         QFETCH(QStringList, qualities);
-        QCOMPARE(post(u"/_dev/live"_s, premium ? "{\"reset\":true,\"premium\":true}" : "{\"reset\":true}"), 200);
+        QCOMPARE(post(u"/_dev/live"_s, premium ? vip : QByteArray("{\"reset\":true}")), 200);
         const QJsonObject refreshed = json(u"/sys/stream.php?n=demo"_s);
         const QString nonce = refreshed[u"nonce"].toString();
         for (const auto &[stream, signature] :
@@ -199,7 +202,13 @@ private Q_SLOTS:
             QCOMPARE(stream[u"url_mid"].toString(), address(qualities[1]));
             QCOMPARE(stream[u"url_eco"].toString(), address(qualities[2]));
         }
-        QCOMPARE(post(u"/_dev/live"_s, "{\"reset\":true}"), 200);
+        // What is not offered is refused too.
+        for (const QString &quality : {u"480"_s, u"hd_mid"_s, u"hd"_s}) {
+            const int status = premium || quality == u"480" ? 200 : 403;
+            QCOMPARE(get(u"/live/" + quality + u"/index.m3u8?n=x", true).status, status);
+            QCOMPARE(get(u"/live/" + quality + u"/seg.ts?s=0", true).status, status);
+        }
+        QCOMPARE(post(u"/_dev/live"_s, vip), 200);
     }
 
     // The media host misbehaves while the service answers, until told to heal.
@@ -311,7 +320,7 @@ private Q_SLOTS:
         for (const char *quality : {"480", "hd_mid", "hd"})
             QVERIFY(master.contains(
                 QByteArray("\n/live/" + QByteArray(quality) + "/index.m3u8?n=" + nonce.toLatin1() + '\n')));
-        QCOMPARE(post(u"/_dev/live"_s, "{\"reset\":true}"), 200);
+        QCOMPARE(post(u"/_dev/live"_s, vip), 200);
     }
 
     void theLivePlaylistSlides()

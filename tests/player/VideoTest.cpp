@@ -76,6 +76,8 @@ private Q_SLOTS:
         t->signIn();
         session = Site::cookies().value(0).value();
         QVERIFY(!session.isEmpty());
+        // A VIP, whom the service lets play every quality.
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/live"_s, "{\"premium\":true}", u"application/json"_s)).ok());
     }
 
     void headersAndCookieOnEveryRequest_data()
