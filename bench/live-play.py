@@ -197,9 +197,11 @@ def run_stream(media, hls_js):
         cookies = sign_in(build, origin, profile)
         session = open(cookies).read().split("\t")[-1].strip()
         # No ads, and free seconds for every round of the live page (the demo member's daily ones
-        # would end in the wall before the last round).
+        # would end in the wall before the last round). A VIP, so that the top quality is offered
+        # (a free member gets 480p alone) and the live page's "Auto" plays it.
         free = rounds * 2 * (seconds + 120)
-        stream = steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": free})["stream"]["url"]
+        stream = steer(origin, "/_dev/live", {"reset": True, "premium": True, "ads": None,
+                                              "free_seconds": free})["stream"]["url"]
         relay = Relay(origin, stream, hls_js, f"VLSESS={session}")
         threading.Thread(target=relay.serve_forever, daemon=True).start()
         velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
