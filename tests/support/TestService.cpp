@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestService.h"
 
+#include "CookieJar.h"
 #include "Profile.h"
 #include "Site.h"
 
@@ -48,4 +49,6 @@ void TestService::signIn()
 {
     const Answer a = QCoro::waitFor(Site::api(u"/_dev/signin"_s));
     QVERIFY2(a.ok(), qPrintable(a.failure));
+    // The profile's cookie file now, not a moment later: a child program may start at once.
+    Site::jar().flush();
 }
