@@ -380,12 +380,11 @@ Item {
                 Text {
                     id: body
                     objectName: "body"
-                    readonly property bool selecting: selectable.active
                     width: column.width
                     text: ordinary.row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: body.selecting ? "transparent" : Theme.text
+                    color: selectable.active ? "transparent" : Theme.text
                     font.pixelSize: Theme.bodySize
                     Loader {
                         id: selectable

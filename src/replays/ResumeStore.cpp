@@ -18,26 +18,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// One settings object for the run (a catalogue asks once a row), made again when the profile
-// folder changes (tests). QSettings writes through QSaveFile: a temporary file, flushed to disk,
-// renamed over the old one.
-QSettings &settings()
-{
-    static std::unique_ptr<QSettings> s;
-    const QString file = ResumeStore::file();
-    if (!s || s->fileName() != file) {
-        s = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        s->setAtomicSyncRequired(true);
-    }
-    return *s;
-}
-
 // A run killed between making the settings' lock file and writing its owner into it leaves an
 // empty lock, which QSettings honours for 30 s: the window would freeze that long. Its maker holds
-// a lock on it from the start, so an empty lock file that nobody holds is a dead run's.
-void dropDeadLock()
+// a lock on it from the start, so an empty lock file that nobody holds is a dead run's. One run
+// per profile: only an earlier run can have left one, so the store looks when it opens.
+void dropDeadLock(const QString &file)
 {
-    const QByteArray lock = QFile::encodeName(ResumeStore::file() + u".lock"_s);
+    const QByteArray lock = QFile::encodeName(file + u".lock"_s);
     const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -47,6 +34,21 @@ void dropDeadLock()
         ::unlink(lock.constData());
     }
     ::close(fd);
+}
+
+// One settings object for the run (a catalogue asks once a row), made again when the profile
+// folder changes (tests). QSettings writes through QSaveFile: a temporary file, flushed to disk,
+// renamed over the old one.
+QSettings &settings()
+{
+    static std::unique_ptr<QSettings> s;
+    const QString file = ResumeStore::file();
+    if (!s || s->fileName() != file) {
+        dropDeadLock(file);
+        s = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        s->setAtomicSyncRequired(true);
+    }
+    return *s;
 }
 
 QString key(const QString &vid)
@@ -62,7 +64,6 @@ QString ResumeStore::file()
 
 double ResumeStore::position(const QString &vid)
 {
-    dropDeadLock();
     QSettings &s = settings();
     s.sync(); // another run of the program may have written meanwhile
     bool ok = false;
@@ -74,7 +75,6 @@ void ResumeStore::save(const QString &vid, double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    dropDeadLock();
     QSettings &s = settings();
     s.setValue(key(vid), seconds);
     s.sync();

@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -422,6 +424,10 @@ private Q_SLOTS:
     // it to go stale (30 s).
     void emptyLockOfAStoppedRun()
     {
+        // A profile this run has not opened yet, as the next run finds it.
+        QTemporaryDir next;
+        Profile::setFolder(next.path());
+        const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
         QFile lock(ResumeStore::file() + u".lock"_s);
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.close();
