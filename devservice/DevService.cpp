@@ -150,6 +150,10 @@ void DevService::addControlRoutes()
         m_sessions.rotateCsrf();
         return done();
     });
+    // Something arrives for the member: ?what=message|ticket|notif; a ticket takes ?id= and ?status=.
+    route(u"/_dev/arrive"_s, [this](const RecordedRequest &r) {
+        return arrive(QUrlQuery(r.query)) ? done() : Reply::error(400, u"bad_arrival"_s);
+    });
     // Long member lists for the benchmarks: ?messages=N (the conversation with Max), ?tickets=N.
     route(u"/_dev/member"_s, [this](const RecordedRequest &r) {
         const QUrlQuery query(r.query);
@@ -203,6 +207,30 @@ void DevService::standing(const QString &path, const std::optional<Scripted> &an
         m_standing.insert(path, *answer);
     else
         m_standing.remove(path);
+}
+
+bool DevService::arrive(const QUrlQuery &query)
+{
+    const QString what = query.queryItemValue(u"what"_s);
+    if (what == u"message") {
+        m_messages.maxWrites(u"Tu es là ? Le direct commence, viens voir !\nJe t'attends dans le chat."_s);
+        return true;
+    }
+    if (what == u"ticket") {
+        const QString status = query.queryItemValue(u"status"_s);
+        return m_tickets.staffWrites(query.queryItemValue(u"id"_s).toLongLong(),
+                                     status.isEmpty() ? u"answered"_s : status);
+    }
+    if (what == u"notif") {
+        m_notifs.arrive(u"Lou t'a ajouté à ses amis."_s);
+        return true;
+    }
+    return false;
+}
+
+void DevService::arriveAfterSignIn(int ms)
+{
+    m_sessions.onOpen([this, ms] { QTimer::singleShot(ms, this, [this] { arrive(QUrlQuery(u"what=message"_s)); }); });
 }
 
 void DevService::reset()

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -61,6 +62,12 @@ public:
     Chat &chat() { return m_chat; }
     const LiveState &live() const { return m_live; }
     const Notifs &notifs() const { return m_notifs; }
+
+    // What arrives for the member unasked (see the control path "/_dev/arrive"): "message" (Max
+    // writes), "ticket" (the staff writes on a ticket), "notif" (a new notification).
+    bool arrive(const QUrlQuery &query);
+    // For the demo: Max writes to the member this long after each sign-in.
+    void arriveAfterSignIn(int ms);
 
     // Forgets scripts, recordings and sessions, and restores the demo data.
     void reset();

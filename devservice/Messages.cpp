@@ -48,6 +48,13 @@ void Messages::fill(int count)
         add(max, i % 2, u"Message %1 : on se retrouve ce soir pour le direct ?"_s.arg(i + 1));
 }
 
+void Messages::maxWrites(const QString &body)
+{
+    Conversation *c = withMember(u"Max"_s);
+    add(*c, false, body);
+    ++c->unread;
+}
+
 void Messages::add(Conversation &c, bool mine, const QString &body, bool deleted)
 {
     const QDateTime now = QDateTime::currentDateTime();

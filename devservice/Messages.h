@@ -22,6 +22,8 @@ public:
     Reply answer(const RecordedRequest &request);
     // Back to the demo data: a conversation with Max (unread, one message deleted), one with Zoé.
     void reset();
+    // Max writes to the member, unasked: one more unread message in their conversation.
+    void maxWrites(const QString &body);
     // The conversation with Max holds `count` messages (one in two the member's), for benchmarks.
     void fill(int count);
 

@@ -42,6 +42,14 @@ Reply Notifs::list(const QByteArray &session) const
         {u"🎫", u"Le support a répondu à ton ticket.", 5 * 86400, u"/account/signalements.php?id=1", false, u"ticket-1"},
     };
     QJsonArray list;
+    for (qsizetype n = m_arrived.size() - 1; n >= 0; --n) {
+        list.append(QJsonObject{{u"icon"_s, u"👥"_s},
+                                {u"text"_s, m_arrived[n].second},
+                                {u"ts"_s, m_arrived[n].first},
+                                {u"href"_s, u"/account/amis.php"_s},
+                                {u"sticky"_s, false},
+                                {u"k"_s, u"new-%1"_s.arg(n + 1)}});
+    }
     for (const Item &i : items) {
         list.append(QJsonObject{{u"icon"_s, QString::fromUtf16(i.icon)},
                                 {u"text"_s, QString::fromUtf16(i.text)},
@@ -51,6 +59,11 @@ Reply Notifs::list(const QByteArray &session) const
                                 {u"k"_s, QString::fromUtf16(i.key)}});
     }
     return Reply::json(QJsonObject{{u"ok"_s, true}, {u"items"_s, list}, {u"csrf"_s, m_sessions.csrf(session)}});
+}
+
+void Notifs::arrive(const QString &text)
+{
+    m_arrived.append({QDateTime::currentSecsSinceEpoch(), text});
 }
 
 Reply Notifs::markSeen(const RecordedRequest &request, const QByteArray &session)

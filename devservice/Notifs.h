@@ -18,7 +18,13 @@ public:
     Reply answer(const RecordedRequest &request);
     // The keys reported as seen, in the order received.
     QStringList seen() const { return m_seen; }
-    void reset() { m_seen.clear(); }
+    // A new notification, listed first from now on.
+    void arrive(const QString &text);
+    void reset()
+    {
+        m_seen.clear();
+        m_arrived.clear();
+    }
 
 private:
     Reply list(const QByteArray &session) const;
@@ -26,4 +32,5 @@ private:
 
     const Sessions &m_sessions;
     QStringList m_seen;
+    QList<std::pair<qint64, QString>> m_arrived; // when, text
 };

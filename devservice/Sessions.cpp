@@ -18,6 +18,8 @@ QByteArray Sessions::open()
 {
     const QByteArray session = randomHex();
     m_csrf.insert(session, QString::fromLatin1(randomHex()));
+    if (m_opened)
+        m_opened();
     return session;
 }
 

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 struct RecordedRequest;
 
 // The signed-in sessions of the demo member, each known by the random value of its VLSESS cookie
@@ -16,6 +18,8 @@ public:
 
     // A new session; returns its cookie value.
     QByteArray open();
+    // Called after each new session.
+    void onOpen(std::function<void()> opened) { m_opened = std::move(opened); }
     // The Set-Cookie value that hands a session to the browser, persistent for 30 days; with
     // `forRun`, a session cookie without expiry; with a `domain`, a cookie for that domain and its
     // subdomains instead of the request's host only.
@@ -32,4 +36,5 @@ public:
 
 private:
     QHash<QByteArray, QString> m_csrf; // session -> token
+    std::function<void()> m_opened;
 };

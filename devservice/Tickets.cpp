@@ -116,6 +116,22 @@ QJsonArray Tickets::keep(const QList<QByteArray> &photos)
     return ids;
 }
 
+bool Tickets::staffWrites(qint64 id, const QString &status)
+{
+    if (!QStringList{u"open"_s, u"answered"_s, u"closed"_s}.contains(status))
+        return false;
+    Ticket *t = id > 0 ? find(id) : nullptr;
+    for (qsizetype i = m_tickets.size() - 1; id < 1 && !t && i >= 0; --i) {
+        if (m_tickets[i].status != u"closed")
+            t = &m_tickets[i];
+    }
+    if (!t)
+        return false;
+    add(*t, true, u"Nous avons du nouveau sur ton ticket : le correctif est en ligne. — L'équipe Velmora"_s);
+    t->status = status;
+    return true;
+}
+
 // The staff's answers become visible once their time has come.
 void Tickets::deliverAnswers()
 {

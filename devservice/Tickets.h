@@ -29,6 +29,10 @@ public:
     // The member has `count` tickets, one message each, for benchmarks.
     void fill(int count);
 
+    // The staff writes on ticket `id` (0: the newest one not closed), which takes `status` ("open",
+    // "answered", "closed"); false when there is no such ticket.
+    bool staffWrites(qint64 id, const QString &status);
+
     static constexpr qint64 answerMs = 3000;
     static constexpr qsizetype maxPhotoBytes = 5 * 1024 * 1024;
 

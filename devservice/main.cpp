@@ -29,7 +29,8 @@ int main(int argc, char *argv[])
     }
 
     DevService service;
-    service.chat().setDemoRate(0.5); // a lively chat for the demo; tests start it quiet
+    service.chat().setDemoRate(0.5);   // a lively chat for the demo; tests start it quiet
+    service.arriveAfterSignIn(20'000); // the sidebar's count and a desktop notification, in the demo
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "velmora-devservice: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(service.errorString()));

@@ -39,13 +39,18 @@ Rectangle {
             delegate: ItemDelegate {
                 id: row
                 objectName: "page" + model.page
-                Accessible.name: model.label
+                Accessible.name: model.label + pageName.spoken
                 Layout.fillWidth: true
                 topPadding: Theme.cosy
                 bottomPadding: Theme.cosy
                 leftPadding: Theme.gap
                 rightPadding: Theme.gap
                 text: model.icon + "  " + model.label
+                contentItem: PageName {
+                    id: pageName
+                    control: row
+                    page: model.page
+                }
                 background: Rectangle {
                     radius: Theme.radius
                     color: AppState.page === model.page ? Theme.selection : Theme.clear

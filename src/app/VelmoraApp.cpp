@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "CommandLoop.h"
 #include "CommandModes.h"
+#include "DesktopAlerts.h"
 #include "MediaPanel.h"
 #include "Profile.h"
 #include "QmlPlugins.h"
@@ -13,6 +14,7 @@
 #include "SingleInstance.h"
 #include "SiteImages.h"
 #include "SnapTour.h"
+#include "UnreadCounts.h"
 #include "VideoSurface.h"
 #include "WebProfile.h"
 #include "WindowMemory.h"
@@ -105,6 +107,8 @@ bool VelmoraApp::show()
     // Looks at the graphics driver only where a window is to come: the command modes never pay it.
     VideoSurface::chooseGraphics();
     m_app = std::make_unique<AppState>(nullptr);
+    m_unread = std::make_unique<UnreadCounts>(nullptr);
+    m_unread->follow(m_app.get());
     m_web = std::make_unique<WebProfile>(nullptr);
     m_images = std::make_unique<SiteImages>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -120,6 +124,13 @@ bool VelmoraApp::show()
     reportFirstAnsweredFrame(w);
     m_panel = std::make_unique<MediaPanel>(QDBusConnection::sessionBus(), [this] { raise(); });
     m_screenSaver = std::make_unique<ScreenSaverHold>(QDBusConnection::sessionBus());
+    m_alerts = std::make_unique<DesktopAlerts>(
+        QDBusConnection::sessionBus(), [w] { return w->isActive(); },
+        [this](const UnreadAlert &alert) {
+            raise();
+            m_unread->show(alert);
+        });
+    QObject::connect(m_unread.get(), &UnreadCounts::arrived, m_alerts.get(), &DesktopAlerts::tell);
     w->show();
     return true;
 }

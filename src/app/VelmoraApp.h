@@ -6,11 +6,13 @@
 #include <memory>
 
 class AppState;
+class DesktopAlerts;
 class MediaPanel;
 class QQmlApplicationEngine;
 class QQuickWindow;
 class ScreenSaverHold;
 class SiteImages;
+class UnreadCounts;
 class WebProfile;
 
 // The window program: one window whose root view follows the shared AppState.
@@ -31,9 +33,11 @@ private:
 
     // In this order, so that the window goes before the profile its pages use.
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<UnreadCounts> m_unread;
     std::unique_ptr<WebProfile> m_web;
     std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<MediaPanel> m_panel;
     std::unique_ptr<ScreenSaverHold> m_screenSaver;
+    std::unique_ptr<DesktopAlerts> m_alerts;
 };

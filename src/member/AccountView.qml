@@ -93,6 +93,12 @@ Item {
                     onClicked: view.choose(modelData)
                 }
             }
+            Switch {
+                objectName: "desktopAlerts"
+                text: "🔔 Notifications sur le bureau"
+                checked: UnreadCounts.desktopAlerts
+                onToggled: UnreadCounts.desktopAlerts = checked
+            }
             Label {
                 Layout.topMargin: Theme.margin
                 text: "Velmora pour Mac · version " + Site.version

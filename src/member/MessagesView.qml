@@ -15,8 +15,23 @@ Item {
         id: messages
         onOpened: toField.text = ""
     }
-    Component.onCompleted: messages.start()
+    Component.onCompleted: {
+        messages.start()
+        takeWanted()
+    }
     Component.onDestruction: messages.stop()
+
+    // A clicked desktop notification opens its conversation.
+    function takeWanted() {
+        if (UnreadCounts.wantedConv <= 0)
+            return
+        messages.select(UnreadCounts.wantedConv, UnreadCounts.wantedName)
+        UnreadCounts.clearWanted()
+    }
+    Connections {
+        target: UnreadCounts
+        function onWantedChanged() { view.takeWanted() }
+    }
 
     RowLayout {
         anchors.fill: parent

@@ -4,6 +4,7 @@
 #include "Endpoints.h"
 #include "Site.h"
 #include "TimeLabels.h"
+#include "UnreadMemory.h"
 #include "WebAddress.h"
 
 using namespace Qt::StringLiterals;
@@ -31,10 +32,13 @@ QCoro::Task<> NotifsModel::load()
         Q_EMIT loadedChanged();
     }
     Site::Fields seen{{u"a"_s, u"seen"_s}};
+    QStringList shown;
     for (const J &n : items) {
+        shown.append(n[u"k"].s());
         if (!n[u"sticky"].b())
             seen.append({u"k[]"_s, n[u"k"].s()});
     }
+    UnreadMemory::setShownNotifs(shown); // the sidebar counts only what this page has not shown
     const QString csrf = answer.json[u"csrf"].s();
     if (seen.size() < 2 || csrf.isEmpty())
         co_return;

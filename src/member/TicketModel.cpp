@@ -6,6 +6,7 @@
 #include "PercentEncode.h"
 #include "Site.h"
 #include "TimeLabels.h"
+#include "UnreadMemory.h"
 #include "WebAddress.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,7 @@ QCoro::Task<> TicketModel::load()
     if (!token.live() || !answer.ok())
         co_return;
     m_data = answer.json;
+    UnreadMemory::setTicketStatus(m_id, statusLabel()); // opened: no longer counted as changed
     m_msgs->replace(m_data[u"msgs"].arr());
     Q_EMIT loaded();
 }

@@ -23,8 +23,24 @@ Item {
             ticketsModel.reload()
         }
     }
-    Component.onCompleted: ticketsModel.start()
+    Component.onCompleted: {
+        ticketsModel.start()
+        takeWanted()
+    }
     Component.onDestruction: ticketsModel.stop()
+
+    // A clicked desktop notification opens its ticket.
+    function takeWanted() {
+        if (UnreadCounts.wantedTicket <= 0)
+            return
+        view.creating = false
+        view.openId = UnreadCounts.wantedTicket
+        UnreadCounts.clearWanted()
+    }
+    Connections {
+        target: UnreadCounts
+        function onWantedChanged() { view.takeWanted() }
+    }
 
     RowLayout {
         anchors.fill: parent

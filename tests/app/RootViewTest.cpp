@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
 #include "QuickTestSetup.h"
+#include "UnreadCounts.h"
 
 #include <QtQuickTest>
 
@@ -10,12 +11,17 @@ class Setup : public QuickTestSetup
 {
     Q_OBJECT
     std::unique_ptr<AppState> m_app;
+    std::unique_ptr<UnreadCounts> m_unread;
 
 public:
     Setup() : QuickTestSetup({}) { }
 
 public Q_SLOTS:
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase()
+    {
+        m_unread.reset();
+        m_app.reset();
+    }
 
 protected:
     void prepare(QQmlEngine *) override
@@ -25,6 +31,8 @@ protected:
         service().service().script(u"/app/mac/latest.json"_s,
                                    {Scripted::with(Reply::bytes("{\"version\":\"1.0.10\"}", "application/json"))});
         m_app = std::make_unique<AppState>(nullptr);
+        m_unread = std::make_unique<UnreadCounts>(nullptr);
+        m_unread->follow(m_app.get());
     }
 };
 

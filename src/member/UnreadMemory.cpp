@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "UnreadMemory.h"
+
+#include "Profile.h"
+
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QSettings settings()
+{
+    return QSettings(Profile::file(u"unread.ini"_s), QSettings::IniFormat);
+}
+
+const QString notifsKey = u"notifs/shown"_s;
+const QString ticketsGroup = u"tickets"_s;
+const QString alertsKey = u"alerts/desktop"_s;
+
+void writeTickets(QSettings &s, const QHash<qint64, QString> &statuses)
+{
+    s.remove(ticketsGroup);
+    s.beginGroup(ticketsGroup);
+    for (auto it = statuses.begin(); it != statuses.end(); ++it)
+        s.setValue(QString::number(it.key()), it.value());
+    s.endGroup();
+}
+} // namespace
+
+QStringList UnreadMemory::shownNotifs()
+{
+    return settings().value(notifsKey).toStringList();
+}
+
+void UnreadMemory::setShownNotifs(const QStringList &keys)
+{
+    settings().setValue(notifsKey, keys);
+}
+
+QHash<qint64, QString> UnreadMemory::ticketStatuses()
+{
+    QSettings s = settings();
+    s.beginGroup(ticketsGroup);
+    QHash<qint64, QString> statuses;
+    for (const QString &id : s.childKeys()) {
+        if (const qint64 n = id.toLongLong(); n > 0)
+            statuses.insert(n, s.value(id).toString());
+    }
+    return statuses;
+}
+
+void UnreadMemory::setTicketStatus(qint64 id, const QString &status)
+{
+    if (id < 1)
+        return;
+    QSettings s = settings();
+    s.setValue(ticketsGroup + u'/' + QString::number(id), status);
+}
+
+QHash<qint64, QString> UnreadMemory::keepTickets(const QHash<qint64, QString> &listed)
+{
+    const QHash<qint64, QString> known = ticketStatuses();
+    QHash<qint64, QString> kept;
+    for (auto it = listed.begin(); it != listed.end(); ++it)
+        kept.insert(it.key(), known.value(it.key(), it.value()));
+    if (kept != known) {
+        QSettings s = settings();
+        writeTickets(s, kept);
+    }
+    return kept;
+}
+
+bool UnreadMemory::desktopAlerts()
+{
+    return settings().value(alertsKey, true).toBool();
+}
+
+void UnreadMemory::setDesktopAlerts(bool on)
+{
+    settings().setValue(alertsKey, on);
+}

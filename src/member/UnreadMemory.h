@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QHash>
+#include <QStringList>
+
+// What this profile has already shown the member, kept between runs ("unread.ini"): the keys of
+// the notifications the notifications page showed and the status of each ticket when the member
+// last opened it; and whether arrivals are told on the desktop. Counts of what is new are made
+// against it, without telling the service anything.
+class UnreadMemory
+{
+public:
+    static QStringList shownNotifs();
+    // The keys the notifications page shows now; the ones it no longer lists are forgotten.
+    static void setShownNotifs(const QStringList &keys);
+
+    // Ticket id -> its status label when last opened (or when first listed).
+    static QHash<qint64, QString> ticketStatuses();
+    static void setTicketStatus(qint64 id, const QString &status);
+    // Keeps the tickets of this list only, and takes the status of those never seen as opened.
+    static QHash<qint64, QString> keepTickets(const QHash<qint64, QString> &listed);
+
+    // Desktop notifications; on until the member turns them off.
+    static bool desktopAlerts();
+    static void setDesktopAlerts(bool on);
+};

@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sidebar's unread counts against the development service, on the program's clock stepped by
+// hand: what each list counts, what arrives later, what is asked for and when, and what is not.
+
+#include "Clock.h"
+#include "Profile.h"
+#include "Site.h"
+#include "TestService.h"
+#include "UnreadCounts.h"
+#include "UnreadMemory.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString dm = u"/sys/dm.php"_s;
+const QString notifs = u"/sys/notifs.php"_s;
+const QString tickets = u"/api/v1/tickets.php"_s;
+} // namespace
+
+class UnreadCountsTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    qsizetype asked(const QString &path, const QString &method = u"GET"_s)
+    {
+        const QList<RecordedRequest> requests = service().requests(path);
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const RecordedRequest &r) { return r.method == method; });
+    }
+    void arrive(const QString &query) { QVERIFY(service().arrive(QUrlQuery(query))); }
+    // Signed in on the live page, with the first reading of every list done.
+    void signInAndRead(UnreadCounts &counts)
+    {
+        counts.setSignedIn(true);
+        QTRY_VERIFY(asked(dm) == 1 && asked(notifs) == 1 && asked(tickets) == 1);
+        QTRY_COMPARE(counts.messages(), 2); // nothing else has answered yet when this one has
+        QTRY_COMPARE(counts.notifs(), 4);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        t = std::make_unique<TestService>();
+        Clock::instance().setManual(1'000'000'000);
+    }
+    void init()
+    {
+        QTest::qWait(50); // requests of the counts of the test before may still be on their way
+        t->reset();
+        t->signIn();
+        QFile::remove(Profile::file(u"unread.ini"_s));
+    }
+
+    // Messages add up the conversations' own counts, notifications count the keys this profile
+    // has not shown, tickets those whose status is not the one the member last saw. Nothing of
+    // what was there at sign-in is told as news, and nothing is reported to the service as seen.
+    void countsFromEachList()
+    {
+        UnreadMemory::setShownNotifs({u"replay-1"_s, u"gone-long-ago"_s});
+        UnreadMemory::setTicketStatus(1, u"Ouvert"_s); // opened before the staff answered
+        UnreadCounts counts;
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        counts.setSignedIn(true);
+        QTRY_COMPARE(counts.messages(), 2);
+        QTRY_COMPARE(counts.notifs(), 3);
+        QTRY_COMPARE(counts.tickets(), 1);
+        QCOMPARE(counts.byPage(), (QList<int>{0, 0, 0, 2, 3, 1, 0}));
+        QVERIFY(arrived.isEmpty());
+        QCOMPARE(asked(notifs, u"POST"_s), 0);
+        QVERIFY(service().notifs().seen().isEmpty());
+        // Every call carries the program's identity, as all of them do.
+        for (const QString &path : {dm, notifs, tickets})
+            QCOMPARE(service().requests(path).front().header("X-VL-App"), Site::appId().toUtf8());
+        // A ticket first listed is taken as seen: ticket 2 was never opened and does not count.
+        QCOMPARE(UnreadMemory::ticketStatuses().value(2), u"Résolu"_s);
+    }
+
+    // What arrives afterwards is counted at the next poll, a minute later, and told once.
+    void arrivalsAreCountedAndTold()
+    {
+        UnreadCounts counts;
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        signInAndRead(counts);
+        QTRY_COMPARE(asked(tickets), 1);
+        arrive(u"what=message"_s);
+        arrive(u"what=notif"_s);
+        arrive(u"what=ticket&id=1&status=closed"_s);
+
+        Clock::instance().advance(UnreadCounts::pollMs - 1);
+        QTest::qWait(50);
+        QCOMPARE(asked(dm), 1);
+        Clock::instance().advance(1);
+        QTRY_COMPARE(counts.messages(), 3);
+        QTRY_COMPARE(counts.notifs(), 5);
+        QTRY_COMPARE(counts.tickets(), 1);
+        QCOMPARE(arrived.size(), 3);
+        QHash<QString, UnreadAlert> told;
+        for (const QList<QVariant> &signal : arrived) {
+            const auto alert = signal.front().value<UnreadAlert>();
+            told.insert(alert.key.section(u':', 0, 0), alert);
+        }
+        QCOMPARE(told[u"conv"_s].title, u"Nouveau message de Max"_s);
+        QCOMPARE(told[u"conv"_s].body, u"Tu es là ? Le direct commence, viens voir !"_s); // its first line
+        QCOMPARE(told[u"conv"_s].page, Page::Messages);
+        QCOMPARE(told[u"conv"_s].item, 1LL);
+        QCOMPARE(told[u"conv"_s].name, u"Max"_s);
+        QCOMPARE(told[u"notif"_s].title, u"Lou t'a ajouté à ses amis."_s);
+        QCOMPARE(told[u"notif"_s].page, Page::Notifs);
+        QCOMPARE(told[u"ticket"_s].title, u"Réponse du support"_s);
+        QCOMPARE(told[u"ticket"_s].body, u"Le direct se coupe toutes les 5 minutes"_s);
+        QCOMPARE(told[u"ticket"_s].item, 1LL);
+        QCOMPARE(told[u"ticket"_s].page, Page::Tickets);
+
+        // A poll that brings nothing new tells nothing.
+        Clock::instance().advance(UnreadCounts::pollMs);
+        QTRY_COMPARE(asked(dm), 3);
+        QTRY_COMPARE(asked(tickets), 3);
+        QCOMPARE(arrived.size(), 3);
+        QCOMPARE(asked(notifs, u"POST"_s), 0);
+    }
+
+    // The page shown asks for its own list: the counts leave that one alone, and read it again
+    // as soon as the member leaves the page.
+    void shownPageIsNotPolled()
+    {
+        UnreadCounts counts;
+        counts.setShownPage(Page::Messages);
+        counts.setSignedIn(true);
+        QTRY_COMPARE(counts.notifs(), 4);
+        // Each poll brings something new, so that the test sees it was read before the next.
+        for (int poll = 1; poll <= 3; ++poll) {
+            arrive(u"what=notif"_s);
+            arrive(poll % 2 ? u"what=ticket&id=1&status=open"_s : u"what=ticket&id=1&status=answered"_s);
+            Clock::instance().advance(UnreadCounts::pollMs);
+            QTRY_COMPARE(counts.notifs(), 4 + poll);
+            QTRY_COMPARE(counts.tickets(), poll % 2);
+        }
+        QCOMPARE(asked(notifs), 4);
+        QCOMPARE(asked(tickets), 4);
+        QCOMPARE(asked(dm), 0);
+        QCOMPARE(counts.messages(), 0);
+
+        counts.setShownPage(Page::Live);
+        QTRY_COMPARE(counts.messages(), 2);
+        QCOMPARE(asked(dm), 1);
+        QCOMPARE(asked(notifs), 4); // leaving another page asks for nothing more
+    }
+
+    // A failed poll keeps the counts and tells nothing; the next one catches up.
+    void failuresKeepTheCounts()
+    {
+        UnreadCounts counts;
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        signInAndRead(counts);
+        arrive(u"what=message"_s);
+        service().script(dm, {Scripted::with(Reply::error(500, u"down"_s))});
+        service().script(notifs, {Scripted::drop()});
+        Clock::instance().advance(UnreadCounts::pollMs);
+        QTRY_VERIFY(asked(dm) == 2 && asked(notifs) == 2);
+        QTest::qWait(50);
+        QCOMPARE(counts.messages(), 2);
+        QCOMPARE(counts.notifs(), 4);
+        QVERIFY(arrived.isEmpty());
+        Clock::instance().advance(UnreadCounts::pollMs);
+        QTRY_COMPARE(counts.messages(), 3);
+        QCOMPARE(arrived.size(), 1);
+    }
+
+    // Signing out stops every poll and clears the counts; signing in again starts afresh, and
+    // what was there then is no news.
+    void signOutStopsIt()
+    {
+        UnreadCounts counts;
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        signInAndRead(counts);
+        counts.setSignedIn(false);
+        QCOMPARE(counts.byPage(), QList<int>(7, 0));
+        service().clearRequests();
+        arrive(u"what=message"_s);
+        Clock::instance().advance(3 * UnreadCounts::pollMs);
+        QTest::qWait(100);
+        QVERIFY(service().requests().isEmpty());
+        QCOMPARE(Clock::instance().nextWakeMs(), -1);
+
+        counts.setSignedIn(true);
+        QTRY_COMPARE(counts.messages(), 3);
+        QVERIFY(arrived.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(UnreadCountsTest)
+#include "UnreadCountsTest.moc"
