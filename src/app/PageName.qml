@@ -11,7 +11,9 @@ RowLayout {
     id: content
 
     required property int page
-    required property Control control
+    property alias text: label.text
+    property alias font: label.font
+    property alias color: label.color
     readonly property int count: UnreadCounts.byPage[page] ?? 0
     // What a screen reader hears after the page's name.
     readonly property string spoken: count > 0 ? ", " + count + (count > 1 ? " non lus" : " non lu") : ""
@@ -19,10 +21,8 @@ RowLayout {
     spacing: Theme.small
 
     Label {
+        id: label
         Layout.fillWidth: true
-        text: content.control.text
-        font: content.control.font
-        color: content.control.palette.text
         elide: Text.ElideRight
         Accessible.ignored: true // the row's name says it
     }

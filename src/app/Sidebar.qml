@@ -48,8 +48,10 @@ Rectangle {
                 text: model.icon + "  " + model.label
                 contentItem: PageName {
                     id: pageName
-                    control: row
                     page: model.page
+                    text: row.text
+                    font: row.font
+                    color: row.palette.text
                 }
                 background: Rectangle {
                     radius: Theme.radius

@@ -43,7 +43,7 @@ UnreadCounts::~UnreadCounts()
 UnreadCounts *UnreadCounts::create(QQmlEngine *, QJSEngine *)
 {
     if (!s_instance)
-        return new UnreadCounts(); // the engine owns it
+        return new UnreadCounts(nullptr); // the engine owns it
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;
 }

@@ -42,7 +42,8 @@ class UnreadCounts : public QObject
 public:
     static constexpr qint64 pollMs = 60'000;
 
-    explicit UnreadCounts(QObject *parent = nullptr);
+    // No default: QML must take the one instance from create(), not make its own.
+    explicit UnreadCounts(QObject *parent);
     ~UnreadCounts() override;
 
     // The program's one, made before any QML; QML without one (screen tests) gets a fresh one.

@@ -183,7 +183,7 @@ private Q_SLOTS:
     {
         t->reset();
         AppState app(nullptr);
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         counts.follow(&app);
         QTRY_VERIFY(app.hasMe());
         const auto a = std::make_unique<DesktopAlerts>(

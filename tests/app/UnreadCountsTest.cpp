@@ -65,7 +65,7 @@ private Q_SLOTS:
     {
         UnreadMemory::setShownNotifs({u"replay-1"_s, u"gone-long-ago"_s});
         UnreadMemory::setTicketStatus(1, u"Ouvert"_s); // opened before the staff answered
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         QSignalSpy arrived(&counts, &UnreadCounts::arrived);
         counts.setSignedIn(true);
         QTRY_COMPARE(counts.messages(), 2);
@@ -85,7 +85,7 @@ private Q_SLOTS:
     // What arrives afterwards is counted at the next poll, a minute later, and told once.
     void arrivalsAreCountedAndTold()
     {
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         QSignalSpy arrived(&counts, &UnreadCounts::arrived);
         signInAndRead(counts);
         QTRY_COMPARE(asked(tickets), 1);
@@ -130,10 +130,11 @@ private Q_SLOTS:
     // as soon as the member leaves the page.
     void shownPageIsNotPolled()
     {
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         counts.setShownPage(Page::Messages);
         counts.setSignedIn(true);
         QTRY_COMPARE(counts.notifs(), 4);
+        QTRY_COMPARE(asked(tickets), 1); // the tickets as they stand are the ones seen
         // Each poll brings something new, so that the test sees it was read before the next.
         for (int poll = 1; poll <= 3; ++poll) {
             arrive(u"what=notif"_s);
@@ -156,7 +157,7 @@ private Q_SLOTS:
     // A failed poll keeps the counts and tells nothing; the next one catches up.
     void failuresKeepTheCounts()
     {
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         QSignalSpy arrived(&counts, &UnreadCounts::arrived);
         signInAndRead(counts);
         arrive(u"what=message"_s);
@@ -177,7 +178,7 @@ private Q_SLOTS:
     // what was there then is no news.
     void signOutStopsIt()
     {
-        UnreadCounts counts;
+        UnreadCounts counts(nullptr);
         QSignalSpy arrived(&counts, &UnreadCounts::arrived);
         signInAndRead(counts);
         counts.setSignedIn(false);
