@@ -223,14 +223,18 @@ private Q_SLOTS:
         QTRY_COMPARE(m->msgs()->list().back().id, heard);
     }
 
+    // A fetch after the first one brings every message since it (a first one only the room's latest).
     void fetchKeepsTheLast150()
     {
+        steer(R"({"tokens":"refuse","say":{"pseudo":"Lou","message":"avant"}})"); // fetches only
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(m->since() > 0);
         QJsonArray many;
         for (int i = 0; i < 200; ++i)
             many.append(QJsonObject{{u"pseudo"_s, u"Lou"_s}, {u"message"_s, QString::number(i)}});
         steer(QJsonDocument(QJsonObject{{u"say"_s, many}}).toJson(QJsonDocument::Compact));
-        auto m = started();
-        QVERIFY(m);
+        advance(10'500);
         QTRY_COMPARE(m->msgs()->rowCount(), 150);
         const qint64 last = m->msgs()->list().back().id;
         QCOMPARE(m->since(), last);
