@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int keptPerRoom = 200;
-constexpr int fetchedAtOnce = keptPerRoom;
+constexpr int backlog = 50; // what a first fetch brings of the room
 constexpr int botStepMs = 10;
 constexpr int presenceMs = 5000;
 constexpr qint64 maxLen = 200;
@@ -107,6 +107,8 @@ void Chat::reset()
     m_mine = -1;
     m_poll = {};
     m_onlineBase = {{u"pub"_s, 1234}, {u"vip"_s, 87}, {u"vipplus"_s, 12}};
+    m_reactionChanges = 0;
+    m_reactionsSeen.clear();
     m_rate = m_demoRate;
     m_botSent = 0;
     m_botClock.start();
@@ -194,7 +196,7 @@ Reply Chat::act(const QString &action, const QJsonObject &body, const QByteArray
     if (action == u"fetch" && !m_refuse.isEmpty())
         return Reply::error(403, m_refuse);
     if (action == u"fetch")
-        return fetch(channel, body[u"since_id"].toInteger());
+        return fetch(channel, body[u"since_id"].toInteger(), session);
     if (action == u"send")
         return send(channel, body);
     if (action == u"quiz_answer")
@@ -210,20 +212,25 @@ Reply Chat::act(const QString &action, const QJsonObject &body, const QByteArray
     return Reply::error(400, u"bad_action"_s);
 }
 
-Reply Chat::fetch(const QString &channel, qint64 since)
+// A first fetch (since_id 0) brings the room's latest messages, a later one those after its
+// since_id; each message carries its reactions, and react_updates the messages whose reactions
+// changed since this member's previous fetch of the room.
+Reply Chat::fetch(const QString &channel, qint64 since, const QByteArray &session)
 {
     const Room &room = m_rooms[channel];
     QJsonArray messages;
     QJsonObject updates;
-    const qsizetype from = std::max<qsizetype>(0, room.messages.size() - fetchedAtOnce);
-    for (qsizetype i = from; i < room.messages.size(); ++i) {
+    qint64 &seen = m_reactionsSeen[session + '/' + channel.toUtf8()];
+    const qsizetype from = since == 0 ? std::max<qsizetype>(0, room.messages.size() - backlog) : 0;
+    for (qsizetype i = 0; i < room.messages.size(); ++i) {
         const Message &m = room.messages[i];
         const qint64 id = m.j[u"id"].toInteger();
-        if (id > since || since == 0)
-            messages.append(m.j);
-        if (!m.reactions.isEmpty())
+        if (i >= from && (id > since || since == 0))
+            messages.append(withReactions(m));
+        if (m.reactedAt > seen)
             updates.insert(QString::number(id), reactionsOf(m));
     }
+    seen = m_reactionChanges;
     QJsonObject answer{{u"messages"_s, messages},
                        {u"deleted_ids"_s, room.deleted},
                        {u"online"_s, online(channel)},
@@ -308,6 +315,7 @@ Reply Chat::react(const QJsonObject &body)
                 who.insert(me);
             if (who.isEmpty())
                 m.reactions.remove(emoji);
+            m.reactedAt = ++m_reactionChanges;
             return Reply::ok();
         }
     }
@@ -406,6 +414,14 @@ QJsonObject Chat::reactionsOf(const Message &m) const
     QJsonObject out;
     for (auto it = m.reactions.cbegin(); it != m.reactions.cend(); ++it)
         out.insert(it.key(), QJsonObject{{u"n"_s, it.value().size()}, {u"mine"_s, it.value().contains(me)}});
+    return out;
+}
+
+QJsonObject Chat::withReactions(const Message &m) const
+{
+    QJsonObject out = m.j;
+    if (!m.reactions.isEmpty())
+        out.insert(u"reactions"_s, reactionsOf(m));
     return out;
 }
 

@@ -43,6 +43,7 @@ private:
     {
         QJsonObject j;
         QMap<QString, QSet<QString>> reactions; // emoji -> who reacted
+        qint64 reactedAt = 0;                   // the reaction change that last touched it
     };
     struct Room
     {
@@ -53,7 +54,7 @@ private:
     Reply api(const RecordedRequest &request);
     Reply act(const QString &action, const QJsonObject &body, const QByteArray &session);
     Reply steer(const RecordedRequest &request);
-    Reply fetch(const QString &channel, qint64 since);
+    Reply fetch(const QString &channel, qint64 since, const QByteArray &session);
     Reply send(const QString &channel, const QJsonObject &body);
     Reply answer(const QJsonObject &body, const QByteArray &session);
     Reply vote(const QJsonObject &body);
@@ -70,6 +71,7 @@ private:
     void botTick();
     void sendOnline();
     QJsonObject reactionsOf(const Message &m) const;
+    QJsonObject withReactions(const Message &m) const;
     QJsonObject pollRecord() const;
     qint64 online(const QString &channel) const;
     void demo();
@@ -91,6 +93,9 @@ private:
     QString m_drawCode;
     QSet<QByteArray> m_entrants;
     QJsonObject m_onlineBase;
+    qint64 m_reactionChanges = 0;
+    // The last reaction change each member's fetches have brought, by session and room.
+    QHash<QByteArray, qint64> m_reactionsSeen;
     double m_demoRate = 0;
     double m_rate = 0;
     qint64 m_botSent = 0;

@@ -12,21 +12,7 @@ ApplicationWindow {
     title: "Velmora"
     color: Theme.window
 
-    palette {
-        window: Theme.window
-        windowText: Theme.text
-        base: Theme.base
-        alternateBase: Theme.alternateBase
-        text: Theme.text
-        button: Theme.button
-        buttonText: Theme.text
-        highlight: Theme.accent
-        highlightedText: Theme.accentText
-        placeholderText: Theme.placeholder
-        mid: Theme.mid
-        light: Theme.light
-        dark: Theme.dark
-    }
+    Component.onCompleted: Theme.applyPalette(palette)
 
     RootView {
         anchors.fill: parent

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChatMessages.h"
 
+#include "SafeMarkdown.h"
+
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
@@ -28,9 +30,12 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
     case IdRole:
         return m.id;
     case SystemRole:
-        return m.j[u"type"].s() == u"system";
-    case MarkdownRole:
-        return safeMarkdown(m.j[u"message"].s());
+        return isSystem(m.j);
+    // Only announcements are Markdown: an ordinary row is spared reading its text as such.
+    case AnnouncementRole:
+        return isSystem(m.j) ? SafeMarkdown::html(m.j[u"message"].s()) : QString();
+    case ReadAloudRole:
+        return isSystem(m.j) ? SafeMarkdown::plain(m.j[u"message"].s()) : QString();
     case PseudoRole:
         return m.j[u"pseudo"].s();
     case AvatarRole:
@@ -54,9 +59,18 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ChatMessages::roleNames() const
 {
-    return {{IdRole, "msgId"},      {SystemRole, "system"},     {MarkdownRole, "markdown"},  {PseudoRole, "pseudo"},
-            {AvatarRole, "avatar"}, {TextRole, "text"},         {TimeRole, "time"},          {AuthorRole, "author"},
-            {QuoteRole, "quote"},   {DrawCodeRole, "drawCode"}, {ReactionsRole, "reactions"}};
+    return {{IdRole, "msgId"},
+            {SystemRole, "system"},
+            {AnnouncementRole, "announcement"},
+            {ReadAloudRole, "readAloud"},
+            {PseudoRole, "pseudo"},
+            {AvatarRole, "avatar"},
+            {TextRole, "text"},
+            {TimeRole, "time"},
+            {AuthorRole, "author"},
+            {QuoteRole, "quote"},
+            {DrawCodeRole, "drawCode"},
+            {ReactionsRole, "reactions"}};
 }
 
 bool ChatMessages::contains(qint64 id) const
@@ -139,14 +153,9 @@ QString ChatMessages::author(const J &msg)
     return msg[u"donor"].s().isEmpty() ? u"member"_s : u"donor"_s;
 }
 
-// Announcements are the service's Markdown, but nothing in them may load a picture from elsewhere:
-// an image becomes a link to it (followed only on a click) and raw HTML shows as text.
-QString ChatMessages::safeMarkdown(const QString &text)
+bool ChatMessages::isSystem(const J &msg)
 {
-    QString out = text;
-    out.replace(u"<"_s, u"&lt;"_s);
-    out.replace(u"!["_s, u"&#33;["_s);
-    return out;
+    return msg[u"type"].s() == u"system";
 }
 
 QString ChatMessages::quote(const J &msg)

@@ -25,8 +25,9 @@ class ChatMessages : public QAbstractListModel
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
-        SystemRole,   // a service announcement, shown as Markdown
-        MarkdownRole, // its text, with images and raw HTML made plain text
+        SystemRole,       // a service announcement, written in Markdown
+        AnnouncementRole, // its text as rich text, without pictures or markup of its own
+        ReadAloudRole,    // its text as a screen reader says it
         PseudoRole,
         AvatarRole,
         TextRole,
@@ -57,7 +58,7 @@ public:
     void reactionsChanged(const QSet<qint64> &ids);
 
     static QString author(const J &msg);
-    static QString safeMarkdown(const QString &text);
+    static bool isSystem(const J &msg);
     static QString quote(const J &msg);
     static QString drawCode(const QString &text);
     static QVariantList chips(const J &record);

@@ -18,6 +18,7 @@ Item {
     property var reply: null
     readonly property alias model: m
     readonly property alias input: field
+    readonly property alias rowMenu: rowMenu
 
     // The send rule: trimmed and cut by the model, cleared only once the service took it.
     function send() {
@@ -159,35 +160,189 @@ Item {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "messages"
+        // The messages, and over their foot the way back down while the member reads above.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: 7
-            leftMargin: Theme.margin
-            rightMargin: Theme.margin
-            topMargin: Theme.margin
-            bottomMargin: Theme.margin
-            model: m.msgs
-            boundsBehavior: Flickable.StopAtBounds
-            // A row that scrolls out is kept for the next message rather than built again.
-            reuseItems: true
-            ScrollBar.vertical: ScrollBar {}
-            delegate: Loader {
-                required property var model
-                required property bool system
-                width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
-                sourceComponent: system ? systemRow : ordinaryRow
-            }
-            // The newest message stays in sight; nothing else moves the list.
-            Connections {
-                target: m.msgs
-                function onLastIdChanged() {
-                    if (list.count > 0)
-                        Qt.callLater(list.positionViewAtEnd)
+
+            ListView {
+                id: list
+                objectName: "messages"
+
+                // The list follows the newest message while the member is at the bottom; scrolled
+                // up, nothing moves what they read, and `unread` counts what came meanwhile.
+                property bool following: true
+                property int unread: 0
+                // True while the list itself moves to the end (not the member).
+                property bool sticking: false
+
+                // Within a few pixels of the end (or past it, while it springs back).
+                function atEnd() {
+                    return contentY + height >= originY + contentHeight + bottomMargin - ChatRows.endSlack
                 }
+                function stick() {
+                    if (!following || count === 0)
+                        return
+                    sticking = true
+                    positionViewAtEnd()
+                    sticking = false
+                }
+                function follow() {
+                    following = true
+                    unread = 0
+                    stick()
+                }
+                // A page up (-1) or down (+1), keeping a line of the page before in sight.
+                function page(direction) {
+                    const top = originY - topMargin
+                    const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+                    const step = Math.max(height - 3 * Theme.margin, Theme.margin)
+                    contentY = Math.max(top, Math.min(bottom, contentY + direction * step))
+                    const shown = indexAt(width / 2, contentY + height / 2)
+                    if (shown >= 0)
+                        currentIndex = shown
+                }
+                // The lowest row in sight (a short list leaves room below its last row).
+                function lastInSight() {
+                    for (let y = contentY + height - bottomMargin - 1; y > contentY; y -= spacing) {
+                        const row = indexAt(width / 2, y)
+                        if (row >= 0)
+                            return row
+                    }
+                    return count - 1
+                }
+                function openMenuOfCurrent() {
+                    if (currentItem && currentItem.item && !currentItem.system)
+                        currentItem.item.openMenu(false)
+                }
+
+                anchors.fill: parent
+                clip: true
+                spacing: 7
+                leftMargin: Theme.margin
+                rightMargin: Theme.margin
+                topMargin: Theme.margin
+                bottomMargin: Theme.margin
+                model: m.msgs
+                boundsBehavior: Flickable.StopAtBounds
+                // A row that scrolls out is kept for the next message rather than built again.
+                reuseItems: true
+                // No row is current until the keyboard picks one: it would pull the list to it.
+                currentIndex: -1
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: "Messages du chat"
+                ScrollBar.vertical: ScrollBar {}
+
+                // The row's roles, copied: a removed row's delegate keeps them while it goes, and
+                // reads nothing from a message that is gone.
+                delegate: Loader {
+                    required property real msgId
+                    required property bool system
+                    required property string announcement
+                    required property string readAloud
+                    required property string pseudo
+                    required property string avatar
+                    required property string text
+                    required property string time
+                    required property string author
+                    required property string quote
+                    required property string drawCode
+                    required property var reactions
+                    width: list.width - list.leftMargin - list.rightMargin
+                    sourceComponent: system ? systemRow : ordinaryRow
+                    // The row the keyboard is on, ringed while the list has the keyboard.
+                    Rectangle {
+                        z: 1
+                        anchors.fill: parent
+                        anchors.margins: -Theme.tight
+                        visible: parent.ListView.isCurrentItem && list.activeFocus
+                        color: Theme.clear
+                        border.color: Theme.accent
+                        border.width: Theme.focusRing
+                        radius: Theme.smallRadius
+                    }
+                }
+
+                // Only the member moves it otherwise (a list not laid out yet has no end).
+                onContentYChanged: {
+                    if (sticking || height <= 0 || count === 0)
+                        return
+                    following = atEnd()
+                    if (following)
+                        unread = 0
+                }
+                onContentHeightChanged: Qt.callLater(stick)
+                onHeightChanged: Qt.callLater(stick)
+                // The newest message stays in sight while following.
+                Connections {
+                    target: m.msgs
+                    function onLastIdChanged() {
+                        Qt.callLater(list.stick)
+                    }
+                    function onRowsInserted(parent, first, last) {
+                        if (!list.following)
+                            list.unread += last - first + 1
+                    }
+                }
+                Connections {
+                    target: m
+                    function onChannelChanged() {
+                        list.follow()
+                    }
+                }
+                // The keyboard starts on the newest row in sight.
+                onActiveFocusChanged: {
+                    if (activeFocus && currentIndex < 0 && count > 0)
+                        currentIndex = lastInSight()
+                }
+                Keys.onPressed: event => {
+                    switch (event.key) {
+                    case Qt.Key_PageUp:
+                        list.page(-1)
+                        break
+                    case Qt.Key_PageDown:
+                        list.page(1)
+                        break
+                    case Qt.Key_Home:
+                        list.positionViewAtBeginning()
+                        list.currentIndex = 0
+                        break
+                    case Qt.Key_End:
+                        list.follow()
+                        list.currentIndex = list.count - 1
+                        break
+                    case Qt.Key_Return:
+                    case Qt.Key_Enter:
+                        if (!list.currentItem || !list.currentItem.item || list.currentItem.system)
+                            return
+                        list.currentItem.item.select()
+                        break
+                    case Qt.Key_Menu:
+                        list.openMenuOfCurrent()
+                        break
+                    case Qt.Key_F10:
+                        if (!(event.modifiers & Qt.ShiftModifier))
+                            return
+                        list.openMenuOfCurrent()
+                        break
+                    default:
+                        return
+                    }
+                    event.accepted = true
+                }
+            }
+
+            Button {
+                objectName: "newMessages"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: Theme.gap
+                visible: !list.following && list.unread > 0
+                text: list.unread === 1 ? "↓ 1 nouveau message" : "↓ " + list.unread + " nouveaux messages"
+                font.pixelSize: Theme.captionSize
+                palette.button: Theme.chosen
+                onClicked: list.follow()
             }
         }
 
@@ -238,15 +393,18 @@ Item {
                 text: "😀"
                 Layout.preferredWidth: 56
                 onClicked: emojiMenu.popup(emojiButton, 0, emojiButton.height)
+                // Items put in by hand: a Repeater's items, moved into the menu, are stacked wrongly.
                 Menu {
                     id: emojiMenu
-                    Repeater {
+                    Instantiator {
                         model: m.emojis
-                        MenuItem {
+                        delegate: MenuItem {
                             required property string modelData
                             text: modelData
                             onTriggered: field.text += modelData
                         }
+                        onObjectAdded: (index, item) => emojiMenu.insertItem(index, item)
+                        onObjectRemoved: (index, item) => emojiMenu.removeItem(item)
                     }
                 }
             }
@@ -274,20 +432,24 @@ Item {
     // One menu for every ordinary row, aimed at the row that opened it.
     Menu {
         id: rowMenu
+        objectName: "rowMenu"
         property var target: ({id: 0, pseudo: ""})
         MenuItem {
             text: "↪ Répondre"
             onTriggered: view.reply = rowMenu.target
         }
         Menu {
+            id: reactMenu
             title: "😀 Réagir"
-            Repeater {
+            Instantiator {
                 model: m.emojis.slice(0, 12)
-                MenuItem {
+                delegate: MenuItem {
                     required property string modelData
                     text: modelData
                     onTriggered: m.reactTo(rowMenu.target.id, modelData)
                 }
+                onObjectAdded: (index, item) => reactMenu.insertItem(index, item)
+                onObjectRemoved: (index, item) => reactMenu.removeItem(item)
             }
         }
         MenuItem {
@@ -303,6 +465,8 @@ Item {
             implicitHeight: systemColumn.implicitHeight + 2 * Theme.gap
             radius: 9
             color: Theme.card
+            Accessible.role: Accessible.ListItem
+            Accessible.name: row.readAloud
             ColumnLayout {
                 id: systemColumn
                 anchors.fill: parent
@@ -310,13 +474,14 @@ Item {
                 spacing: 6
                 Text {
                     Layout.fillWidth: true
-                    text: row.markdown
-                    textFormat: Text.MarkdownText
+                    // The links' colour goes with the text: rich text has no other way to take it.
+                    text: ChatRows.linkStyle(Theme.accent) + row.announcement
+                    textFormat: Text.RichText
                     wrapMode: Text.Wrap
                     color: Theme.text
-                    linkColor: Theme.accent
                     font.pixelSize: Theme.captionSize
                     onLinkActivated: link => view.openLink(link)
+                    Accessible.ignored: true
                 }
                 Button {
                     visible: row.drawCode !== ""
@@ -334,13 +499,39 @@ Item {
         Item {
             id: ordinary
             readonly property var row: ChatRows.rowOf(parent)
+            // The selectable copy of the text holds the keyboard or a selection waiting to be copied.
+            property bool selecting: false
+
+            // The text, selectable, takes the keyboard with all of it selected (Escape gives it back).
+            function select() {
+                ordinary.selecting = true
+                selectable.item.forceActiveFocus()
+                selectable.item.selectAll()
+            }
+            function openMenu(atPointer) {
+                rowMenu.target = {id: ordinary.row.msgId, pseudo: ordinary.row.pseudo}
+                if (atPointer)
+                    rowMenu.popup()
+                else
+                    rowMenu.popup(ordinary, column.x, Math.min(column.height, ordinary.height))
+            }
+
             width: parent ? parent.width : 0
             height: Math.max(portrait.height, column.height)
+            // A reused row shows another message: nothing of the last one stays selected.
+            onRowChanged: ordinary.selecting = false
+
+            Accessible.role: Accessible.ListItem
+            Accessible.name: ChatRows.readAloud(ordinary.row)
+            Accessible.description: ordinary.row.quote
+            Accessible.onPressAction: ordinary.openMenu(false)
+
             Avatar {
                 id: portrait
                 url: ordinary.row.avatar
                 name: ordinary.row.pseudo
                 size: 28
+                Accessible.ignored: true
             }
             Column {
                 id: column
@@ -356,6 +547,7 @@ Item {
                     maximumLineCount: 1
                     font.pixelSize: Theme.smallCaptionSize
                     color: Theme.secondary
+                    Accessible.ignored: true
                 }
                 Row {
                     spacing: 6
@@ -366,6 +558,7 @@ Item {
                         font.bold: true
                         font.pixelSize: Theme.captionSize
                         color: view.authorColor(ordinary.row.author)
+                        Accessible.ignored: true
                     }
                     Text {
                         anchors.baseline: author.baseline
@@ -373,10 +566,11 @@ Item {
                         textFormat: Text.PlainText
                         font.pixelSize: Theme.smallCaptionSize
                         color: Theme.secondary
+                        Accessible.ignored: true
                     }
                 }
-                // The message shows as plain text; the pointer over the row, or a selection being
-                // copied, puts a selectable copy over it (an editable text costs twice as much to lay out).
+                // The message shows as plain text; the pointer over the row, or the keyboard in it,
+                // puts a selectable copy over it (an editable text costs twice as much to lay out).
                 Text {
                     id: body
                     objectName: "body"
@@ -384,21 +578,31 @@ Item {
                     text: ordinary.row.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: selectable.active ? "transparent" : Theme.text
+                    color: selectable.active ? Theme.clear : Theme.text
                     font.pixelSize: Theme.bodySize
+                    Accessible.ignored: true
                     Loader {
                         id: selectable
-                        active: hover.hovered || (item !== null && item.activeFocus)
+                        active: hover.hovered || ordinary.selecting
                         sourceComponent: TextEdit {
                             width: body.width
                             text: body.text
                             textFormat: TextEdit.PlainText
                             readOnly: true
                             selectByMouse: true
+                            selectByKeyboard: true
+                            persistentSelection: true
                             wrapMode: TextEdit.Wrap
                             color: Theme.text
                             selectionColor: Theme.selection
                             font: body.font
+                            Accessible.name: body.text
+                            // Kept while it has the keyboard, so that a selection can be copied.
+                            onActiveFocusChanged: ordinary.selecting = activeFocus
+                            Keys.onEscapePressed: {
+                                focus = false
+                                list.forceActiveFocus()
+                            }
                         }
                     }
                 }
@@ -413,6 +617,7 @@ Item {
                             text: modelData.emoji + " " + modelData.count
                             font.pixelSize: Theme.captionSize
                             padding: 2
+                            Accessible.name: "Réagir " + modelData.emoji + " (" + modelData.count + ")"
                             onClicked: m.reactTo(ordinary.row.msgId, modelData.emoji)
                         }
                     }
@@ -423,10 +628,7 @@ Item {
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton
-                onTapped: {
-                    rowMenu.target = {id: ordinary.row.msgId, pseudo: ordinary.row.pseudo}
-                    rowMenu.popup()
-                }
+                onTapped: ordinary.openMenu(true)
             }
         }
     }

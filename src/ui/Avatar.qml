@@ -12,8 +12,8 @@ Item {
     property real size: 28
 
     readonly property string address: avatar.url === "" ? "" : Site.abs(avatar.url)
-    readonly property string initial: avatar.name.length > 0
-                                      ? String.fromCodePoint(avatar.name.codePointAt(0)).toUpperCase() : ""
+    // The first grapheme: a decomposed accent or a flag stays whole.
+    readonly property string initial: Graphemes.initial(avatar.name)
 
     readonly property bool software: GraphicsInfo.api === GraphicsInfo.Software
 

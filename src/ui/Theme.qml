@@ -5,6 +5,31 @@ import QtQuick
 // The one home of the screens' colours, sizes, spacings and fonts: a screen names a role, never a
 // literal.
 QtObject {
+    // Gives a window's palette the theme's colours. A disabled control has colours of its own, so
+    // the roles it changes are given group by group: a colour given to the whole palette is also its
+    // disabled one. Set once, not bound: a palette's group bindings are applied in no set order.
+    function applyPalette(palette) {
+        palette.window = window
+        palette.base = base
+        palette.alternateBase = alternateBase
+        palette.highlight = accent
+        palette.highlightedText = accentText
+        palette.placeholderText = placeholder
+        palette.mid = mid
+        palette.light = light
+        palette.dark = dark
+        for (const group of [palette.active, palette.inactive]) {
+            group.windowText = text
+            group.text = text
+            group.buttonText = text
+            group.button = button
+        }
+        palette.disabled.windowText = disabledText
+        palette.disabled.text = disabledText
+        palette.disabled.buttonText = disabledText
+        palette.disabled.button = disabledButton
+    }
+
     // Window and controls (the dark palette every screen draws on).
     readonly property color window: "#10131f"
     readonly property color text: "#e8e8f0"
@@ -36,6 +61,9 @@ QtObject {
     readonly property real dimmed: 0.7 // the opacity of a notice's explanation
     readonly property color notice: "gold"
     readonly property color card: Qt.rgba(1, 1, 1, 0.05) // a panel raised off the page
+    // A control that cannot be used now (an answered quiz's choices): dimmer text on a flatter button.
+    readonly property color disabledText: Qt.rgba(0.91, 0.91, 0.94, 0.38)
+    readonly property color disabledButton: "#1a1e2e"
 
     // Type sizes, in pixels.
     readonly property int captionSize: 11

@@ -5,6 +5,7 @@
 #include "Cells.h"
 #include "ChatModel.h"
 #include "Clock.h"
+#include "SafeMarkdown.h"
 #include "Site.h"
 #include "TestService.h"
 
@@ -222,14 +223,18 @@ private Q_SLOTS:
         QTRY_COMPARE(m->msgs()->list().back().id, heard);
     }
 
+    // A fetch after the first one brings every message since it (a first one only the room's latest).
     void fetchKeepsTheLast150()
     {
+        steer(R"({"tokens":"refuse","say":{"pseudo":"Lou","message":"avant"}})"); // fetches only
+        auto m = started();
+        QVERIFY(m);
+        QTRY_VERIFY(m->since() > 0);
         QJsonArray many;
         for (int i = 0; i < 200; ++i)
             many.append(QJsonObject{{u"pseudo"_s, u"Lou"_s}, {u"message"_s, QString::number(i)}});
         steer(QJsonDocument(QJsonObject{{u"say"_s, many}}).toJson(QJsonDocument::Compact));
-        auto m = started();
-        QVERIFY(m);
+        advance(10'500);
         QTRY_COMPARE(m->msgs()->rowCount(), 150);
         const qint64 last = m->msgs()->list().back().id;
         QCOMPARE(m->since(), last);
@@ -457,29 +462,53 @@ private Q_SLOTS:
         QCOMPARE(m.pollOptions(), (QStringList{u"Léa  52 %"_s, u"✔ Hugo  34 %"_s, u"Inès  13 %"_s}));
     }
 
-    // Announcements: no picture from anywhere, raw HTML shown as text; the draw code and its words.
+    // Announcements: no picture from anywhere, raw HTML shown as text, code and links as written;
+    // the draw code and its words.
     void announcements_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
-        QTest::newRow("image") << u"**Concours VIP** ![pub](http://127.0.0.1:9/x.png) VIP-3F2A9C"_s << u"VIP-3F2A9C"_s;
-        QTest::newRow("escaped image") << u"\\![a](http://127.0.0.1:9/x.png)"_s << QString();
-        QTest::newRow("reference image") << u"![a][r]\n\n[r]: http://127.0.0.1:9/x.png"_s << QString();
-        QTest::newRow("html image") << u"Concours VIP <img src=\"http://127.0.0.1:9/x.png\"> vip-3f2a9c"_s << QString();
-        QTest::newRow("code without the words") << u"Gagne avec VIP-3F2A9C"_s << QString();
-        QTest::newRow("code not hexadecimal") << u"Concours VIP : VIP-3F2A9G"_s << QString();
+        QTest::addColumn<QString>("plain"); // what shows, "" when only the two rules above matter
+        QTest::addColumn<QString>("link");  // then the one link it holds, if any
+        QTest::newRow("image") << u"**Concours VIP** ![pub](http://127.0.0.1:9/x.png) VIP-3F2A9C"_s << u"VIP-3F2A9C"_s
+                               << u"Concours VIP 🖼 pub VIP-3F2A9C"_s << u"http://127.0.0.1:9/x.png"_s;
+        QTest::newRow("escaped image") << u"\\![a](http://127.0.0.1:9/x.png)"_s << QString() << QString() << QString();
+        QTest::newRow("reference image") << u"![a][r]\n\n[r]: http://127.0.0.1:9/x.png"_s << QString() << QString()
+                                         << QString();
+        QTest::newRow("html image") << u"Concours VIP <img src=\"http://127.0.0.1:9/x.png\"> vip-3f2a9c"_s << QString()
+                                    << u"Concours VIP <img src=\"http://127.0.0.1:9/x.png\"> vip-3f2a9c"_s << QString();
+        QTest::newRow("raw html") << u"<b>gras</b> <a href=\"http://127.0.0.1:9/\">x</a>"_s << QString()
+                                  << u"<b>gras</b> <a href=\"http://127.0.0.1:9/\">x</a>"_s << QString();
+        QTest::newRow("code span") << u"Tape `a<b && c>d` puis *entrée*"_s << QString()
+                                   << u"Tape a<b && c>d puis entrée"_s << QString();
+        QTest::newRow("autolink") << u"Règles : <https://velmora.fr/regles?a=1&b=2>"_s << QString()
+                                  << u"Règles : https://velmora.fr/regles?a=1&b=2"_s
+                                  << u"https://velmora.fr/regles?a=1&b=2"_s;
+        QTest::newRow("code without the words") << u"Gagne avec VIP-3F2A9C"_s << QString() << QString() << QString();
+        QTest::newRow("code not hexadecimal") << u"Concours VIP : VIP-3F2A9G"_s << QString() << QString() << QString();
     }
     void announcements()
     {
         QFETCH(QString, text);
+        QFETCH(QString, plain);
+        QFETCH(QString, link);
         QTEST(ChatMessages::drawCode(text), "code");
         QTextDocument document;
-        document.setMarkdown(ChatMessages::safeMarkdown(text));
+        document.setHtml(SafeMarkdown::html(text)); // as a rich text item reads it
+        QStringList links;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it)
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
                 QVERIFY2(!it.fragment().charFormat().isImageFormat(), qPrintable(document.toPlainText()));
+                if (it.fragment().charFormat().isAnchor())
+                    links.append(it.fragment().charFormat().anchorHref());
+            }
         }
         QVERIFY(!document.toPlainText().contains(u"\uFFFC"_s));
+        if (!plain.isEmpty()) {
+            QCOMPARE(document.toPlainText(), plain);
+            QCOMPARE(SafeMarkdown::plain(text), plain);
+            QCOMPARE(links, link.isEmpty() ? QStringList() : QStringList{link});
+        }
     }
 
     void sendable_data()

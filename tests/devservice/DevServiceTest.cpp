@@ -77,6 +77,17 @@ class DevServiceTest : public QObject
     {
         m_net->cookieJar()->setCookiesFromUrl({QNetworkCookie("VLSESS", session)}, QUrl(m_service->origin()));
     }
+    // One action of the chat endpoint, as the client posts it.
+    QJsonObject chat(const QJsonObject &keys)
+    {
+        const Seen answer = post(u"/chat/api.php"_s, QJsonDocument(keys).toJson(), "application/json");
+        [&] { QCOMPARE(answer.status, 200); }();
+        return answer.json();
+    }
+    QJsonObject fetch(qint64 since)
+    {
+        return chat({{u"action"_s, u"fetch"_s}, {u"channel"_s, u"maison"_s}, {u"since_id"_s, since}});
+    }
     // Puts a new session of the demo member into the client's cookies, as a signed-in client has.
     QByteArray signIn()
     {
@@ -526,6 +537,55 @@ private Q_SLOTS:
         QCOMPARE(answer.location, location);
         QCOMPARE(reply->rawHeader("Set-Cookie").startsWith("VLSESS="), session);
         QCOMPARE(answer.body.contains("incorrect"), form.endsWith("password=x"));
+    }
+
+    // Coming back to the chat: a first fetch brings the room's last 50 messages, the member's own
+    // among them, in order; a later one only what came after its since_id.
+    void chatBacklogIsTheRoomsLast50()
+    {
+        signIn();
+        QCOMPARE(post(u"/_dev/chat"_s, R"({"reset":true,"clear":true})", "application/json").status, 200);
+        QJsonArray said;
+        for (int i = 0; i < 70; ++i)
+            said.append(QJsonObject{{u"pseudo"_s, u"Lou"_s}, {u"message"_s, QString::number(i)}});
+        post(u"/_dev/chat"_s, QJsonDocument(QJsonObject{{u"say"_s, said}}).toJson(), "application/json");
+        chat({{u"action"_s, u"send"_s}, {u"channel"_s, u"maison"_s}, {u"message"_s, u"moi"_s}, {u"reply_to"_s, 0}});
+        const QJsonArray backlog = fetch(0)[u"messages"].toArray();
+        QCOMPARE(backlog.size(), 50);
+        QCOMPARE(backlog.last()[u"message"], u"moi"_s);
+        QCOMPARE(backlog.last()[u"pseudo"], u"demo"_s);
+        QCOMPARE(backlog.first()[u"message"], u"21"_s);
+        for (qsizetype i = 1; i < backlog.size(); ++i)
+            QCOMPARE(backlog[i][u"id"].toInteger(), backlog[i - 1][u"id"].toInteger() + 1);
+        const qint64 since = backlog[10][u"id"].toInteger();
+        QCOMPARE(fetch(since)[u"messages"].toArray().size(), 39);
+    }
+
+    // A reaction counts once per member, a second one takes it back; a fetch's react_updates holds
+    // the messages whose reactions changed since that member's previous fetch, and a first fetch
+    // carries each message's reactions in the message itself.
+    void chatReactionsAreCountedAndSentOnce()
+    {
+        signIn();
+        QCOMPARE(post(u"/_dev/chat"_s, R"({"reset":true,"clear":true})", "application/json").status, 200);
+        const qint64 id =
+            QJsonDocument::fromJson(
+                post(u"/_dev/chat"_s, R"({"say":{"pseudo":"Lou","message":"a"}})", "application/json").body)
+                .object()[u"id"]
+                .toInteger();
+        QVERIFY(fetch(0)[u"react_updates"].toObject().isEmpty());
+        const QJsonObject fire{{u"action"_s, u"react"_s}, {u"msg_id"_s, id}, {u"emoji"_s, u"🔥"_s}};
+        chat(fire);
+        QJsonObject updates = fetch(id)[u"react_updates"].toObject();
+        QCOMPARE(updates.keys(), QStringList{QString::number(id)});
+        QCOMPARE(updates[QString::number(id)][u"🔥"][u"n"].toInteger(), 1);
+        QVERIFY(fetch(id)[u"react_updates"].toObject().isEmpty()); // told once
+        QCOMPARE(fetch(0)[u"messages"][0][u"reactions"][u"🔥"][u"n"].toInteger(), 1);
+        chat(fire); // taken back: the message is sent again, without the emoji
+        updates = fetch(id)[u"react_updates"].toObject();
+        QCOMPARE(updates.keys(), QStringList{QString::number(id)});
+        QVERIFY(updates[QString::number(id)].toObject().isEmpty());
+        QVERIFY(!fetch(0)[u"messages"][0].toObject().contains(u"reactions"));
     }
 
     void updateManifestVersionIsSettable()

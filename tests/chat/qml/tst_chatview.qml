@@ -10,6 +10,7 @@ Item {
     id: window
     width: 340
     height: 760
+    Component.onCompleted: Theme.applyPalette(palette) // as the program's window does
 
     Component {
         id: chatView
@@ -30,9 +31,10 @@ Item {
 
         property var view: null
 
-        // A row reading a message that is gone is a fault, not noise.
+        // A row reading a message that is gone, or a binding going round, is a fault, not noise.
         function init() {
             failOnWarning(/TypeError/)
+            failOnWarning(/[Bb]inding loop/)
         }
 
         // A fresh panel on a chat steered from its demo state.
@@ -55,6 +57,83 @@ Item {
                     texts.push(c.text)
             }
             return texts
+        }
+        function messages() {
+            return findChild(view, "messages")
+        }
+        // Posts `n` messages to the room and waits for the panel to have them (a command fetches after it).
+        function say(n, word) {
+            const before = view.model.msgs.lastId
+            const said = []
+            for (let i = 0; i < n; ++i)
+                said.push({pseudo: "Lou", message: (word || "message") + " " + (before + i + 1)})
+            verify(Service.steerChat(JSON.stringify({say: said})))
+            view.model.runCommand("/hype")
+            tryCompare(view.model.msgs, "lastId", before + n, 5000)
+        }
+        // A panel whose list holds `rows` messages, and whose status line already shows (each `say`
+        // runs a command whose answer shows there).
+        function openWith(rows) {
+            open({clear: true, say: {pseudo: "Lou", message: "message 1"}})
+            view.model.runCommand("/hype")
+            tryCompare(view.model, "status", "⚡ Hype envoyée, merci !")
+            tryVerify(() => messages().count === 1)
+            if (rows > 1)
+                say(rows - 1)
+            tryVerify(() => lastRowInSight())
+        }
+        // The delegate at this height of the list, or the next one below it.
+        function rowAt(y) {
+            const list = messages()
+            for (let at = list.contentY + y; at < list.contentY + list.height; at += list.spacing) {
+                const row = list.indexAt(list.width / 2, at)
+                if (row >= 0)
+                    return list.itemAtIndex(row)
+            }
+            return null
+        }
+        // The delegate showing this message, or null.
+        function rowOf(id) {
+            const list = messages()
+            for (let i = 0; i < list.count; ++i) {
+                const row = list.itemAtIndex(i)
+                if (row && row.msgId === id)
+                    return row
+            }
+            return null
+        }
+        function lastRowInSight() {
+            const list = messages()
+            const last = list.itemAtIndex(list.count - 1)
+            return last !== null && last.mapToItem(list, 0, last.height).y <= list.height + 0.5
+        }
+        // The member scrolls up, with the wheel from the end or by keys from the top, and reads the
+        // row in the middle of the list.
+        function scrollUp(from) {
+            const list = messages()
+            tryVerify(settled)
+            if (from === "top") {
+                list.forceActiveFocus()
+                keyClick(Qt.Key_Home)
+                keyClick(Qt.Key_PageDown)
+                keyClick(Qt.Key_PageDown)
+            } else {
+                for (let i = 0; i < 6; ++i)
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, 120)
+            }
+            let last = NaN // still, however the wheel moves it
+            tryVerify(() => {
+                const still = list.contentY === last && !list.moving
+                last = list.contentY
+                return still
+            })
+            tryVerify(settled)
+            const middle = rowAt(list.height / 2)
+            return {id: middle.msgId, y: middle.mapToItem(list, 0, 0).y}
+        }
+        function newMessages() {
+            const button = findChild(view, "newMessages")
+            return button.visible ? button.text : ""
         }
         function lastSent() {
             const bodies = Service.bodies("/chat/api.php").map(b => JSON.parse(b)).filter(b => b.action === "send")
@@ -106,9 +185,13 @@ Item {
             compare(view.model.gameTitle, "🎮 Qui a gagné l'épreuve des cuisines hier ?")
             compare(view.model.gameChoices.count, 3)
             tryVerify(settled)
+            const enabledText = String(shown("A. Hugo").contentItem.color)
             mouseClick(shown("B. Léa"))
             tryCompare(view.model, "status", "Bonne réponse !")
             verify(!shown("A. Hugo").enabled)
+            // and looks it, in the window's palette
+            verify(Qt.colorEqual(shown("A. Hugo").contentItem.color, Theme.disabledText))
+            verify(!Qt.colorEqual(enabledText, Theme.disabledText))
             verify(Service.steerChat(JSON.stringify({game: "word"})))
             tryCompare(view.model, "gameTitle", "🤫 Un mot secret est en jeu : trouve-le dans tes messages !", 15000)
             compare(view.model.gameChoices.count, 0)
@@ -174,7 +257,7 @@ Item {
             open({clear: true, say: [{pseudo: "Lou", message: "à copier"}]})
             tryVerify(() => shown("à copier") !== null)
             tryVerify(settled)
-            const body = shown("à copier")
+            const body = findChild(shown("à copier"), "body")
             compare(body.objectName, "body")
             const selectable = body.children[0]
             verify(!selectable.active)
@@ -210,11 +293,191 @@ Item {
             tryVerify(() => Qt.colorEqual(grabImage(a).pixel(20, 20), "blue"), 5000)
         }
 
-        function test_avatarInitial() {
-            const a = createTemporaryObject(avatar, window, {url: "", name: "zoé", size: 28})
-            compare(findChild(a, "initial").text, "Z")
-            const empty = createTemporaryObject(avatar, window, {url: "", name: "", size: 28})
-            compare(findChild(empty, "initial").text, "")
+        function test_avatarInitial_data() {
+            return [
+                {tag: "accent", name: "zoé", initial: "Z"},
+                {tag: "decomposed accent", name: "e\u0301lodie", initial: "E\u0301"},
+                {tag: "flag", name: "🇫🇷 Paris", initial: "🇫🇷"},
+                {tag: "skin tone", name: "👍🏽 Max", initial: "👍🏽"},
+                {tag: "empty", name: "", initial: ""},
+            ]
+        }
+        function test_avatarInitial(data) {
+            const a = createTemporaryObject(avatar, window, {url: "", name: data.name, size: 28})
+            compare(findChild(a, "initial").text, data.initial)
+        }
+
+        // At the bottom, each new message keeps the list at the bottom.
+        function test_followsAtTheBottom() {
+            openWith(40)
+            for (let i = 0; i < 3; ++i) {
+                say(2)
+                tryVerify(() => lastRowInSight())
+                compare(newMessages(), "")
+            }
+        }
+
+        // Scrolled up, arrivals and the cap's trims above leave what the member reads where it is; the
+        // button counts the arrivals and takes the member back down, as the end of the list does.
+        function test_holdsWhileScrolledUp_data() {
+            return [
+                {tag: "one, button", from: "end", arrivals: [1], label: "↓ 1 nouveau message", back: "button"},
+                {tag: "trimmed, wheel", from: "end", arrivals: [20], label: "↓ 20 nouveaux messages", back: "wheel"},
+                {tag: "trimmed just above", from: "top", arrivals: [4, 22], label: "↓ 26 nouveaux messages",
+                 back: "button"},
+                {tag: "End key", from: "end", arrivals: [3], label: "↓ 3 nouveaux messages", back: "End"},
+            ]
+        }
+        function test_holdsWhileScrolledUp(data) {
+            openWith(140)
+            const list = messages()
+            const read = scrollUp(data.from)
+            const top = rowAt(1).msgId
+            verify(top > 16, "the rows to trim are above the view: " + top)
+            compare(newMessages(), "")
+            let arrived = 0
+            for (const n of data.arrivals) {
+                say(n)
+                arrived += n
+                tryVerify(settled)
+                compare(rowOf(read.id).mapToItem(list, 0, 0).y, read.y)
+            }
+            compare(list.count, Math.min(150, 140 + arrived))
+            compare(newMessages(), data.label)
+            if (data.back === "button") {
+                mouseClick(findChild(view, "newMessages"))
+            } else if (data.back === "End") {
+                list.forceActiveFocus()
+                keyClick(Qt.Key_End)
+            } else {
+                for (let i = 0; i < 100 && !lastRowInSight(); ++i) {
+                    mouseWheel(list, list.width / 2, list.height / 2, 0, -120)
+                    tryVerify(() => !list.moving)
+                }
+            }
+            tryVerify(() => lastRowInSight())
+            compare(newMessages(), "")
+            say(2)
+            tryVerify(() => lastRowInSight())
+            compare(newMessages(), "")
+        }
+
+        // A channel change goes back to the bottom and forgets the count.
+        function test_channelChangeFollows() {
+            openWith(80)
+            scrollUp("end")
+            say(2)
+            compare(newMessages(), "↓ 2 nouveaux messages")
+            view.model.go("pub")
+            tryVerify(() => messages().count === 50 && lastRowInSight())
+            compare(newMessages(), "")
+            say(1)
+            tryVerify(() => lastRowInSight())
+        }
+
+        // Page Up and Page Down scroll by a page when the list has the keyboard; End follows again.
+        function test_keys() {
+            openWith(100)
+            const list = messages()
+            list.forceActiveFocus()
+            const bottom = list.contentY
+            keyClick(Qt.Key_PageUp)
+            keyClick(Qt.Key_PageUp)
+            tryVerify(() => !list.moving)
+            const page = list.height - 3 * Theme.margin
+            verify(Math.abs(bottom - list.contentY - 2 * page) < 1, bottom - list.contentY)
+            keyClick(Qt.Key_PageDown)
+            verify(Math.abs(bottom - list.contentY - page) < 1, bottom - list.contentY)
+            say(2)
+            compare(newMessages(), "↓ 2 nouveaux messages")
+            keyClick(Qt.Key_End)
+            tryVerify(() => lastRowInSight())
+            compare(newMessages(), "")
+            compare(list.currentIndex, list.count - 1)
+        }
+
+        // The keyboard selects a message's text too: Enter on a row selects all of it in a copy that
+        // takes the keys; Escape gives them back to the list.
+        function test_messageTextSelectableByKeyboard() {
+            openWith(3)
+            const list = messages()
+            mouseMove(window, 1, 1) // not over a row: the pointer brings the selectable copy too
+            list.forceActiveFocus()
+            compare(list.currentIndex, 2)
+            keyClick(Qt.Key_Up)
+            compare(list.currentIndex, 1)
+            keyClick(Qt.Key_Return)
+            const body = findChild(list.currentItem, "body")
+            const selectable = body.children[0]
+            verify(selectable.item !== null)
+            verify(selectable.item.activeFocus)
+            compare(selectable.item.selectedText, list.currentItem.item.row.text)
+            verify(selectable.item.selectedText.startsWith("message "))
+            keyClick(Qt.Key_Left)
+            keyClick(Qt.Key_Right, Qt.ShiftModifier)
+            compare(selectable.item.selectedText, "m")
+            keyClick(Qt.Key_Escape)
+            verify(list.activeFocus)
+            verify(selectable.item === null)
+        }
+
+        // A screen reader reads each message (author, time, text) and presses its reactions.
+        function test_accessible() {
+            open({clear: true, say: {pseudo: "Lou", message: "à lire", time: "21:04", reactions: {"🔥": {n: 2}}}})
+            tryVerify(() => shown("🔥 2") !== null)
+            const row = messages().itemAtIndex(0).item
+            compare(row.Accessible.role, Accessible.ListItem)
+            compare(row.Accessible.name, "Lou, 21:04 : à lire")
+            compare(shown("🔥 2").Accessible.name, "Réagir 🔥 (2)")
+            row.Accessible.pressAction() // what a screen reader's action does: the row's menu
+            tryVerify(() => view.rowMenu.opened)
+            view.rowMenu.close()
+        }
+
+        // "😀 Réagir": the chip comes with the fetch that follows; a second reaction takes it back.
+        function test_reactionShows() {
+            open({clear: true, say: {pseudo: "Lou", message: "réagis"}})
+            tryVerify(() => shown("réagis") !== null)
+            tryVerify(settled)
+            mouseClick(shown("réagis"), 2, 2, Qt.RightButton)
+            const menu = view.rowMenu
+            tryVerify(() => menu.opened)
+            mouseClick(menu.itemAt(1)) // "😀 Réagir"
+            const emojis = menu.menuAt(1)
+            tryVerify(() => emojis.opened)
+            compare(emojis.itemAt(3).text, "🔥")
+            mouseClick(emojis.itemAt(3))
+            tryVerify(() => shown("🔥 1") !== null, 5000)
+            tryVerify(settled)
+            mouseClick(shown("🔥 1"))
+            tryVerify(() => shown("🔥 1") === null, 5000)
+        }
+
+        // Coming back to the live page, or to another programme's room: the room's last 50 messages,
+        // the member's own among them, one after the other and ending at the bottom.
+        function test_comingBack_data() {
+            return [{tag: "page", how: "page"}, {tag: "room", how: "room"}]
+        }
+        function test_comingBack(data) {
+            openWith(70)
+            view.input.text = "le mien"
+            view.send()
+            tryCompare(view.input, "text", "")
+            const mine = view.model.msgs.lastId
+            if (data.how === "page") {
+                view.destroy()
+                view = createTemporaryObject(chatView, window)
+            } else {
+                view.room = "cuisine"
+            }
+            const list = messages()
+            tryVerify(() => list.count === 50 && view.model.msgs.lastId === mine, 5000)
+            tryVerify(() => lastRowInSight())
+            tryVerify(settled)
+            compare(list.itemAtIndex(49).item.row.text, "le mien")
+            const idRole = 257 // the first role past Qt.UserRole: the message id
+            for (let i = 0; i < 50; ++i)
+                compare(view.model.msgs.data(view.model.msgs.index(i, 0), idRole), mine - 49 + i)
         }
     }
 }
