@@ -8,6 +8,8 @@
 #include <QLockFile>
 #include <QTemporaryFile>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // FFmpeg reads each line back as "name=value; path=…; domain=…": a byte it cannot carry would cut
@@ -68,7 +70,11 @@ CookieFile::CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, co
     auto file = std::make_unique<QTemporaryFile>(nameTemplate); // created owner-only
     if (!file->open() || !(m_hold = Profile::hold(file->fileName())) || file->write(text) != text.size()
         || !file->flush()) {
-        qCWarning(lcPlayer) << "cannot write the player's cookies:" << file->errorString();
+        qCWarning(lcPlayer) << "cannot write the player's cookies in" << nameTemplate << ":" << file->errorString();
+        // Without them the service refuses the media: say what the member can mend.
+        m_problem = file->error() == QFileDevice::ResourceError
+            ? u"Plus de place pour le profil : libère de l'espace disque, puis réessaie."_s
+            : u"Impossible d'écrire dans le profil : vérifie ses droits, puis réessaie."_s;
         m_hold.reset();
         return;
     }

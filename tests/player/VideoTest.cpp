@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Profile.h"
 #include "Site.h"
 #include "TestService.h"
 #include "Video.h"
@@ -6,7 +7,10 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -344,6 +348,29 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
         QVERIFY(!video.waiting());
         QCOMPARE(reports.ends, 0);
+    }
+
+    // A profile where the player's cookie copy cannot be made: the item fails at once, saying
+    // why, rather than being refused by the service without the member's cookies.
+    void aProfileThatCannotHoldTheCookiesSaysSo()
+    {
+        QTemporaryDir dir;
+        const QString notAFolder = dir.filePath(u"profile"_s);
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Profile::setFolder(notAFolder);
+        const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot write the player's cookies in .*profile/"_s));
+        video.play(url(replay), referer(), 0);
+        QCOMPARE(reports.fails, 1);
+        QCOMPARE(video.failure(), u"Impossible d'écrire dans le profil : vérifie ses droits, puis réessaie."_s);
+        Profile::setFolder(t->profile());
+        QVERIFY(playUntilTick(video, reports, replay));
+        QCOMPARE(video.failure(), QString());
     }
 
     void anUnplayableAddressFailsAtOnce_data()
