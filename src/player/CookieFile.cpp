@@ -5,7 +5,9 @@
 #include "Profile.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 using namespace Qt::StringLiterals;
@@ -71,8 +73,10 @@ CookieFile::CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, co
     if (!file->open() || !(m_hold = Profile::hold(file->fileName())) || file->write(text) != text.size()
         || !file->flush()) {
         qCWarning(lcPlayer) << "cannot write the player's cookies in" << nameTemplate << ":" << file->errorString();
-        // Without them the service refuses the media: say what the member can mend.
-        m_problem = file->error() == QFileDevice::ResourceError
+        // Without them the service refuses the media: say what the member can mend. Whichever
+        // step failed (the file, its lock), a full disk shows in the folder's free space.
+        const QStorageInfo disk(QFileInfo(nameTemplate).absolutePath());
+        m_problem = disk.isValid() && disk.bytesAvailable() < text.size() + 4096
             ? u"Plus de place pour le profil : libère de l'espace disque, puis réessaie."_s
             : u"Impossible d'écrire dans le profil : vérifie ses droits, puis réessaie."_s;
         m_hold.reset();
