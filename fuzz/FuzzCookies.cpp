@@ -6,24 +6,16 @@
 
 #include "Check.h"
 #include "CookieJar.h"
+#include "InputFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-
-QString &file()
-{
-    static QString path;
-    return path;
-}
 
 QStringList keys(const QList<QNetworkCookie> &cookies)
 {
@@ -50,22 +42,17 @@ void checkBounds(const QList<QNetworkCookie> &cookies)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // On a memory file system where there is one: two writes a run.
-    static QTemporaryDir dir(QDir(u"/dev/shm"_qs).exists() ? u"/dev/shm/fuzz-cookies-XXXXXX"_qs : QString());
-    file() = dir.filePath(u"cookies.txt"_qs);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QFile f(file());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    static const InputFile file(u"cookies.txt"_qs);
+    if (!file.write(data, size))
         return 0;
-    f.write(reinterpret_cast<const char *>(data), qint64(size));
-    f.close();
     QStringList loaded;
     {
-        CookieJar jar(file());
+        CookieJar jar(file.path());
         checkBounds(jar.all());
         // A change makes the store write the file: what it read and what it adds.
         QNetworkCookie added("fuzz", "1");
@@ -77,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         checkBounds(jar.all());
         loaded = keys(jar.all());
     }
-    const CookieJar again(file());
+    const CookieJar again(file.path());
     require(keys(again.all()) == loaded, "the file written reads back as the same cookies",
             loaded.join(u'\n') + u"\n--\n" + keys(again.all()).join(u'\n'));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -4,43 +4,30 @@
 // at least part of it on that screen.
 
 #include "Check.h"
+#include "InputFile.h"
 #include "WindowMemory.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, -200, 1280, 1024)};
-
-QString &file()
-{
-    static QString path;
-    return path;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // On a memory file system where there is one: a write a run.
-    static QTemporaryDir dir(QDir(u"/dev/shm"_qs).exists() ? u"/dev/shm/fuzz-window-XXXXXX"_qs : QString());
-    file() = dir.filePath(u"window.ini"_qs);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    QFile f(file());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    static const InputFile file(u"window.ini"_qs);
+    if (!file.write(data, size))
         return 0;
-    f.write(reinterpret_cast<const char *>(data), qint64(size));
-    f.close();
-    const WindowMemory memory(file());
+    const WindowMemory memory(file.path());
     const QRect placed = memory.place(screens);
     (void)memory.maximized();
     if (!placed.isValid())
