@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdSession.h"
 
+#include "AdsLog.h"
 #include "ReplyLimits.h"
 #include "Site.h"
 #include "WebAddress.h"
@@ -50,6 +51,16 @@ bool AdSession::answered(const QNetworkReply *reply)
 
 void AdSession::ping(const QString &url)
 {
+    if (m_pings < maxPingsInFlight)
+        send(url);
+    else if (m_waiting.size() < maxPingsWaiting)
+        m_waiting.append(url);
+    else
+        qCDebug(lcAds) << "ping dropped: too many waiting";
+}
+
+void AdSession::send(const QString &url)
+{
     QNetworkReply *reply = get(url);
     if (!reply)
         return;
@@ -63,12 +74,15 @@ void AdSession::ping(const QString &url)
 
 void AdSession::pingEnded()
 {
-    if (--m_pings == 0)
+    --m_pings;
+    while (m_pings < maxPingsInFlight && !m_waiting.isEmpty())
+        send(m_waiting.takeFirst());
+    if (pingsInFlight() == 0)
         Q_EMIT pingsSettled();
 }
 
 QCoro::Task<> AdSession::pingsDone()
 {
-    while (m_pings > 0)
+    while (pingsInFlight() > 0)
         co_await qCoro(this, &AdSession::pingsSettled);
 }

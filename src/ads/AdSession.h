@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
+#include <QStringList>
 
 class QNetworkReply;
 
@@ -19,6 +20,10 @@ class AdSession : public QObject
 public:
     static constexpr int timeoutMs = 6000;
     static constexpr qint64 maxBody = 2 * 1024 * 1024;
+    // Pings sent at once; the others wait their turn, up to a bound past which they are dropped
+    // (an ad break sends a few dozen at most).
+    static constexpr int maxPingsInFlight = 8;
+    static constexpr qsizetype maxPingsWaiting = 256;
 
     static AdSession &instance();
 
@@ -30,7 +35,8 @@ public:
 
     // A GET whose answer nobody reads.
     void ping(const QString &url);
-    int pingsInFlight() const { return m_pings; }
+    // Pings sent and not ended, and those waiting to be sent.
+    int pingsInFlight() const { return m_pings + int(m_waiting.size()); }
     // Ends once no ping is in flight (each one ends by itself, at the latest on its time-out).
     QCoro::Task<> pingsDone();
 
@@ -39,8 +45,10 @@ Q_SIGNALS:
 
 private:
     explicit AdSession(QObject *parent);
+    void send(const QString &url);
     void pingEnded();
 
     QNetworkAccessManager m_net;
     int m_pings = 0;
+    QStringList m_waiting;
 };

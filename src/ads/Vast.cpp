@@ -239,15 +239,27 @@ Vast::Step failed(VastAd &ad, const QString &code)
     return {};
 }
 
+// The first addresses of one document's kind, as many as the bounds leave room for.
+void append(QStringList &chain, const QStringList &found)
+{
+    const qsizetype room = std::min(Vast::maxAddressesPerDocument, Vast::maxAddressesPerChain - chain.size());
+    chain += found.first(std::clamp<qsizetype>(room, 0, found.size()));
+}
+
 void gather(const QString &picked, VastAd &ad)
 {
-    ad.impressions += Vast::all(picked, u"Impression"_s);
-    ad.errors += Vast::all(picked, u"Error"_s);
-    ad.clickTracking += Vast::all(picked, u"ClickTracking"_s);
+    append(ad.impressions, Vast::all(picked, u"Impression"_s));
+    append(ad.errors, Vast::all(picked, u"Error"_s));
+    append(ad.clickTracking, Vast::all(picked, u"ClickTracking"_s));
+    QMap<QString, QStringList> tracking;
     for (const QStringList &m : elementMatches(u"Tracking"_s, trackingPattern, true, picked)) {
         const QString url = Vast::clean(m.at(2));
-        if (!url.isEmpty())
-            ad.tracking[m.at(1)].append(url);
+        if (!url.isEmpty() && (tracking.contains(m.at(1)) || tracking.size() < Vast::maxTrackingEvents))
+            tracking[m.at(1)].append(url);
+    }
+    for (auto it = tracking.cbegin(); it != tracking.cend(); ++it) {
+        if (ad.tracking.contains(it.key()) || ad.tracking.size() < Vast::maxTrackingEvents)
+            append(ad.tracking[it.key()], *it);
     }
 }
 

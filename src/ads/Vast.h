@@ -28,6 +28,12 @@ public:
     };
 
     static constexpr int maxWrappers = 5;
+    // A real ad names a handful of addresses of each kind (impressions, errors, clicks, each
+    // tracking event): past these bounds they are dropped, so that a document cannot make the
+    // program send thousands of pings.
+    static constexpr qsizetype maxAddressesPerDocument = 10;
+    static constexpr qsizetype maxAddressesPerChain = 30;
+    static constexpr qsizetype maxTrackingEvents = 32;
 
     Vast() = delete;
 
@@ -39,7 +45,7 @@ public:
     // address is not http(s) or the transfer fails.
     static QCoro::Task<std::optional<QByteArray>> get(QString url, Tasks::Token token = {});
 
-    // Reads one document into `ad` (which gathers the whole chain).
+    // Reads one document into `ad` (which gathers the whole chain, within the bounds above).
     static Step parse(const QString &text, VastAd &ad, bool preferShort);
     // The text of the chosen Ad element: the first usable one, or with preferShort the shortest.
     static std::optional<QString> pick(const QString &text, bool preferShort);

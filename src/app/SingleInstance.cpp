@@ -6,11 +6,16 @@
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,24 +26,64 @@ constexpr int handOverMs = 3000;
 // Far more than any command line; a peer that sends more is not a start of ours.
 constexpr qint64 maxMessage = 64 * 1024;
 
-// The socket's name: one per profile folder (by its canonical path), per user.
-QString socketName(const QString &folder)
+// A folder of this user's that only this user can enter: no other user can have put a socket in it.
+bool ownerOnly(const QString &dir)
 {
-    const QByteArray path = QDir(folder).canonicalPath().toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(24);
-    return u"velmora-"_s + QString::fromLatin1(hash);
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 077) == 0;
+}
+
+QString runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && ownerOnly(runtime))
+        return runtime;
+    const QString own = QDir::tempPath() + u"/velmora-"_s + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    return ownerOnly(own) ? own : QString();
+}
+
+// The user at the other end of a local socket, or -1 when unknown.
+qint64 peerUid(const QLocalSocket &socket)
+{
+    struct ucred cred = {};
+    socklen_t size = sizeof cred;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return -1;
+    return cred.uid;
+}
+
+bool sameUser(const QLocalSocket &socket)
+{
+    const qint64 uid = peerUid(socket);
+    if (uid == qint64(::getuid()))
+        return true;
+    qCWarning(lcApp) << "a local peer of another user (" << uid << ") on the one-window socket, ignored";
+    return false;
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString &lockFile)
-    : m_name(socketName(QFileInfo(lockFile).path())), m_lock(lockFile)
+    : m_name(socketPath(QFileInfo(lockFile).path())), m_lock(lockFile)
 {
     // A holder that no longer runs (after a crash) is stale at once; a live one never is.
     m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::socketPath(const QString &profileFolder)
+{
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return {};
+    // One per profile folder, by its canonical path.
+    const QByteArray path = QDir(profileFolder).canonicalPath().toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(24);
+    return folder + u"/velmora-"_s + QString::fromLatin1(hash);
+}
 
 bool SingleInstance::claim(const QStringList &arguments, bool *handedOver)
 {
@@ -56,6 +101,10 @@ bool SingleInstance::claim(const QStringList &arguments, bool *handedOver)
 
 bool SingleInstance::listen()
 {
+    if (m_name.isEmpty()) {
+        qCWarning(lcApp, "no private folder for the one-window socket; later starts open their own window");
+        return true;
+    }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket of that name is a crashed holder's leftover.
@@ -76,6 +125,8 @@ bool SingleInstance::handOver(const QString &name, const QStringList &arguments)
         QLocalSocket socket;
         socket.connectToServer(name);
         if (socket.waitForConnected(int(deadline.remainingTime()))) {
+            if (!sameUser(socket))
+                return false;
             QByteArray message;
             QDataStream out(&message, QIODevice::WriteOnly);
             out << arguments;
@@ -94,6 +145,11 @@ bool SingleInstance::handOver(const QString &name, const QStringList &arguments)
 void SingleInstance::receive()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!sameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (socket->bytesAvailable() > maxMessage) {

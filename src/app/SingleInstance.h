@@ -10,8 +10,10 @@
 class QLocalServer;
 
 // One window per profile folder: two windows on one profile would write the same cookie file. The
-// first start holds a lock in the profile and listens on a local socket named after the folder; a
-// later start hands its arguments over that socket and ends. A lock left by a crash is taken over.
+// first start holds a lock in the profile and listens on a local socket named after the folder, in
+// the user's runtime folder (owner-only, so another user cannot put a socket of that name first); a
+// later start hands its arguments over that socket and ends. Either side talks only to a peer of
+// the same user. A lock left by a crash is taken over.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,11 @@ public:
     // True when this process is the profile's one window (and now listens for later starts). False
     // when another runs: `arguments` were handed to it when `handedOver` is true.
     bool claim(const QStringList &arguments, bool *handedOver);
+
+    // The socket's path for a profile folder: in $XDG_RUNTIME_DIR when it is the user's own and
+    // owner-only, otherwise in an owner-only folder of the user's in the temporary folder; empty
+    // when neither can be had.
+    static QString socketPath(const QString &profileFolder);
 
 Q_SIGNALS:
     // A later start on the same profile, with its arguments: the window comes to the front.

@@ -19,16 +19,24 @@ WindowMemory::WindowMemory(QString file) : m_file(std::move(file))
 
 void WindowMemory::restore(QWindow *window) const
 {
-    const QSettings settings(m_file, QSettings::IniFormat);
-    const QRect saved = settings.value(u"window/geometry"_s).toRect();
-    if (saved.isValid()) {
-        QList<QRect> screens;
-        for (const QScreen *screen : QGuiApplication::screens())
-            screens.append(screen->availableGeometry());
-        window->setGeometry(onScreen(saved, screens));
-    }
-    if (settings.value(u"window/maximized"_s).toBool())
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    if (const QRect placed = place(screens); placed.isValid())
+        window->setGeometry(placed);
+    if (maximized())
         window->setWindowStates(Qt::WindowMaximized);
+}
+
+QRect WindowMemory::place(const QList<QRect> &screens) const
+{
+    const QRect saved = QSettings(m_file, QSettings::IniFormat).value(u"window/geometry"_s).toRect();
+    return saved.isValid() ? onScreen(saved, screens) : QRect();
+}
+
+bool WindowMemory::maximized() const
+{
+    return QSettings(m_file, QSettings::IniFormat).value(u"window/maximized"_s).toBool();
 }
 
 void WindowMemory::save(const QWindow *window) const
@@ -43,10 +51,12 @@ void WindowMemory::save(const QWindow *window) const
 
 QRect WindowMemory::onScreen(const QRect &saved, const QList<QRect> &screens)
 {
+    // Where it shows, it keeps its place but is no larger than that screen: a file that says
+    // 60000×60000 would otherwise make a window of gigabytes.
     for (const QRect &screen : screens) {
         const QRect shown = screen.intersected(saved);
         if (shown.width() >= minVisible && shown.height() >= minVisible)
-            return saved;
+            return QRect(saved.topLeft(), saved.size().boundedTo(screen.size()));
     }
     if (screens.isEmpty())
         return saved;

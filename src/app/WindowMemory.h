@@ -18,6 +18,11 @@ public:
     // When the window closes.
     void save(const QWindow *window) const;
 
+    // The place kept, on `screens` (their available areas, the primary first); invalid when the
+    // file keeps none.
+    QRect place(const QList<QRect> &screens) const;
+    bool maximized() const;
+
     // `saved` moved and shrunk as needed to lie on one of `screens` (their available areas).
     static QRect onScreen(const QRect &saved, const QList<QRect> &screens);
 

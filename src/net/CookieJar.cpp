@@ -2,14 +2,15 @@
 #include "CookieJar.h"
 
 #include "NetLog.h"
+#include "Profile.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QNetworkCookie>
-#include <QSaveFile>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,11 @@ constexpr QByteArrayView oldHeader = "# Velmora cookies 1\n"; // lines without t
 constexpr int saveDelayMs = 200;                              // gathers the cookies of one answer into one write
 constexpr int lockWaitMs = 5000;                              // another process writes in milliseconds
 constexpr qsizetype maxCookie = 4096;                         // name and value, as browsers count
+// As browsers do, the oldest cookies make room: a server that sets cookies without end would
+// otherwise make every request's Cookie header too large for the service to accept.
+constexpr qsizetype maxPerDomain = 50;
+constexpr qsizetype maxDomainBytes = 16 * 1024;
+constexpr qsizetype maxTotal = 3000;
 
 QByteArray keyOf(const QNetworkCookie &c)
 {
@@ -51,6 +57,41 @@ bool persistent(const QNetworkCookie &c)
     return !c.isSessionCookie() && c.expirationDate() > QDateTime::currentDateTimeUtc();
 }
 
+QString domainOf(const QNetworkCookie &c)
+{
+    const QString domain = c.domain();
+    return domain.startsWith(u'.') ? domain.sliced(1) : domain;
+}
+
+qsizetype sizeOf(const QNetworkCookie &c)
+{
+    return c.name().size() + c.value().size();
+}
+
+QList<QNetworkCookie> oldestFirst(const QHash<QByteArray, CookieJar::Stamped> &stamped)
+{
+    QList<CookieJar::Stamped> byAge = stamped.values();
+    std::stable_sort(byAge.begin(), byAge.end(), [](const auto &a, const auto &b) { return a.at < b.at; });
+    QList<QNetworkCookie> out;
+    for (const CookieJar::Stamped &s : std::as_const(byAge))
+        out.append(s.cookie);
+    return out;
+}
+
+// Past a bound: in all, or in `domain` (a quick look before the store is sorted out).
+bool crowded(const QList<QNetworkCookie> &cookies, const QString &domain)
+{
+    qsizetype count = 0;
+    qsizetype bytes = 0;
+    for (const QNetworkCookie &c : cookies) {
+        if (domainOf(c) == domain) {
+            ++count;
+            bytes += sizeOf(c);
+        }
+    }
+    return cookies.size() > maxTotal || count > maxPerDomain || bytes > maxDomainBytes;
+}
+
 std::optional<CookieJar::Stamped> parseLine(QByteArrayView line, bool timed)
 {
     qint64 at = 0;
@@ -75,7 +116,8 @@ CookieJar::CookieJar(const QString &file, QObject *parent) : QNetworkCookieJar(p
     m_save.setSingleShot(true);
     m_save.setInterval(saveDelayMs);
     connect(&m_save, &QTimer::timeout, this, &CookieJar::flush);
-    if (QFile::exists(m_file))
+    // A link is left alone: its target may not be ours. The file is written owner-only anyway.
+    if (QFileInfo(m_file).isFile() && !QFileInfo(m_file).isSymLink())
         QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
     adopt(read());
 }
@@ -110,6 +152,30 @@ QHash<QByteArray, CookieJar::Stamped> CookieJar::read() const
         else if (persistent(stamped->cookie))
             out.insert(keyOf(stamped->cookie), *stamped);
     }
+    for (const QNetworkCookie &c : evicted(oldestFirst(out)))
+        out.remove(keyOf(c));
+    return out;
+}
+
+QList<QNetworkCookie> CookieJar::evicted(const QList<QNetworkCookie> &oldestFirst)
+{
+    QHash<QString, std::pair<qsizetype, qsizetype>> domains; // count, bytes
+    for (const QNetworkCookie &c : oldestFirst) {
+        auto &[count, bytes] = domains[domainOf(c)];
+        ++count;
+        bytes += sizeOf(c);
+    }
+    qsizetype total = oldestFirst.size();
+    QList<QNetworkCookie> out;
+    for (const QNetworkCookie &c : oldestFirst) {
+        auto &[count, bytes] = domains[domainOf(c)];
+        if (total <= maxTotal && count <= maxPerDomain && bytes <= maxDomainBytes)
+            continue;
+        out.append(c);
+        --total;
+        --count;
+        bytes -= sizeOf(c);
+    }
     return out;
 }
 
@@ -133,9 +199,7 @@ void CookieJar::merge(QHash<QByteArray, Stamped> &disk) const
 // The store becomes what the file holds, with the cookies of the run that no newer one replaced.
 void CookieJar::adopt(const QHash<QByteArray, Stamped> &disk)
 {
-    QList<QNetworkCookie> cookies;
-    for (const Stamped &s : disk)
-        cookies.append(s.cookie);
+    QList<QNetworkCookie> cookies = oldestFirst(disk); // as the store keeps them
     for (const QNetworkCookie &c : allCookies()) {
         if (c.isSessionCookie() && !disk.contains(keyOf(c)))
             cookies.append(c);
@@ -171,15 +235,9 @@ void CookieJar::flush()
     QByteArray out(header.data(), header.size());
     for (const Stamped &s : disk)
         out += QByteArray::number(s.at) + ' ' + s.cookie.toRawForm(QNetworkCookie::Full) + '\n';
-    QSaveFile f(m_file);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
-        return;
-    }
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    f.write(out);
-    if (!f.commit()) {
-        qCWarning(lcNet) << "cannot write the cookie file:" << f.errorString();
+    QString error;
+    if (!Profile::replace(m_file, out, &error)) {
+        qCWarning(lcNet) << "cannot write the cookie file" << m_file << ":" << error;
         return;
     }
     m_changes.clear();
@@ -201,6 +259,13 @@ bool CookieJar::insertCookie(const QNetworkCookie &cookie)
         return false;
     const bool done = QNetworkCookieJar::insertCookie(cookie);
     changed(cookie, !done);
+    if (done && crowded(allCookies(), domainOf(cookie))) {
+        // The store keeps its cookies oldest first (a replaced one moves to the end).
+        for (const QNetworkCookie &old : evicted(allCookies())) {
+            if (keyOf(old) != keyOf(cookie))
+                deleteCookie(old);
+        }
+    }
     return done;
 }
 

@@ -13,7 +13,8 @@
 // merges this store's own changes into it, the newest cookie winning for the same name, domain and
 // path, so no process writes an older store over a fresher cookie. The file is replaced atomically
 // and readable by its owner only; a damaged line is skipped, a file that is not ours starts an
-// empty store. Cookies that browsers refuse are refused here too.
+// empty store. Cookies that browsers refuse are refused here too, and as in browsers the oldest
+// make room beyond 50 cookies or 16 KiB a domain and 3000 in all.
 class CookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
@@ -36,6 +37,9 @@ public:
         QNetworkCookie cookie;
         qint64 at = 0;
     };
+
+    // The cookies of `oldestFirst` that must go to bring it within the bounds, oldest first.
+    static QList<QNetworkCookie> evicted(const QList<QNetworkCookie> &oldestFirst);
 
 Q_SIGNALS:
     // A cookie was added, changed or deleted.

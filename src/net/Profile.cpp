@@ -1,16 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
 
+#include "NetLog.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 QString &chosen()
 {
     static QString dir;
     return dir;
+}
+
+// The folders of `dir` that are missing, made owner-only as they are made (never a chmod
+// afterwards, which would reach through a link or change a folder that is not ours).
+void makeOwnerOnly(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (info.exists() || info.isSymLink())
+        return;
+    const QString parent = info.absolutePath();
+    if (parent != dir)
+        makeOwnerOnly(parent);
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+        qCWarning(lcNet) << "cannot make the profile folder" << dir << ":" << std::strerror(errno);
+}
+
+// Once per folder and run: the member's session lies in it.
+void checkFolder(const QString &dir)
+{
+    static QString checked;
+    if (checked == dir)
+        return;
+    checked = dir;
+    const bool existed = QFileInfo::exists(dir);
+    makeOwnerOnly(dir);
+    if (existed && QFileInfo(dir).isDir() && (QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther)))
+        qCWarning(lcNet) << "the profile folder" << dir << "can be read by other users";
 }
 } // namespace
 
@@ -29,10 +69,26 @@ void Profile::setFolder(const QString &dir)
 QString Profile::file(const QString &name)
 {
     const QString dir = folder();
-    QDir().mkpath(dir);
-    // An existing folder too: it holds the member's session.
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    checkFolder(dir);
     return dir + u'/' + name;
+}
+
+bool Profile::replace(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QTemporaryFile temp(path + u".XXXXXX"_s); // created owner-only
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        return fail(temp.errorString());
+    if (::fsync(temp.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+    return true;
 }
 
 std::unique_ptr<QLockFile> Profile::hold(const QString &path)

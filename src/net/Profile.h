@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -15,8 +16,14 @@ public:
     // The folder given with --profile, or the platform's application data folder.
     static QString folder();
     static void setFolder(const QString &dir);
-    // A file inside the folder; the folder is created (owner-only) on first use.
+    // A file inside the folder. The folders that are missing are created owner-only; one that
+    // exists keeps its mode (it may be shared), with a warning in the log when others can read it.
     static QString file(const QString &name);
+
+    // Replaces the file at `path` whole: a temporary file beside it (owner-only), written and
+    // flushed to disk, then renamed over the name. A link at `path` is replaced, never the file it
+    // points to. On failure the old file stays, and `error` (when given) says why.
+    static bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
     // Copies of the member's cookies that the player reads ("play-cookies-XXXXXX.txt").
     static constexpr QLatin1StringView cookieCopies{"play-cookies-*.txt"};

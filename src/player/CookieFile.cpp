@@ -5,8 +5,12 @@
 #include "Profile.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -68,7 +72,13 @@ CookieFile::CookieFile(const QList<QNetworkCookie> &cookies, const QUrl &url, co
     auto file = std::make_unique<QTemporaryFile>(nameTemplate); // created owner-only
     if (!file->open() || !(m_hold = Profile::hold(file->fileName())) || file->write(text) != text.size()
         || !file->flush()) {
-        qCWarning(lcPlayer) << "cannot write the player's cookies:" << file->errorString();
+        qCWarning(lcPlayer) << "cannot write the player's cookies in" << nameTemplate << ":" << file->errorString();
+        // Without them the service refuses the media: say what the member can mend. Whichever
+        // step failed (the file, its lock), a full disk shows in the folder's free space.
+        const QStorageInfo disk(QFileInfo(nameTemplate).absolutePath());
+        m_problem = disk.isValid() && disk.bytesAvailable() < text.size() + 4096
+            ? u"Plus de place pour le profil : libère de l'espace disque, puis réessaie."_s
+            : u"Impossible d'écrire dans le profil : vérifie ses droits, puis réessaie."_s;
         m_hold.reset();
         return;
     }

@@ -35,8 +35,12 @@ public:
     ~CookieFile();
 
     QString path() const;
+    // Why the file could not be written, in a sentence for the member (the profile is full or
+    // cannot be written); empty when it was, or when no cookie applies.
+    QString problem() const { return m_problem; }
 
 private:
     std::unique_ptr<QTemporaryFile> m_file;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_hold;
 };

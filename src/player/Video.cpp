@@ -279,6 +279,7 @@ void Video::adopt()
 
 void Video::play(const QString &url, const QString &referer, double startAt)
 {
+    m_failure.clear();
     const QUrl parsed(url, QUrl::StrictMode);
     if (!playable(parsed))
         return fail("address that cannot be played:", url);
@@ -292,6 +293,12 @@ void Video::play(const QString &url, const QString &referer, double startAt)
         {"http-header-fields", "X-VL-App: " + Site::appId().toUtf8()},
     };
     m_cookies = std::make_unique<CookieFile>(Site::cookies(), parsed, Profile::file(u"play-cookies-XXXXXX.txt"_s));
+    if (!m_cookies->problem().isEmpty()) {
+        const QString problem = m_cookies->problem();
+        stop();
+        m_failure = problem;
+        return fail("the member's cookies cannot be given to the player, for", url);
+    }
     options.append({"cookies-file", m_cookies->path().toUtf8()});
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});

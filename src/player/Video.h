@@ -101,6 +101,9 @@ public:
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
     QString variant() const { return m_variant; }
+    // Why the last item failed, in a sentence for the member, when the player knows better than
+    // its user (the profile cannot hold the item's cookies); empty otherwise.
+    QString failure() const { return m_failure; }
     void setVolume(double volume);
     bool muted() const { return m_muted; }
     void setMuted(bool muted);
@@ -208,6 +211,7 @@ private:
     double m_bytesPerSecond = 0;   // the latest reading of libmpv's network speed
     QPointer<QNetworkReply> m_masterFetch;
     QString m_variant;
+    QString m_failure;
     // What the line sustained when last measured, by any Video: where the next "Auto" item starts.
     static double s_lineBits;
 };

@@ -198,7 +198,7 @@ void ReplayModel::play()
         m_pos = 0;
         ResumeStore::save(m_vid, 0);
     };
-    m_video->onFail = [this] { fail(defaultSentence()); };
+    m_video->onFail = [this] { fail(m_video->failure().isEmpty() ? defaultSentence() : m_video->failure()); };
     qCDebug(lcReplays) << "playing" << m_vid << "from" << m_pos;
     m_video->play(m_src, referer(), m_pos);
 }

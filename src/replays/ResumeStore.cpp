@@ -4,57 +4,123 @@
 #include "Profile.h"
 #include "ReplaysLog.h"
 
+#include <QDateTime>
 #include <QFile>
-#include <QSettings>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
 
 #include <cmath>
-#include <memory>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// A run killed between making the settings' lock file and writing its owner into it leaves an
-// empty lock, which QSettings honours for 30 s: the window would freeze that long. Its maker holds
-// a lock on it from the start, so an empty lock file that nobody holds is a dead run's. One run
-// per profile: only an earlier run can have left one, so the store looks when it opens.
-void dropDeadLock(const QString &file)
+
+constexpr QLatin1StringView prefix{"reprise."};
+constexpr QByteArrayView header = "[General]\n";
+
+// What was last read of the file, to read it again only when another run changed it.
+struct Loaded
 {
-    const QByteArray lock = QFile::encodeName(file + u".lock"_s);
-    const int fd = ::open(lock.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info = {};
-    if (::fstat(fd, &info) == 0 && info.st_size == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        qCInfo(lcReplays) << "dropping the empty lock a stopped run left on the resume positions";
-        ::unlink(lock.constData());
-    }
-    ::close(fd);
+    QString file;
+    QDateTime modified;
+    qint64 size = -1;
+    QList<ResumeStore::Position> positions;
+};
+
+Loaded &loaded()
+{
+    static Loaded state;
+    return state;
 }
 
-// One settings object for the run (a catalogue asks once a row), made again when the profile
-// folder changes (tests). QSettings writes through QSaveFile: a temporary file, flushed to disk,
-// renamed over the old one.
-QSettings &settings()
+bool plain(char16_t c)
 {
-    static std::unique_ptr<QSettings> s;
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
+        || c == u'-';
+}
+
+// A key as QSettings writes it in an INI file: other characters as %XX, or %UXXXX past Latin-1.
+QByteArray escapedKey(const QString &key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        if (plain(c.unicode()))
+            out += char(c.unicode());
+        else if (c.unicode() <= 0xFF)
+            out += '%' + QByteArray::number(c.unicode(), 16).rightJustified(2, '0').toUpper();
+        else
+            out += "%U" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    }
+    return out;
+}
+
+QString unescapedKey(QByteArrayView key)
+{
+    QString out;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const bool wide = key.sliced(i).startsWith("%U");
+        const qsizetype digits = wide ? 4 : 2;
+        bool ok = false;
+        const uint code =
+            key[i] == '%' && i + 1 + wide + digits <= key.size() ? key.sliced(i + 1 + wide, digits).toUInt(&ok, 16) : 0;
+        if (ok) {
+            out += QChar(char16_t(code));
+            i += wide + digits;
+        } else {
+            out += QChar::fromLatin1(key[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<ResumeStore::Position> readLine(QByteArrayView line, const QString &section)
+{
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    QString key = unescapedKey(line.first(equals).trimmed());
+    if (section != u"General")
+        key = section + u'/' + key;
+    bool ok = false;
+    const double seconds = line.sliced(equals + 1).trimmed().toDouble(&ok);
+    if (!key.startsWith(prefix) || !ok || !std::isfinite(seconds))
+        return std::nullopt;
+    return ResumeStore::Position{key.sliced(prefix.size()), seconds};
+}
+
+// A file too large for what it should hold is not read (on the window's thread, a file of
+// megabytes would freeze it): it is set aside beside the new one.
+QByteArray contents(const QString &file, qint64 size)
+{
+    if (size > ResumeStore::maxBytes) {
+        const QString aside = file + u".too-large"_s;
+        QFile::remove(aside);
+        const bool moved = QFile::rename(file, aside);
+        qCWarning(lcReplays) << "resume positions file of" << size << "bytes set aside" << (moved ? "as" : "(failed):")
+                             << aside;
+        return {};
+    }
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(ResumeStore::maxBytes) : QByteArray();
+}
+
+// The positions, read again when the file changed since (another run of the program wrote).
+QList<ResumeStore::Position> &positions()
+{
+    Loaded &state = loaded();
     const QString file = ResumeStore::file();
-    if (!s || s->fileName() != file) {
-        dropDeadLock(file);
-        s = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        s->setAtomicSyncRequired(true);
-    }
-    return *s;
+    const QFileInfo info(file);
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    const qint64 size = info.exists() ? info.size() : -1;
+    if (state.file == file && state.modified == modified && state.size == size)
+        return state.positions;
+    state = Loaded{file, modified, size, ResumeStore::parse(contents(file, size))};
+    if (size > ResumeStore::maxBytes)
+        state.size = -1;
+    return state.positions;
 }
 
-QString key(const QString &vid)
-{
-    return u"reprise." + vid;
-}
 } // namespace
 
 QString ResumeStore::file()
@@ -64,20 +130,65 @@ QString ResumeStore::file()
 
 double ResumeStore::position(const QString &vid)
 {
-    QSettings &s = settings();
-    s.sync(); // another run of the program may have written meanwhile
-    bool ok = false;
-    const double seconds = s.value(key(vid)).toDouble(&ok);
-    return ok && std::isfinite(seconds) ? seconds : 0;
+    const QList<Position> &all = positions();
+    const auto it = std::find_if(all.crbegin(), all.crend(), [&](const Position &p) { return p.vid == vid; });
+    return it == all.crend() ? 0 : it->seconds;
 }
 
 void ResumeStore::save(const QString &vid, double seconds)
 {
     if (!std::isfinite(seconds))
         return;
-    QSettings &s = settings();
-    s.setValue(key(vid), seconds);
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        qCWarning(lcReplays) << "cannot keep the resume position in" << s.fileName();
+    QList<Position> &all = positions();
+    all.removeIf([&](const Position &p) { return p.vid == vid; });
+    all.append({vid, seconds});
+    const QByteArray bytes = text(all);
+    QString error;
+    if (!Profile::replace(loaded().file, bytes, &error)) {
+        qCWarning(lcReplays) << "cannot keep the resume position in" << loaded().file << ":" << error;
+        return;
+    }
+    const QFileInfo info(loaded().file);
+    loaded().modified = info.lastModified();
+    loaded().size = info.size();
+    all = parse(bytes); // what the file holds now, within its bounds
+}
+
+QList<ResumeStore::Position> ResumeStore::parse(const QByteArray &text)
+{
+    QList<Position> lines;
+    QString section = u"General"_s;
+    for (const QByteArray &line : text.split('\n')) {
+        const QByteArrayView trimmed = QByteArrayView(line).trimmed();
+        if (trimmed.startsWith('[') && trimmed.endsWith(']'))
+            section = unescapedKey(trimmed.sliced(1, trimmed.size() - 2));
+        else if (const std::optional<Position> p = readLine(trimmed, section))
+            lines.append(*p);
+    }
+    // The last line of a replay counts; the newest maxPositions replays are kept.
+    QList<Position> out;
+    QSet<QString> seen;
+    for (auto it = lines.crbegin(); it != lines.crend() && out.size() < maxPositions; ++it) {
+        if (!seen.contains(it->vid)) {
+            seen.insert(it->vid);
+            out.append(*it);
+        }
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+QByteArray ResumeStore::text(const QList<Position> &positions)
+{
+    QList<QByteArray> lines;
+    qsizetype size = header.size();
+    for (auto it = positions.crbegin(); it != positions.crend() && lines.size() < maxPositions; ++it) {
+        QByteArray line = escapedKey(prefix + it->vid) + '='
+            + QByteArray::number(it->seconds, 'g', QLocale::FloatingPointShortest) + '\n';
+        if (size + line.size() > maxBytes)
+            break;
+        size += line.size();
+        lines.prepend(std::move(line));
+    }
+    return header.toByteArray() + lines.join();
 }

@@ -309,6 +309,43 @@ private Q_SLOTS:
         QCOMPARE(errorPings(), QStringList()); // stopped, not failed
     }
 
+    // A wrapper that wraps itself and names thousands of addresses of each kind: the chain keeps a
+    // bounded number of each, and the failure at its end pings only those.
+    void addressesAreBoundedAlongTheChain()
+    {
+        QString doc = u"<VAST><Ad><Wrapper><VASTAdTagURI>"_s + at(u"/vast/wrapper"_s) + u"</VASTAdTagURI>";
+        for (int i = 0; i < 2000; ++i) {
+            doc += u"<Error>%1?ev=error&amp;ad=e%2&amp;code=[ERRORCODE]</Error><Impression>%1?ev=imp&amp;ad=i%2"
+                   "</Impression><Tracking event=\"start\">%1?ev=start&amp;ad=t%2</Tracking>"_s.arg(at(ping))
+                       .arg(i);
+        }
+        doc += u"</Wrapper></Ad></VAST>";
+        const Scripted wrapper = Scripted::with(Reply::bytes(doc.toUtf8(), "text/xml"));
+        service().script(u"/vast/wrapper"_s, QList<Scripted>(Vast::maxWrappers + 1, wrapper));
+        QVERIFY(!load(at(u"/vast/wrapper"_s)));
+        QCOMPARE(errorPings().size(), Vast::maxAddressesPerChain);
+
+        VastAd ad;
+        for (int i = 0; i < 2; ++i)
+            Vast::parse(doc, ad, false);
+        QCOMPARE(ad.errors.size(), 2 * Vast::maxAddressesPerDocument);
+        QCOMPARE(ad.impressions.size(), 2 * Vast::maxAddressesPerDocument);
+        QCOMPARE(ad.tracking.value(u"start"_s).size(), 2 * Vast::maxAddressesPerDocument);
+    }
+
+    // Pings beyond those in flight wait their turn, and past a bound they are dropped.
+    void pingsInFlightAreBounded()
+    {
+        service().script(ping, QList<Scripted>(400, Scripted::delay(100)));
+        QStringList urls;
+        for (int i = 0; i < 400; ++i)
+            urls.append(at(ping) + u"?ev=flood&ad="_s + QString::number(i));
+        Vast::ping(urls);
+        QCOMPARE(AdSession::instance().pingsInFlight(), AdSession::maxPingsInFlight + AdSession::maxPingsWaiting);
+        QTRY_COMPARE_WITH_TIMEOUT(AdSession::instance().pingsInFlight(), 0, 60'000);
+        QCOMPARE(service().requests(ping).size(), AdSession::maxPingsInFlight + AdSession::maxPingsWaiting);
+    }
+
     void aHostileDocumentFromTheServerEnds()
     {
         const QByteArray hostile = "<VAST><Ad><InLine><MediaFile type='video/mp4'>http://x/a.mp4</MediaFile>"

@@ -24,6 +24,8 @@ private Q_SLOTS:
         QTest::newRow("on a screen unplugged since") << QRect(2500, 100, 1000, 700) << QRect(460, 190, 1000, 700);
         QTest::newRow("only a sliver shows") << QRect(1850, 100, 1000, 700) << QRect(460, 190, 1000, 700);
         QTest::newRow("larger than the screen") << QRect(-3000, 0, 2500, 1400) << big;
+        QTest::newRow("larger than the screen it shows on") << QRect(0, 0, 60000, 60000) << big;
+        QTest::newRow("larger than the second screen") << QRect(10, 1100, 4000, 3000) << QRect(10, 1100, 1280, 720);
     }
     void placeOnScreens()
     {

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,12 @@ QByteArray contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+unsigned modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 } // namespace
@@ -189,29 +197,119 @@ private Q_SLOTS:
         QVERIFY(!jar.insertCookie(bad));
     }
 
-    void anExistingFolderAndFileAreTightened()
+    void anExistingFolderKeepsItsModeAndTheFileIsTightened()
     {
         QTemporaryDir dir;
-        QVERIFY(QFile::setPermissions(
-            dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const QFile::Permissions shared =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(dir.path(), shared));
         Profile::setFolder(dir.path());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"profile folder .* can be read by other users"_s));
         const QString file = Profile::file(u"cookies.txt"_s);
-        struct stat folder
-        {
-        };
-        QCOMPARE(stat(QFile::encodeName(dir.path()).constData(), &folder), 0);
-        QCOMPARE(folder.st_mode & 0777, 0700u);
+        QTest::failOnWarning(QRegularExpression(u"can be read by other users"_s)); // once a run
+        Profile::file(u"resume.ini"_s);
+        QCOMPARE(modeOf(dir.path()), 0705u); // not ours to change: it may be a shared folder
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("# Velmora cookies 1\n");
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
         CookieJar jar(file);
-        struct stat st
+        QCOMPARE(modeOf(file), 0600u);
+    }
+
+    void missingFoldersAreMadeOwnerOnly()
+    {
+        QTemporaryDir dir;
+        Profile::setFolder(dir.filePath(u"a/b"_s));
+        const QString file = Profile::file(u"cookies.txt"_s);
+        QCOMPARE(modeOf(dir.filePath(u"a"_s)), 0700u);
+        QCOMPARE(modeOf(dir.filePath(u"a/b"_s)), 0700u);
+        QCOMPARE(file, dir.filePath(u"a/b/cookies.txt"_s));
+    }
+
+    // The name is replaced; the file a link points to is neither changed nor made owner-only.
+    void aLinkInThePlaceOfTheFileIsReplacedNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString other = dir.filePath(u"other.txt"_s);
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a cookie file\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QString file = dir.filePath(u"cookies.txt"_s);
+        QVERIFY(QFile::link(other, file));
         {
-        };
-        QCOMPARE(stat(QFile::encodeName(file).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0600u);
+            CookieJar jar(file);
+            jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30)}, site);
+        }
+        QCOMPARE(contents(other), "not a cookie file\n");
+        QCOMPARE(modeOf(other), 0644u);
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(modeOf(file), 0600u);
+        QCOMPARE(names(CookieJar(file).all()), QStringList{u"VLSESS"_s});
+    }
+
+    // 40 cookies an answer, 100 answers: the store keeps the newest, as browsers do.
+    void theOldestCookiesMakeRoom_data()
+    {
+        QTest::addColumn<int>("domains");
+        QTest::addColumn<int>("perDomain");
+        QTest::addColumn<int>("valueSize");
+        QTest::addColumn<int>("keptPerDomain");
+        QTest::addColumn<int>("keptInAll");
+        QTest::newRow("many in one domain") << 1 << 4000 << 10 << 50 << 50;
+        QTest::newRow("large ones in one domain") << 1 << 100 << 1000 << 16 << 16;
+        QTest::newRow("many domains") << 70 << 50 << 4 << 50 << 3000;
+    }
+    void theOldestCookiesMakeRoom()
+    {
+        QFETCH(int, domains);
+        QFETCH(int, perDomain);
+        QFETCH(int, valueSize);
+        QFETCH(int, keptPerDomain);
+        QFETCH(int, keptInAll);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"cookies.txt"_s);
+        {
+            CookieJar jar(file);
+            for (int d = 0; d < domains; ++d) {
+                const QUrl url(u"https://d%1.example.fr/"_s.arg(d));
+                for (int i = 0; i < perDomain; ++i) {
+                    QNetworkCookie c(QByteArray("c") + QByteArray::number(i), QByteArray(valueSize, 'v'));
+                    c.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+                    jar.setCookiesFromUrl({c}, url);
+                }
+            }
+            QCOMPARE(jar.all().size(), keptInAll);
+            const QList<QNetworkCookie> last = jar.cookiesForUrl(QUrl(u"https://d%1.example.fr/"_s.arg(domains - 1)));
+            QCOMPARE(last.size(), keptPerDomain);
+            QVERIFY(std::any_of(last.cbegin(), last.cend(), [&](const QNetworkCookie &c) {
+                return c.name() == "c" + QByteArray::number(perDomain - 1); // the newest stays
+            }));
+        }
+        QCOMPARE(CookieJar(file).all().size(), keptInAll);
+    }
+
+    void aFileBeyondTheBoundsLoadsItsNewest()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"cookies.txt"_s);
+        QByteArray text = "# Velmora cookies 2\n";
+        for (int i = 0; i < 4000; ++i) {
+            QNetworkCookie c = cookie("c", "1", 1);
+            c.setName("c" + QByteArray::number(i));
+            c.setDomain(u"d%1.example.fr"_s.arg(i % 100));
+            text += QByteArray::number(1000 + i) + ' ' + c.toRawForm() + '\n';
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const QList<QNetworkCookie> kept = CookieJar(file).all();
+        QCOMPARE(kept.size(), 3000);
+        QVERIFY(std::none_of(kept.cbegin(), kept.cend(), [](const QNetworkCookie &c) { return c.name() == "c999"; }));
     }
 
     void expiredCookiesAreDroppedOnLoad()

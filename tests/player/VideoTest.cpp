@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "Profile.h"
 #include "Site.h"
 #include "TestService.h"
 #include "Video.h"
@@ -6,7 +7,11 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -344,6 +349,52 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, playMs);
         QVERIFY(!video.waiting());
         QCOMPARE(reports.ends, 0);
+    }
+
+    // A profile where the player's cookie copy cannot be made: the item fails at once, saying
+    // why, rather than being refused by the service without the member's cookies.
+    void aProfileThatCannotHoldTheCookiesSaysSo_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("not writable") << false
+                                      << u"Impossible d'écrire dans le profil : vérifie ses droits, puis réessaie."_s;
+        QTest::newRow("full") << true << u"Plus de place pour le profil : libère de l'espace disque, puis réessaie."_s;
+    }
+    void aProfileThatCannotHoldTheCookiesSaysSo()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, sentence);
+        QTemporaryDir dir;
+        const QString profile = dir.filePath(u"profile"_s);
+        if (full) {
+            // A file system of 64 KiB, filled up.
+            QVERIFY(QDir().mkpath(profile));
+            if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, profile}) != 0)
+                QSKIP("mounting a small file system needs root");
+            QFile fill(profile + u"/fill"_s);
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            while (fill.write(QByteArray(4096, 'x')) > 0 && fill.flush()) { }
+        } else {
+            QFile notAFolder(profile);
+            QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        }
+        const auto back = qScopeGuard([&] {
+            Profile::setFolder(t->profile());
+            if (full)
+                QProcess::execute(u"umount"_s, {profile});
+        });
+        Profile::setFolder(profile);
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot write the player's cookies in .*profile/"_s));
+        video.play(url(replay), referer(), 0);
+        QCOMPARE(reports.fails, 1);
+        QCOMPARE(video.failure(), sentence);
+        Profile::setFolder(t->profile());
+        QVERIFY(playUntilTick(video, reports, replay));
+        QCOMPARE(video.failure(), QString());
     }
 
     void anUnplayableAddressFailsAtOnce_data()

@@ -12,7 +12,9 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,6 +44,13 @@ void advance(qint64 ms)
 
 using Phase = ReplayModel::Phase;
 } // namespace
+
+static void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
 
 class ReplayModelTest : public QObject
 {
@@ -436,6 +445,60 @@ private Q_SLOTS:
         ResumeStore::save(u"after"_s, 12);
         QCOMPARE(ResumeStore::position(u"after"_s), 12.0);
         QVERIFY2(waited.elapsed() < 10'000, "waited for the stopped run's lock");
+    }
+
+    // A file written by hand (or by another program) of 1,500 positions: the newest 1,000 stay.
+    void onlyTheLastPositionsAreKept()
+    {
+        QTemporaryDir next;
+        Profile::setFolder(next.path());
+        const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
+        QByteArray text = "[General]\n";
+        for (int i = 0; i < 1500; ++i)
+            text += "reprise.v" + QByteArray::number(i) + '=' + QByteArray::number(i + 1) + '\n';
+        writeFile(ResumeStore::file(), text);
+        QCOMPARE(ResumeStore::position(u"v1499"_s), 1500.0);
+        QCOMPARE(ResumeStore::position(u"v499"_s), 0.0);
+        ResumeStore::save(u"a/b c"_s, 7.25);
+        QSettings read(ResumeStore::file(), QSettings::IniFormat);
+        QCOMPARE(read.allKeys().size(), 1000);
+        QCOMPARE(read.value(u"reprise.a/b c"_s).toDouble(), 7.25); // QSettings reads what it wrote
+        QVERIFY(!read.contains(u"reprise.v500"_s));
+        QCOMPARE(read.value(u"reprise.v501"_s).toDouble(), 502.0);
+    }
+
+    // Megabytes of positions are not read on the window's thread: the file is set aside.
+    void aFileTooLargeIsSetAside()
+    {
+        QTemporaryDir next;
+        Profile::setFolder(next.path());
+        const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
+        const QByteArray text = "[General]\nreprise.x=5\n" + QByteArray(ResumeStore::maxBytes, '#') + '\n';
+        writeFile(ResumeStore::file(), text);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"resume positions file of .* set aside"_s));
+        QCOMPARE(ResumeStore::position(u"x"_s), 0.0);
+        QFile aside(ResumeStore::file() + u".too-large"_s);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.size(), text.size());
+        ResumeStore::save(u"y"_s, 3);
+        QCOMPARE(ResumeStore::position(u"y"_s), 3.0);
+    }
+
+    // A link in the place of the file is replaced, the file it points to left as it was.
+    void aLinkInThePlaceOfTheFileIsReplaced()
+    {
+        QTemporaryDir next;
+        Profile::setFolder(next.path());
+        const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
+        const QString other = next.filePath(u"other.txt"_s);
+        writeFile(other, "not positions\n");
+        QVERIFY(QFile::link(other, ResumeStore::file()));
+        ResumeStore::save(u"v"_s, 12);
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), "not positions\n");
+        QVERIFY(!QFileInfo(ResumeStore::file()).isSymLink());
+        QCOMPARE(ResumeStore::position(u"v"_s), 12.0);
     }
 
     // A writer killed at random moments never leaves a broken or empty store.
