@@ -7,6 +7,7 @@
 #include "CommandLoop.h"
 #include "CommandModes.h"
 #include "MediaPanel.h"
+#include "PressAction.h"
 #include "Profile.h"
 #include "QmlPlugins.h"
 #include "ScreenSaverHold.h"
@@ -61,6 +62,7 @@ int VelmoraApp::main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
+    PressAction::install();
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 
