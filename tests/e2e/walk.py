@@ -169,9 +169,10 @@ class Walk:
     def press(self, name):
         n = self.control(name)
         act = n.queryAction()
-        if not act.nActions:
-            raise Fault(f"{name!r} has no accessible action")
-        act.doAction(0)
+        names = [act.getName(i) for i in range(act.nActions)]
+        if "Press" not in names:
+            raise Fault(f"{name!r} has no press action ({names})")
+        act.doAction(names.index("Press"))
 
     def click(self, name):
         x, y, w, h = self.extents(self.control(name))
