@@ -29,7 +29,7 @@ WAIT = 20.0  # seconds an expected control may take to show
 
 # What the log may say without failing the walk: the program's own categories; and the chat panel's
 # rows read after the list dropped them (TypeErrors, a binding loop), mended on the chat panel's branch.
-QUIET = re.compile(r"velmora\.\w+: |^\s*$|ChatView\.qml:\d+: (TypeError|QML Loader: Binding loop)")
+QUIET = re.compile(r"velmora\.\w+: |^\s*$|ChatView\.qml:[\d:]+ (TypeError|QML Loader: Binding loop)")
 # A QML warning, a script error or a crash's trace.
 FAULT = re.compile(r"\.qml:\d+|\.js:\d+|TypeError|ReferenceError|Binding loop|QQuickItem::|Segmentation")
 
@@ -267,7 +267,7 @@ def pages_by_accessible_press(w):
 
 
 def sign_out(w):
-    w.keys("ctrl+7")
+    w.press("Mon compte")
     w.press("🚪 Se déconnecter")
     w.control("Se connecter")
     w.gone("Mon compte")
