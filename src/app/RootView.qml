@@ -40,6 +40,7 @@ Item {
         onActivated: Qt.quit()
     }
 
+    // Each state's first control takes the keyboard, so that Space acts at once without a Tab.
     Loader {
         id: content
         anchors.fill: parent
@@ -55,6 +56,7 @@ Item {
             text: "Vérifie ta connexion Internet, puis réessaie."
             Button {
                 text: "Réessayer"
+                Component.onCompleted: forceActiveFocus()
                 onClicked: AppState.refresh()
             }
         }
@@ -106,6 +108,7 @@ Item {
             Button {
                 text: "Se connecter"
                 highlighted: true
+                Component.onCompleted: forceActiveFocus()
                 onClicked: AppState.openWeb(WebPages.signIn, "Connexion", true)
             }
             Button {

@@ -36,7 +36,7 @@ Rectangle {
         Repeater {
             model: AppState.pages
             // The row's roles come as `model`: a button has an `icon` of its own.
-            delegate: ItemDelegate {
+            delegate: ListButton {
                 id: row
                 objectName: "page" + model.page
                 Accessible.name: model.label + pageName.spoken
@@ -60,6 +60,11 @@ Rectangle {
                     border.color: Theme.accent
                 }
                 onClicked: AppState.page = model.page
+                // The shown page's row has the keyboard when the pages appear.
+                Component.onCompleted: {
+                    if (AppState.page === model.page)
+                        forceActiveFocus()
+                }
             }
         }
         Button {

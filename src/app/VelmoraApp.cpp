@@ -8,6 +8,7 @@
 #include "CommandModes.h"
 #include "DesktopAlerts.h"
 #include "MediaPanel.h"
+#include "PressAction.h"
 #include "Profile.h"
 #include "QmlPlugins.h"
 #include "ScreenSaverHold.h"
@@ -63,6 +64,7 @@ int VelmoraApp::main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
+    PressAction::install();
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
 

@@ -21,6 +21,8 @@ Popup {
     modal: true
     closePolicy: Popup.NoAutoClose
     visible: true
+    // The page has the keyboard as soon as the sheet shows; Tab goes between it and "Fermer".
+    focus: true
 
     ColumnLayout {
         anchors.fill: parent
@@ -45,6 +47,8 @@ Popup {
             objectName: "view"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            focus: true
+            activeFocusOnTab: true
             profile: WebProfile.profile
             onNewWindowRequested: request => box.openExternally(request.requestedUrl)
             onLoadingChanged: info => {

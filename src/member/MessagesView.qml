@@ -72,13 +72,14 @@ Item {
                 clip: true
                 model: messages.convs
                 ScrollBar.vertical: ScrollBar {}
-                delegate: ItemDelegate {
+                delegate: ListButton {
                     id: row
                     required property var conv
                     required property string name
                     required property string avatar
                     required property string title
                     required property string preview
+                    Accessible.name: row.title
                     width: ListView.view.width
                     padding: Theme.small
                     onClicked: messages.select(conv, name)

@@ -54,6 +54,7 @@ Item {
             TextField {
                 id: subject
                 objectName: "subject"
+                Accessible.name: placeholderText
                 Layout.fillWidth: true
                 placeholderText: "Le problème en une phrase"
             }

@@ -51,6 +51,7 @@ Item {
             required property string line
             required property string when
             required property string href
+            Accessible.name: row.line
             width: ListView.view.width
             padding: Theme.margin
             fill: Theme.card

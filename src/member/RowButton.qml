@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // A full-width row of a list of choices: its text on the left, on a faint rounded card.
-ItemDelegate {
+ListButton {
     id: row
 
     property color fill: Theme.rowFill
@@ -14,5 +14,7 @@ ItemDelegate {
     background: Rectangle {
         radius: row.corner
         color: row.down ? Theme.selection : row.fill
+        border.width: row.visualFocus ? Theme.focusRing : 0
+        border.color: Theme.accent
     }
 }

@@ -79,6 +79,7 @@ Item {
                     required property int ticket
                     required property string title
                     required property string detail
+                    Accessible.name: row.title
                     width: ListView.view.width
                     padding: Theme.margin
                     fill: Theme.card

@@ -10,11 +10,13 @@
 
 #include <QMutex>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
 
 #include <mpv/client.h>
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <numeric>
@@ -39,6 +41,17 @@ QThreadPool &workers()
     return pool;
 }
 
+// Set once a player's hardware decoders failed to open: the next players decode in software
+// without probing the drivers again (each probe prints its failures, once per item played).
+std::atomic_bool hardwareDecodingFailed = false;
+
+// What libmpv's decoder probing says when a driver is missing: "vaapi", "vdpau", "cuda"...
+bool fromDecoderProbe(const mpv_event_log_message &message)
+{
+    static const QRegularExpression probe(u"^(vaapi|vdpau|cuda|nvdec|drm|vulkan|hwdec)"_s);
+    return probe.match(QString::fromUtf8(message.prefix)).hasMatch();
+}
+
 void endPlayer(mpv_handle *mpv)
 {
     workers().start([mpv] { mpv_terminate_destroy(mpv); });
@@ -48,7 +61,7 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
 {
     QList<std::pair<const char *, const char *>> list{
         {"vo", output == Video::Output::Null ? "null" : "libmpv"},
-        {"hwdec", output == Video::Output::Screen ? "auto-safe" : "no"},
+        {"hwdec", output == Video::Output::Screen && !hardwareDecodingFailed ? "auto-safe" : "no"},
         {"video-timing-offset", "0"}, // keeps the render thread from waiting for display times
         {"ytdl", "no"},
         {"cookies", "yes"},
@@ -531,6 +544,11 @@ void Video::onProperty(const mpv_event_property &property)
 
 void Video::logMessage(const mpv_event_log_message &message)
 {
+    if (fromDecoderProbe(message)) {
+        if (!hardwareDecodingFailed.exchange(true))
+            qCInfo(lcPlayer) << "no hardware video decoder here: decoding in software";
+        return;
+    }
     const QByteArrayView text = QByteArrayView(message.text).trimmed();
     if (message.log_level <= MPV_LOG_LEVEL_ERROR)
         qCWarning(lcPlayer).noquote() << "libmpv" << message.prefix << "error:" << text;

@@ -167,6 +167,21 @@ Item {
         onClicked: root.move(root.place === "full" ? "inline" : "full")
     }
 
+    // Full screen takes the screen's area itself: a window manager that does not grant the state
+    // (or no manager at all) would leave the small window where it was, the picture at its size.
+    Binding {
+        target: outside; property: "x"; value: outside.screen.virtualX; when: root.place === "full"
+    }
+    Binding {
+        target: outside; property: "y"; value: outside.screen.virtualY; when: root.place === "full"
+    }
+    Binding {
+        target: outside; property: "width"; value: outside.screen.width; when: root.place === "full"
+    }
+    Binding {
+        target: outside; property: "height"; value: outside.screen.height; when: root.place === "full"
+    }
+
     Window {
         id: outside
         objectName: "outsideWindow"

@@ -93,7 +93,7 @@ Item {
                 }
             }
 
-            delegate: ItemDelegate {
+            delegate: ListButton {
                 id: row
                 required property int index
                 required property string label
@@ -102,11 +102,14 @@ Item {
                 required property int tone
                 required property bool resumable
 
+                Accessible.name: row.label + ", " + row.detail
                 width: listView.width - Theme.pagePadding * 2
                 padding: Theme.wide
                 background: Rectangle {
                     radius: Theme.cardRadius
                     color: Theme.card
+                    border.width: row.visualFocus ? Theme.focusRing : 0
+                    border.color: Theme.accent
                 }
                 contentItem: ColumnLayout {
                     spacing: 2

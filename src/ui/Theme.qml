@@ -88,7 +88,7 @@ QtObject {
     // The window, its sidebar, the centred notice and the web sheet.
     readonly property int windowWidth: 1200
     readonly property int windowHeight: 760
-    readonly property int minWindowWidth: 900
+    readonly property int minWindowWidth: 960
     readonly property int minWindowHeight: 560
     readonly property int sidebarWidth: 200
     readonly property int messageWidth: 560

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
+#include "PressAction.h"
 #include "QmlPlugins.h"
 #include "TestService.h"
 
@@ -43,10 +44,28 @@ QString describe(QAccessibleInterface *node)
                                           : object->objectName();
 }
 
+// What a person presses: a screen reader needs an action to press it by.
+bool pressable(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Walk
 {
     QStringList controls; // every shown control, named or not, by its place in the tree
     QStringList unnamed;
+    QStringList actionless;
+    QHash<QString, QAccessibleInterface *> byName;
 };
 
 void walk(QAccessibleInterface *node, const QString &path, Walk &found)
@@ -61,6 +80,10 @@ void walk(QAccessibleInterface *node, const QString &path, Walk &found)
             found.controls.append(here + u" \""_s + name + u'"');
             if (name.isEmpty())
                 found.unnamed.append(here);
+            const QAccessibleActionInterface *actions = child->actionInterface();
+            if (pressable(child->role()) && (!actions || actions->actionNames().isEmpty()))
+                found.actionless.append(here + u" \""_s + name + u'"');
+            found.byName.insert(name, child);
         }
         walk(child, here, found);
     }
@@ -105,6 +128,7 @@ class AccessibleNamesTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        PressAction::install();
         QAccessible::setActive(true);
         t = std::make_unique<TestService>();
         t->signIn();
@@ -140,6 +164,19 @@ private Q_SLOTS:
         // The sidebar's pages at least: a walk that finds nothing proves nothing.
         QVERIFY2(found.controls.size() >= int(Page::all().size()), qPrintable(found.controls.join(u'\n')));
         QVERIFY2(found.unnamed.isEmpty(), qPrintable(u"controls without a name:\n"_s + found.unnamed.join(u'\n')));
+        QVERIFY2(found.actionless.isEmpty(),
+                 qPrintable(u"controls a screen reader cannot press:\n"_s + found.actionless.join(u'\n')));
+    }
+
+    // A screen reader's press does what a click does, on the sidebar's pages as on any button.
+    void pressingActs()
+    {
+        for (const Page::Value page : Page::all()) {
+            QAccessibleInterface *row = walkWindow().byName.value(Page::label(page));
+            QVERIFY2(row && row->actionInterface(), qPrintable(Page::label(page)));
+            row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_COMPARE(app->page(), page);
+        }
     }
 
     // The sidebar's rows say their page's word, without the emoji before it.

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -105,6 +106,8 @@ private Q_SLOTS:
         QCOMPARE(other->property("presses").toInt(), 0);
     }
 
+    // Without a window manager (this display has none), full screen is not granted by anyone: the
+    // window takes the screen itself, and the picture fills the window it really has.
     void fKeyEntersFullScreen()
     {
         item(u"other"_s)->forceActiveFocus();
@@ -112,6 +115,8 @@ private Q_SLOTS:
         auto *outside = window->findChild<QQuickWindow *>(u"outsideWindow"_s);
         QVERIFY(outside);
         QTRY_COMPARE(outside->visibility(), QWindow::FullScreen);
+        QTRY_COMPARE(outside->geometry(), outside->screen()->geometry());
+        QTRY_COMPARE(item(u"surface"_s)->size(), QSizeF(outside->size()));
         // Back home through its button, for the tests that follow.
         const QList<QQuickItem *> toggles = window->findChildren<QQuickItem *>(u"fullScreenToggle"_s);
         for (QQuickItem *toggle : toggles) {

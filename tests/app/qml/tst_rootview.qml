@@ -78,5 +78,21 @@ Item {
         function test_4_updateOfferAfterANewerManifest() {
             tryVerify(() => Shown.shown(root, "🔄 Nouvelle version") !== null)
         }
+
+        // Ctrl+1…7 show the pages in the sidebar's order, and still do after signing out and in.
+        function test_5_ctrlDigitsShowPages() {
+            for (let round = 0; round < 2; ++round) {
+                tryVerify(() => Shown.shown(root, "📺  Direct") !== null)
+                for (let i = 6; i >= 0; --i) {
+                    keyClick(Qt.Key_1 + i, Qt.ControlModifier)
+                    compare(AppState.page, i, "Ctrl+" + (i + 1))
+                }
+                Service.answerMe('{"ok":true,"logged":false}')
+                AppState.refresh()
+                tryVerify(() => Shown.shown(root, "Se connecter") !== null)
+                Service.answerMe("")
+                AppState.refresh()
+            }
+        }
     }
 }
