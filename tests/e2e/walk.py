@@ -27,9 +27,8 @@ import pyatspi  # noqa: E402  (after the bus exists)
 BIN, SERVICE = sys.argv[1], sys.argv[2]
 WAIT = 20.0  # seconds an expected control may take to show
 
-# What the log may say without failing the walk: the program's own categories; and the chat panel's
-# rows read after the list dropped them (TypeErrors, a binding loop), mended on the chat panel's branch.
-QUIET = re.compile(r"velmora\.\w+: |^\s*$|ChatView\.qml:[\d:]+ (TypeError|QML Loader: Binding loop)")
+# What the log may say without failing the walk: the program's own categories.
+QUIET = re.compile(r"velmora\.\w+: |^\s*$")
 # A QML warning, a script error or a crash's trace.
 FAULT = re.compile(r"\.qml:\d+|\.js:\d+|TypeError|ReferenceError|Binding loop|QQuickItem::|Segmentation")
 
