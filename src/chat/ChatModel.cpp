@@ -26,6 +26,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qsizetype keep = 150;
+// Reaction records kept besides those of the listed messages: the highest ids, since a record may
+// come before its message.
+constexpr qsizetype keptReactions = 1000;
 constexpr qint64 fastMinMs = 8000;
 constexpr qint64 fastSpreadMs = 2500;
 constexpr qint64 slowMs = 60'000;
@@ -150,6 +153,7 @@ void ChatModel::stop()
 {
     m_working = false;
     m_work.stop();
+    m_followUp = false;
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
         ws->abort();
@@ -236,7 +240,8 @@ void ChatModel::applyFetch(const J &answer)
         setOnline(answer[u"online"]);
     const QJsonValue updates = answer[u"react_updates"].value();
     if (updates.isObject()) {
-        static const QRegularExpression decimal(u"^[+-]?[0-9]+$"_s);
+        // Anchored as a whole: "$" alone would take a key ending with a line break.
+        static const QRegularExpression decimal(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
         QSet<qint64> changed;
         const QJsonObject object = updates.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
@@ -247,6 +252,7 @@ void ChatModel::applyFetch(const J &answer)
             changed.insert(id);
         }
         m_msgs.reactionsChanged(changed);
+        pruneReactions();
         if (!changed.isEmpty())
             Q_EMIT reactsChanged();
     }
@@ -261,21 +267,77 @@ void ChatModel::applyFetch(const J &answer)
 
 void ChatModel::add(const QList<J> &objects)
 {
-    for (const J &object : objects) {
-        const qint64 id = object[u"id"].i();
+    // The new objects, the first of each id, with a set of the ids present: a long list stays linear.
+    QSet<qint64> present = m_msgs.ids();
+    QList<qsizetype> fresh;
+    bool announced = false;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const qint64 id = objects[i][u"id"].i();
         m_since = std::max(m_since, id);
-        if (m_msgs.contains(id))
+        if (present.contains(id))
             continue;
-        m_msgs.append({id, object});
+        present.insert(id);
+        fresh.append(i);
+        // Game and poll records come only with fetches.
+        if (objects[i][u"type"].s() == u"system" && m_gameStarted >= 0 && m_since > 0)
+            announced = true;
+    }
+    // Only what the cap keeps is applied.
+    QList<Msg> added;
+    bool reacted = false;
+    for (qsizetype k = std::max<qsizetype>(0, fresh.size() - keep); k < fresh.size(); ++k) {
+        const J &object = objects[fresh[k]];
+        const qint64 id = object[u"id"].i();
+        added.append({id, object});
         if (!object[u"reactions"].absent()) {
             m_reacts.insert(id, object[u"reactions"]);
-            Q_EMIT reactsChanged();
+            reacted = true;
         }
-        // Game and poll records come only with fetches.
-        if (object[u"type"].s() == u"system" && m_gameStarted >= 0 && m_since > 0)
-            pollOnce(m_work.token());
     }
+    m_msgs.append(added);
     m_msgs.trim(keep);
+    if (reacted) {
+        pruneReactions();
+        Q_EMIT reactsChanged();
+    }
+    if (announced)
+        followUp();
+}
+
+void ChatModel::followUp()
+{
+    if (m_followUp)
+        return;
+    m_followUp = true;
+    // Queued: it starts once the current step is done, with the `since` of the whole batch.
+    QMetaObject::invokeMethod(
+        this, [this, token = m_work.token()] { followUpTask(token); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> ChatModel::followUpTask(Tasks::Token token)
+{
+    // A stopped model has forgotten it already (stop() clears the flag for the next channel).
+    if (!token.live())
+        co_return;
+    co_await poll(token);
+    if (token.live())
+        m_followUp = false;
+}
+
+void ChatModel::pruneReactions()
+{
+    if (m_reacts.size() <= keptReactions)
+        return;
+    QList<qint64> ids = m_reacts.keys();
+    std::nth_element(ids.begin(), ids.begin() + keptReactions - 1, ids.end(), std::greater<>());
+    const qint64 lowestKept = ids[keptReactions - 1];
+    const QSet<qint64> listed = m_msgs.ids();
+    for (auto it = m_reacts.begin(); it != m_reacts.end();) {
+        if (it.key() < lowestKept && !listed.contains(it.key()))
+            it = m_reacts.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ChatModel::event(const J &frame)

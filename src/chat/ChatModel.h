@@ -102,9 +102,10 @@ public:
     // clusters; "" when nothing is left to send.
     Q_INVOKABLE static QString sendable(const QString &text, qint64 maxLen);
 
-    // One socket frame, decoded; and a list of message objects, as the loops apply them.
+    // One socket frame, decoded; a list of message objects; a fetch answer: as the loops apply them.
     void event(const J &frame);
     void add(const QList<J> &objects);
+    void applyFetch(const J &answer);
 
     // The request envelope: the action's keys with the channel (except for reactions), posted as
     // JSON to the chat endpoint with the live page as referer.
@@ -132,9 +133,13 @@ private:
     // when `then` says so. True when the action went through.
     enum class Then { Done, Fetch };
     QCoro::Task<bool> act(QJsonObject keys, std::function<void(const J &)> apply, Then then, QString prefix = {});
-    QCoro::Task<> pollOnce(Tasks::Token token) { co_await poll(token); }
+    // One fetch for the announcements of a step, after it; those that come while it is pending or
+    // running join it.
+    void followUp();
+    QCoro::Task<> followUpTask(Tasks::Token token);
+    // Drops the reaction records that can no longer matter.
+    void pruneReactions();
     void applyBoot(const J &answer);
-    void applyFetch(const J &answer);
     void setStatus(const QString &status);
     void setOnline(const J &count);
     void setGame(const J &game);
@@ -160,6 +165,7 @@ private:
     bool m_answered = false;
     qint64 m_gameStarted = 0;
     qint64 m_since = 0;
+    bool m_followUp = false; // an announcements' fetch is pending or running
     QPointer<QWebSocket> m_ws;
     bool m_working = false; // the loops of go() run
     Tasks m_work{this};     // the two loops and the fetches they trigger
