@@ -70,6 +70,8 @@ public:
     qint64 gameStarted() const { return m_gameStarted; }
     // A socket was opened and has not failed or been cancelled.
     bool socketRunning() const { return !m_ws.isNull(); }
+    // ... and its handshake is done.
+    bool socketConnected() const { return m_ws && m_ws->state() == QAbstractSocket::ConnectedState; }
 
     QString gameTitle() const;
     Rows *gameChoices() const { return m_choices; }
@@ -125,8 +127,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> boot(Tasks::Token token);
     QCoro::Task<> socket(Tasks::Token token);
-    // Closes the socket once it has been silent too long (`heard`: when it last brought a frame).
-    QCoro::Task<> watch(QPointer<QWebSocket> ws, std::shared_ptr<const qint64> heard, Tasks::Token token);
+    // Closes the socket when its handshake is not answered in time after `opened`, or once it has been
+    // silent too long (`heard`: when it last brought a frame).
+    QCoro::Task<> watch(QPointer<QWebSocket> ws, qint64 opened, std::shared_ptr<const qint64> heard,
+                        Tasks::Token token);
     QCoro::Task<> submitTask(QString text, qint64 replyTo);
     // One of the member's actions: posts `keys`; when the service refuses or the network fails,
     // `status` shows `prefix` and why; otherwise `apply` reads the answer, then one fetch follows

@@ -5,6 +5,7 @@
 #include "Cells.h"
 #include "ChatModel.h"
 #include "Clock.h"
+#include "RawSocketServer.h"
 #include "Site.h"
 #include "TestService.h"
 
@@ -15,12 +16,16 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(std::function<void(QTcpSocket *)>)
 
 namespace {
 const QString chatPath = u"/chat/api.php"_s;
@@ -104,13 +109,24 @@ class ChatModelTest : public QObject
         }
         return out;
     }
-    // True once the model's socket is up and the service counts it among the room's: the client sees
-    // its handshake answered before the service has filed the socket, and a message said in between
-    // would reach nobody.
+    // A model whose first socket goes to `url`: the start-up and the token request, in whichever order
+    // they come, both get that address; later tokens come from the service again.
+    std::unique_ptr<ChatModel> startedOn(const QString &url)
+    {
+        const QByteArray answer = compact({{u"token"_s, u"t"_s}, {u"url"_s, url}});
+        t->service().script(chatPath, QList<Scripted>(2, Scripted::with(Reply::bytes(answer, "application/json"))));
+        auto m = std::make_unique<ChatModel>();
+        m->setRoom(u"pub"_s);
+        return m;
+    }
+    // True once the model's socket is connected and the service counts it among the room's: the client
+    // sees its handshake answered before the service has filed the socket, and a message said in
+    // between would reach nobody; and the program's clock must not pass the handshake's time while
+    // the answer is on its way.
     bool listening(ChatModel &m)
     {
         return QTest::qWaitFor(
-            [&] { return m.socketRunning() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
+            [&] { return m.socketConnected() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
     }
 
 private Q_SLOTS:
@@ -481,6 +497,77 @@ private Q_SLOTS:
             }
         }
         QVERIFY(m.msgs()->data(m.msgs()->index(1), ChatMessages::MarkdownRole).toString().endsWith(u"…"_s));
+    }
+
+    // Servers that misbehave on the socket: each socket is closed as failed, at once, and the next
+    // comes 15 s later with a fresh token.
+    void hostileSockets_data()
+    {
+        using Server = RawSocketServer;
+        QTest::addColumn<int>("handshake");
+        QTest::addColumn<std::function<void(QTcpSocket *)>>("then");
+        const auto msg = Server::frame(1, R"({"ev":"msg","msg":{"id":77,"message":"pris"}})");
+        QTest::newRow("frame over a mebibyte")
+            << int(Server::Handshake::Right)
+            << std::function([msg](QTcpSocket *s) { s->write(Server::frame(1, QByteArray(2 << 20, ' ')) + msg); });
+        QTest::newRow("fragments without end") << int(Server::Handshake::Right) << std::function([](QTcpSocket *s) {
+            s->write(Server::frame(1, "{", false));
+            Server::feed(s, Server::frame(0, QByteArray(64 * 1024, ' '), false), 2 << 20);
+        });
+        QTest::newRow("pings, answers unread") << int(Server::Handshake::Right) << std::function([](QTcpSocket *s) {
+            Server::stopReading(s);
+            Server::feed(s, Server::frame(9, QByteArray(125, 'p')).repeated(512), 64 << 20);
+        });
+        QTest::newRow("wrong accept key")
+            << int(Server::Handshake::WrongAccept) << std::function([msg](QTcpSocket *s) { s->write(msg); });
+        QTest::newRow("endless header line")
+            << int(Server::Handshake::EndlessHeader) << std::function<void(QTcpSocket *)>();
+    }
+    void hostileSockets()
+    {
+        QFETCH(int, handshake);
+        QFETCH(std::function<void(QTcpSocket *)>, then);
+        RawSocketServer server(RawSocketServer::Handshake(handshake), then);
+        auto m = startedOn(server.url());
+        QTRY_COMPARE(server.connections(), 1);
+        QTRY_COMPARE(server.open(), 0);
+        QVERIFY(!m->socketRunning());
+        QVERIFY(!m->msgs()->contains(77));
+        QCOMPARE(count(u"wstoken"_s), 1);
+        advance(15'000);
+        QCOMPARE(count(u"wstoken"_s), 2);
+        QVERIFY(listening(*m));
+    }
+
+    // A service that takes the connection and never answers the handshake: closed after 10 s.
+    void unansweredHandshake()
+    {
+        RawSocketServer server(RawSocketServer::Handshake::None);
+        auto m = startedOn(server.url());
+        QTRY_COMPARE(server.connections(), 1);
+        QTRY_VERIFY(settled());
+        advance(9'999);
+        QVERIFY(m->socketRunning());
+        QCOMPARE(server.open(), 1);
+        advance(1);
+        QTRY_COMPARE(server.open(), 0);
+        QVERIFY(!m->socketRunning());
+        advance(15'000);
+        QCOMPARE(count(u"wstoken"_s), 2);
+    }
+
+    // A frame a little under the bound is taken whole.
+    void largeFrameIsTaken()
+    {
+        const QByteArray text(1000 * 1000, 'a');
+        RawSocketServer server(RawSocketServer::Handshake::Right, [&](QTcpSocket *s) {
+            s->write(RawSocketServer::frame(1, R"({"ev":"msg","msg":{"id":5,"message":")" + text + R"("}})"));
+        });
+        auto m = startedOn(server.url());
+        QTRY_VERIFY(m->msgs()->contains(5));
+        QVERIFY(m->socketRunning());
+        QCOMPARE(server.open(), 1);
+        QCOMPARE(m->msgs()->list().front().j[u"message"].s().size(), text.size());
     }
 
     void socketFrames()
