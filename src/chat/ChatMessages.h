@@ -60,9 +60,11 @@ public:
     void reactionsChanged(const QSet<qint64> &ids);
 
     // What a row shows of a text the service sent: at most `shownMax` characters, cut at a grapheme
-    // boundary and ended with "…", so that no text holds the window in its layout.
+    // boundary and ended with "…", so that no text holds the window in its layout. Five times the
+    // service's own longest message: laid out in under 1 ms as words, about 10 ms mixed with emoji
+    // and 60 ms as emoji alone (each goes through a fallback font); as Markdown 13 ms at worst.
     static QString shown(const QString &text);
-    static constexpr qsizetype shownMax = 2000;
+    static constexpr qsizetype shownMax = 1000;
 
     static QString author(const J &msg);
     static QString safeMarkdown(const QString &text);
