@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -33,22 +34,22 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
         return isSystem(m.j);
     // Only announcements are Markdown: an ordinary row is spared reading its text as such.
     case AnnouncementRole:
-        return isSystem(m.j) ? SafeMarkdown::html(m.j[u"message"].s()) : QString();
+        return isSystem(m.j) ? SafeMarkdown::html(shown(m.j[u"message"].s())) : QString();
     case ReadAloudRole:
-        return isSystem(m.j) ? SafeMarkdown::plain(m.j[u"message"].s()) : QString();
+        return isSystem(m.j) ? SafeMarkdown::plain(shown(m.j[u"message"].s())) : QString();
     case PseudoRole:
-        return m.j[u"pseudo"].s();
+        return shown(m.j[u"pseudo"].s());
     case AvatarRole:
         return m.j[u"avatar"].s();
     case TextRole:
     case Qt::DisplayRole:
-        return m.j[u"message"].s();
+        return shown(m.j[u"message"].s());
     case TimeRole:
-        return m.j[u"time"].s();
+        return shown(m.j[u"time"].s());
     case AuthorRole:
         return author(m.j);
     case QuoteRole:
-        return quote(m.j);
+        return shown(quote(m.j));
     case DrawCodeRole:
         return drawCode(m.j[u"message"].s());
     case ReactionsRole:
@@ -78,6 +79,15 @@ bool ChatMessages::contains(qint64 id) const
     return std::any_of(m_msgs.cbegin(), m_msgs.cend(), [id](const Msg &m) { return m.id == id; });
 }
 
+QSet<qint64> ChatMessages::ids() const
+{
+    QSet<qint64> out;
+    out.reserve(m_msgs.size());
+    for (const Msg &m : m_msgs)
+        out.insert(m.id);
+    return out;
+}
+
 template<typename Change>
 void ChatMessages::changing(Change change)
 {
@@ -88,11 +98,13 @@ void ChatMessages::changing(Change change)
         Q_EMIT lastIdChanged();
 }
 
-void ChatMessages::append(const Msg &msg)
+void ChatMessages::append(const QList<Msg> &msgs)
 {
+    if (msgs.isEmpty())
+        return;
     changing([&] {
-        beginInsertRows({}, int(m_msgs.size()), int(m_msgs.size()));
-        m_msgs.append(msg);
+        beginInsertRows({}, int(m_msgs.size()), int(m_msgs.size() + msgs.size() - 1));
+        m_msgs.append(msgs);
         endInsertRows();
     });
 }
@@ -139,6 +151,18 @@ void ChatMessages::reactionsChanged(const QSet<qint64> &ids)
         if (ids.contains(m_msgs[row].id))
             Q_EMIT dataChanged(index(int(row)), index(int(row)), {ReactionsRole});
     }
+}
+
+QString ChatMessages::shown(const QString &text)
+{
+    if (text.size() <= shownMax)
+        return text;
+    // The boundary before the cut depends only on what precedes it and the code point at it: a
+    // little of what follows is enough, rather than the boundaries of the whole text.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.left(shownMax + 2));
+    finder.setPosition(shownMax);
+    const qsizetype cut = finder.isAtBoundary() ? shownMax : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    return text.left(cut) + u'…';
 }
 
 QString ChatMessages::author(const J &msg)

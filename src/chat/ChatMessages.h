@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 // One chat message: its id and the whole object the service sent.
@@ -48,7 +49,9 @@ public:
     const QList<Msg> &list() const { return m_msgs; }
     qint64 lastId() const { return m_msgs.isEmpty() ? 0 : m_msgs.back().id; }
     bool contains(qint64 id) const;
-    void append(const Msg &msg);
+    QSet<qint64> ids() const;
+    // Appends these rows at the end, in one insertion.
+    void append(const QList<Msg> &msgs);
     // Drops the oldest rows until at most `max` remain.
     void trim(qsizetype max);
     // Removes every row whose id is in the set.
@@ -56,6 +59,13 @@ public:
     void clear();
     // The reaction records of these ids changed.
     void reactionsChanged(const QSet<qint64> &ids);
+
+    // What a row shows of a text the service sent: at most `shownMax` characters, cut at a grapheme
+    // boundary and ended with "…", so that no text holds the window in its layout. Five times the
+    // service's own longest message: laid out in under 1 ms as words, about 10 ms mixed with emoji
+    // and 60 ms as emoji alone (each goes through a fallback font); as Markdown 13 ms at worst.
+    static QString shown(const QString &text);
+    static constexpr qsizetype shownMax = 1000;
 
     static QString author(const J &msg);
     static bool isSystem(const J &msg);

@@ -26,6 +26,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr qsizetype keep = 150;
+// Reaction records kept besides those of the listed messages: the highest ids, since a record may
+// come before its message.
+constexpr qsizetype keptReactions = 1000;
 constexpr qint64 fastMinMs = 8000;
 constexpr qint64 fastSpreadMs = 2500;
 constexpr qint64 slowMs = 60'000;
@@ -52,13 +55,17 @@ bool isSpaceOrTab(QChar c)
     return c == u' ' || c == u'\t';
 }
 
-// Resumes when the socket is closed (or never opened) or when the token's tasks stop.
+// Resumes when the socket is closing, closed or never opened, or when the token's tasks stop.
 struct SocketEnd
 {
     QWebSocket *ws;
     Tasks *tasks;
 
-    bool await_ready() const { return ws->state() == QAbstractSocket::UnconnectedState; }
+    static bool ending(QAbstractSocket::SocketState state)
+    {
+        return state == QAbstractSocket::UnconnectedState || state == QAbstractSocket::ClosingState;
+    }
+    bool await_ready() const { return ending(ws->state()); }
     void await_suspend(std::coroutine_handle<> waiting) const
     {
         // Kept beside the slots rather than in this awaiter, which the compiler may copy.
@@ -69,7 +76,7 @@ struct SocketEnd
             waiting.resume();
         };
         links->first = QObject::connect(ws, &QWebSocket::stateChanged, ws, [resume](auto state) {
-            if (state == QAbstractSocket::UnconnectedState)
+            if (ending(state))
                 resume();
         });
         if (tasks)
@@ -78,9 +85,43 @@ struct SocketEnd
     void await_resume() const { }
 };
 
-// A socket that brings no frame for this long, from its opening on, has stalled (or never
-// opened): the service sends the online counts every few seconds, and the client, which never
-// writes to the socket, has nothing the service could answer.
+// A chat frame is a few kilobytes: a mebibyte is generous, and more is a fault of the service.
+constexpr quint64 maxMessageBytes = 1 << 20;
+// The client writes only its answers to pings: more than this waiting to leave means a service that
+// sends pings without reading the answers.
+constexpr qint64 maxUnsentBytes = 1 << 20;
+// From the opening to the service's answer to the handshake.
+constexpr qint64 handshakeMs = 10'000;
+
+// A receive-only socket with bounds on what it takes in and holds. Any error (a handshake refused
+// for a wrong accept key or a header too large, a frame too big) ends it at once, as a failure: Qt
+// would otherwise leave a refused handshake "connecting".
+QWebSocket *boundedSocket(const QNetworkRequest &connection)
+{
+    auto *ws = new QWebSocket(Site::origin());
+    ws->setMaxAllowedIncomingFrameSize(maxMessageBytes);
+    ws->setMaxAllowedIncomingMessageSize(maxMessageBytes);
+    // What is read and not yet taken, the handshake's answer included: one largest frame and some.
+    ws->setReadBufferSize(qint64(maxMessageBytes) + 64 * 1024);
+    QObject::connect(
+        ws, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), ws, [ws] { ws->abort(); },
+        Qt::QueuedConnection);
+    ws->open(connection);
+    // The socket answers pings by itself, unseen: its connection's reads are where they pile up.
+    if (auto *tcp = ws->findChild<QAbstractSocket *>()) {
+        QObject::connect(tcp, &QIODevice::readyRead, ws, [ws] {
+            if (ws->bytesToWrite() > maxUnsentBytes) {
+                qCInfo(lcChat) << "socket answers not read by the service:" << ws->bytesToWrite() << "bytes: closed";
+                ws->abort();
+            }
+        });
+    }
+    return ws;
+}
+
+// A socket that brings no frame for this long, from its opening on, has stalled: the service
+// sends the online counts every few seconds, and the client, which never writes to the socket, has
+// nothing the service could answer.
 constexpr qint64 silenceMs = 60'000;
 
 QUrl socketAddress(const J &answer, const QString &channel)
@@ -150,6 +191,7 @@ void ChatModel::stop()
 {
     m_working = false;
     m_work.stop();
+    m_followUp = false;
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
         ws->abort();
@@ -236,7 +278,8 @@ void ChatModel::applyFetch(const J &answer)
         setOnline(answer[u"online"]);
     const QJsonValue updates = answer[u"react_updates"].value();
     if (updates.isObject()) {
-        static const QRegularExpression decimal(u"^[+-]?[0-9]+$"_s);
+        // Anchored as a whole: "$" alone would take a key ending with a line break.
+        static const QRegularExpression decimal(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
         QSet<qint64> changed;
         const QJsonObject object = updates.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
@@ -247,6 +290,7 @@ void ChatModel::applyFetch(const J &answer)
             changed.insert(id);
         }
         m_msgs.reactionsChanged(changed);
+        pruneReactions();
         if (!changed.isEmpty())
             Q_EMIT reactsChanged();
     }
@@ -261,21 +305,77 @@ void ChatModel::applyFetch(const J &answer)
 
 void ChatModel::add(const QList<J> &objects)
 {
-    for (const J &object : objects) {
-        const qint64 id = object[u"id"].i();
+    // The new objects, the first of each id, with a set of the ids present: a long list stays linear.
+    QSet<qint64> present = m_msgs.ids();
+    QList<qsizetype> fresh;
+    bool announced = false;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const qint64 id = objects[i][u"id"].i();
         m_since = std::max(m_since, id);
-        if (m_msgs.contains(id))
+        if (present.contains(id))
             continue;
-        m_msgs.append({id, object});
+        present.insert(id);
+        fresh.append(i);
+        // Game and poll records come only with fetches.
+        if (objects[i][u"type"].s() == u"system" && m_gameStarted >= 0 && m_since > 0)
+            announced = true;
+    }
+    // Only what the cap keeps is applied.
+    QList<Msg> added;
+    bool reacted = false;
+    for (qsizetype k = std::max<qsizetype>(0, fresh.size() - keep); k < fresh.size(); ++k) {
+        const J &object = objects[fresh[k]];
+        const qint64 id = object[u"id"].i();
+        added.append({id, object});
         if (!object[u"reactions"].absent()) {
             m_reacts.insert(id, object[u"reactions"]);
-            Q_EMIT reactsChanged();
+            reacted = true;
         }
-        // Game and poll records come only with fetches.
-        if (object[u"type"].s() == u"system" && m_gameStarted >= 0 && m_since > 0)
-            pollOnce(m_work.token());
     }
+    m_msgs.append(added);
     m_msgs.trim(keep);
+    if (reacted) {
+        pruneReactions();
+        Q_EMIT reactsChanged();
+    }
+    if (announced)
+        followUp();
+}
+
+void ChatModel::followUp()
+{
+    if (m_followUp)
+        return;
+    m_followUp = true;
+    // Queued: it starts once the current step is done, with the `since` of the whole batch.
+    QMetaObject::invokeMethod(
+        this, [this, token = m_work.token()] { followUpTask(token); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> ChatModel::followUpTask(Tasks::Token token)
+{
+    // A stopped model has forgotten it already (stop() clears the flag for the next channel).
+    if (!token.live())
+        co_return;
+    co_await poll(token);
+    if (token.live())
+        m_followUp = false;
+}
+
+void ChatModel::pruneReactions()
+{
+    if (m_reacts.size() <= keptReactions)
+        return;
+    QList<qint64> ids = m_reacts.keys();
+    std::nth_element(ids.begin(), ids.begin() + keptReactions - 1, ids.end(), std::greater<>());
+    const qint64 lowestKept = ids[keptReactions - 1];
+    const QSet<qint64> listed = m_msgs.ids();
+    for (auto it = m_reacts.begin(); it != m_reacts.end();) {
+        if (it.key() < lowestKept && !listed.contains(it.key()))
+            it = m_reacts.erase(it);
+        else
+            ++it;
+    }
 }
 
 void ChatModel::event(const J &frame)
@@ -324,16 +424,16 @@ QCoro::Task<> ChatModel::socket(Tasks::Token token)
         if (const QByteArray cookies = socketCookies(address); !cookies.isEmpty())
             connection.setRawHeader("Cookie", cookies);
         // Not the model's child: the loop alone decides when it goes.
-        auto *ws = new QWebSocket(Site::origin());
-        const auto heard = std::make_shared<qint64>(Clock::instance().monotonicMs());
+        QWebSocket *ws = boundedSocket(connection);
+        const qint64 opened = Clock::instance().monotonicMs();
+        const auto heard = std::make_shared<qint64>(opened);
         connect(ws, &QWebSocket::textMessageReceived, this, [this, token, heard](const QString &t) {
             *heard = Clock::instance().monotonicMs();
             frame(t, token);
         });
         connect(ws, &QWebSocket::binaryMessageReceived, this, [heard] { *heard = Clock::instance().monotonicMs(); });
         m_ws = ws;
-        ws->open(connection);
-        watch(ws, heard, token);
+        watch(ws, opened, heard, token);
         co_await SocketEnd{ws, token.tasks()};
         ws->abort();
         ws->deleteLater();
@@ -348,12 +448,17 @@ QCoro::Task<> ChatModel::socket(Tasks::Token token)
     }
 }
 
-QCoro::Task<> ChatModel::watch(QPointer<QWebSocket> ws, std::shared_ptr<const qint64> heard, Tasks::Token token)
+QCoro::Task<> ChatModel::watch(QPointer<QWebSocket> ws, qint64 opened, std::shared_ptr<const qint64> heard,
+                               Tasks::Token token)
 {
     while (ws && ws->state() != QAbstractSocket::UnconnectedState) {
-        const qint64 left = *heard + silenceMs - Clock::instance().monotonicMs();
+        const bool open = ws->state() == QAbstractSocket::ConnectedState;
+        const qint64 left = (open ? *heard + silenceMs : opened + handshakeMs) - Clock::instance().monotonicMs();
         if (left <= 0) {
-            qCInfo(lcChat) << "socket silent for" << silenceMs / 1000 << "s: closed";
+            if (open)
+                qCInfo(lcChat) << "socket silent for" << silenceMs / 1000 << "s: closed";
+            else
+                qCInfo(lcChat) << "socket handshake unanswered for" << handshakeMs / 1000 << "s: closed";
             ws->abort();
             co_return;
         }

@@ -70,6 +70,8 @@ public:
     qint64 gameStarted() const { return m_gameStarted; }
     // A socket was opened and has not failed or been cancelled.
     bool socketRunning() const { return !m_ws.isNull(); }
+    // ... and its handshake is done.
+    bool socketConnected() const { return m_ws && m_ws->state() == QAbstractSocket::ConnectedState; }
 
     QString gameTitle() const;
     Rows *gameChoices() const { return m_choices; }
@@ -102,9 +104,10 @@ public:
     // clusters; "" when nothing is left to send.
     Q_INVOKABLE static QString sendable(const QString &text, qint64 maxLen);
 
-    // One socket frame, decoded; and a list of message objects, as the loops apply them.
+    // One socket frame, decoded; a list of message objects; a fetch answer: as the loops apply them.
     void event(const J &frame);
     void add(const QList<J> &objects);
+    void applyFetch(const J &answer);
 
     // The request envelope: the action's keys with the channel (except for reactions), posted as
     // JSON to the chat endpoint with the live page as referer.
@@ -124,17 +127,23 @@ Q_SIGNALS:
 private:
     QCoro::Task<> boot(Tasks::Token token);
     QCoro::Task<> socket(Tasks::Token token);
-    // Closes the socket once it has been silent too long (`heard`: when it last brought a frame).
-    QCoro::Task<> watch(QPointer<QWebSocket> ws, std::shared_ptr<const qint64> heard, Tasks::Token token);
+    // Closes the socket when its handshake is not answered in time after `opened`, or once it has been
+    // silent too long (`heard`: when it last brought a frame).
+    QCoro::Task<> watch(QPointer<QWebSocket> ws, qint64 opened, std::shared_ptr<const qint64> heard,
+                        Tasks::Token token);
     QCoro::Task<> submitTask(QString text, qint64 replyTo);
     // One of the member's actions: posts `keys`; when the service refuses or the network fails,
     // `status` shows `prefix` and why; otherwise `apply` reads the answer, then one fetch follows
     // when `then` says so. True when the action went through.
     enum class Then { Done, Fetch };
     QCoro::Task<bool> act(QJsonObject keys, std::function<void(const J &)> apply, Then then, QString prefix = {});
-    QCoro::Task<> pollOnce(Tasks::Token token) { co_await poll(token); }
+    // One fetch for the announcements of a step, after it; those that come while it is pending or
+    // running join it.
+    void followUp();
+    QCoro::Task<> followUpTask(Tasks::Token token);
+    // Drops the reaction records that can no longer matter.
+    void pruneReactions();
     void applyBoot(const J &answer);
-    void applyFetch(const J &answer);
     void setStatus(const QString &status);
     void setOnline(const J &count);
     void setGame(const J &game);
@@ -160,6 +169,7 @@ private:
     bool m_answered = false;
     qint64 m_gameStarted = 0;
     qint64 m_since = 0;
+    bool m_followUp = false; // an announcements' fetch is pending or running
     QPointer<QWebSocket> m_ws;
     bool m_working = false; // the loops of go() run
     Tasks m_work{this};     // the two loops and the fetches they trigger

@@ -5,6 +5,7 @@
 #include "Cells.h"
 #include "ChatModel.h"
 #include "Clock.h"
+#include "RawSocketServer.h"
 #include "SafeMarkdown.h"
 #include "Site.h"
 #include "TestService.h"
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -23,12 +26,28 @@
 
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(std::function<void(QTcpSocket *)>)
+
 namespace {
 const QString chatPath = u"/chat/api.php"_s;
 
 J json(const char *text)
 {
     return J::parse(text);
+}
+
+// A list of message objects with these ids, announcements when `type` is "system".
+QList<J> objects(qint64 from, qint64 to, const QString &type = {})
+{
+    QJsonArray list;
+    for (qint64 id = from; id <= to; ++id)
+        list.append(QJsonObject{{u"id"_s, id}, {u"type"_s, type}});
+    return J(list).arr();
+}
+
+QByteArray compact(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QList<qint64> ids(ChatModel &m)
@@ -80,13 +99,35 @@ class ChatModelTest : public QObject
         return m;
     }
     static void advance(qint64 ms) { Clock::instance().advance(ms); }
-    // True once the model's socket is up and the service counts it among the room's: the client sees
-    // its handshake answered before the service has filed the socket, and a message said in between
-    // would reach nobody.
+    // The `since_id` of each fetch the service received, in order.
+    QList<qint64> fetchedSince()
+    {
+        QList<qint64> out;
+        for (const RecordedRequest &r : t->service().requests(chatPath)) {
+            const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+            if (body[u"action"].toString() == u"fetch")
+                out.append(body[u"since_id"].toInteger());
+        }
+        return out;
+    }
+    // A model whose first socket goes to `url`: the start-up and the token request, in whichever order
+    // they come, both get that address; later tokens come from the service again.
+    std::unique_ptr<ChatModel> startedOn(const QString &url)
+    {
+        const QByteArray answer = compact({{u"token"_s, u"t"_s}, {u"url"_s, url}});
+        t->service().script(chatPath, QList<Scripted>(2, Scripted::with(Reply::bytes(answer, "application/json"))));
+        auto m = std::make_unique<ChatModel>();
+        m->setRoom(u"pub"_s);
+        return m;
+    }
+    // True once the model's socket is connected and the service counts it among the room's: the client
+    // sees its handshake answered before the service has filed the socket, and a message said in
+    // between would reach nobody; and the program's clock must not pass the handshake's time while
+    // the answer is on its way.
     bool listening(ChatModel &m)
     {
         return QTest::qWaitFor(
-            [&] { return m.socketRunning() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
+            [&] { return m.socketConnected() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
     }
 
 private Q_SLOTS:
@@ -327,6 +368,211 @@ private Q_SLOTS:
         if (fetches)
             QTRY_COMPARE(count(u"fetch"_s), fetches);
         QCOMPARE(count(u"fetch"_s), fetches);
+    }
+
+    // The announcements of one step ask for one fetch, once the step is done, with the `since` of its
+    // end; those that come while it waits or runs join it, and so do those its answer brings.
+    void announcementsShareOneFetch()
+    {
+        const QByteArray more = compact({{u"messages"_s,
+                                          QJsonArray{QJsonObject{{u"id"_s, 100}, {u"type"_s, u"system"_s}},
+                                                     QJsonObject{{u"id"_s, 101}, {u"type"_s, u"system"_s}}}}});
+        t->service().script(chatPath, QList<Scripted>(3, Scripted::with(Reply::bytes(more, "application/json"), 300)));
+        ChatModel m;
+        m.add(objects(1, 20, u"system"_s));
+        m.add(objects(21, 21, u"system"_s));
+        QTRY_COMPARE(fetchedSince(), QList<qint64>{21});
+        m.event(J::parse(R"({"ev":"msg","msg":{"id":22,"type":"system"}})")); // while it runs
+        QTRY_COMPARE(m.since(), 101);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(count(u"fetch"_s), 1);
+        // Done: the next announcement asks again; and after a stop, one waiting is forgotten, not stuck.
+        m.add(objects(200, 200, u"system"_s));
+        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 200}));
+        QTRY_COMPARE(m.since(), 200);
+        QTRY_VERIFY(settled());
+        m.add(objects(300, 300, u"system"_s));
+        m.stop();
+        m.add(objects(301, 301, u"system"_s));
+        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 200, 301}));
+    }
+
+    // A list longer than the cap inserts only the rows that stay: none comes to go at once.
+    void longListAppliesWhatStays()
+    {
+        ChatModel m;
+        QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.add(objects(1, 100));
+        qsizetype inserted = 0;
+        connect(m.msgs(), &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+        // 50 to 100 are there already; 2000 comes early once, and 7 and 2049 again at the end.
+        QList<J> list = objects(50, 2049) + objects(2049, 2049) + objects(7, 7);
+        list.insert(1950 - 50, objects(2000, 2000).front());
+        m.add(list);
+        QCOMPARE(inserted, 150);
+        QList<qint64> expected;
+        for (qint64 id = 1900; id <= 2049; ++id) {
+            if (id == 1950)
+                expected.append(2000);
+            if (id != 2000)
+                expected.append(id);
+        }
+        QCOMPARE(ids(m), expected);
+        QCOMPARE(m.since(), 2049);
+    }
+
+    // Records are kept for the listed messages and the highest ids (a record may come before its
+    // message), not for every id a service names.
+    void reactionRecordsAreBounded()
+    {
+        ChatModel m;
+        m.add(objects(1, 150));
+        QJsonObject updates;
+        const QJsonObject fire{{u"🔥"_s, QJsonObject{{u"n"_s, 1}}}};
+        for (int id = 1; id <= 5000; ++id)
+            updates.insert(QString::number(id), fire);
+        m.applyFetch(J(QJsonObject{{u"react_updates"_s, updates}}));
+        QCOMPARE(m.reacts().size(), 1000 + 150);
+        for (qint64 id : {1, 150, 4001, 5000})
+            QVERIFY2(m.reacts().contains(id), qPrintable(QString::number(id)));
+        QVERIFY(!m.reacts().contains(4000));
+        QCOMPARE(m.msgs()->data(m.msgs()->index(0), ChatMessages::ReactionsRole).toList().size(), 1);
+        // Records coming with new messages prune too.
+        QJsonArray more;
+        for (int id = 6001; id <= 7000; ++id)
+            more.append(QJsonObject{{u"id"_s, id}, {u"reactions"_s, fire}});
+        m.add(J(more).arr());
+        QCOMPARE(m.reacts().size(), 1000);
+        QVERIFY(m.reacts().contains(6851) && m.reacts().contains(4151));
+        QVERIFY(!m.reacts().contains(4150) && !m.reacts().contains(150));
+    }
+
+    // A key is an id when it is digits with an optional sign and nothing else.
+    void reactionKeys()
+    {
+        ChatModel m;
+        QJsonObject updates;
+        for (const QString &key : {u"12\n"_s, u"+7"_s, u"-3"_s, u" 5"_s, u"5 "_s, u""_s, u"1e3"_s, u"٣"_s, u"8"_s})
+            updates.insert(key, QJsonObject{{u"👍"_s, QJsonObject{{u"n"_s, 1}}}});
+        m.applyFetch(J(QJsonObject{{u"react_updates"_s, updates}}));
+        QList<qint64> keys = m.reacts().keys();
+        std::sort(keys.begin(), keys.end());
+        QCOMPARE(keys, (QList<qint64>{-3, 7, 8}));
+    }
+
+    // What a row shows of a long text: cut at a grapheme boundary, with "…".
+    void shownText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const qsizetype max = ChatMessages::shownMax;
+        QTest::newRow("short") << u"Allez Léa 🔥"_s << u"Allez Léa 🔥"_s;
+        QTest::newRow("at the bound") << QString(max, u'x') << QString(max, u'x');
+        QTest::newRow("one more") << QString(max + 1, u'x') << QString(max, u'x') + u"…"_s;
+        QTest::newRow("a megabyte") << QString(1 << 20, u'é') << QString(max, u'é') + u"…"_s;
+        QTest::newRow("skin tone across the cut")
+            << QString(max - 2, u'x') + u"👍🏽 et la suite"_s << QString(max - 2, u'x') + u"…"_s;
+        QTest::newRow("flag across the cut") << QString(max - 1, u'x') + u"🇫🇷🇧🇪"_s << QString(max - 1, u'x') + u"…"_s;
+        QTest::newRow("one endless cluster") << u"e"_s + QString(max + 10, QChar(0x301)) << u"…"_s;
+    }
+    void shownText()
+    {
+        QFETCH(QString, text);
+        QTEST(ChatMessages::shown(text), "shown");
+    }
+
+    // A message a megabyte long, its author, its quote and an announcement: every role is cut.
+    void longMessageRoles()
+    {
+        ChatModel m;
+        const QString huge(1 << 20, u'a');
+        m.add({J(QJsonObject{{u"id"_s, 1},
+                             {u"message"_s, huge},
+                             {u"pseudo"_s, huge},
+                             {u"time"_s, huge},
+                             {u"reply_to"_s, 9},
+                             {u"reply_pseudo"_s, huge}}),
+               J(QJsonObject{{u"id"_s, 2}, {u"type"_s, u"system"_s}, {u"message"_s, huge}})});
+        for (int row : {0, 1}) {
+            for (int role : {ChatMessages::TextRole, ChatMessages::MarkdownRole, ChatMessages::PseudoRole,
+                             ChatMessages::TimeRole, ChatMessages::QuoteRole}) {
+                const QString shown = m.msgs()->data(m.msgs()->index(row), role).toString();
+                QVERIFY2(shown.size() <= ChatMessages::shownMax + 1, qPrintable(QString::number(role)));
+            }
+        }
+        QVERIFY(m.msgs()->data(m.msgs()->index(1), ChatMessages::MarkdownRole).toString().endsWith(u"…"_s));
+    }
+
+    // Servers that misbehave on the socket: each socket is closed as failed, at once, and the next
+    // comes 15 s later with a fresh token.
+    void hostileSockets_data()
+    {
+        using Server = RawSocketServer;
+        QTest::addColumn<int>("handshake");
+        QTest::addColumn<std::function<void(QTcpSocket *)>>("then");
+        const auto msg = Server::frame(1, R"({"ev":"msg","msg":{"id":77,"message":"pris"}})");
+        QTest::newRow("frame over a mebibyte")
+            << int(Server::Handshake::Right)
+            << std::function([msg](QTcpSocket *s) { s->write(Server::frame(1, QByteArray(2 << 20, ' ')) + msg); });
+        QTest::newRow("fragments without end") << int(Server::Handshake::Right) << std::function([](QTcpSocket *s) {
+            s->write(Server::frame(1, "{", false));
+            Server::feed(s, Server::frame(0, QByteArray(64 * 1024, ' '), false), 2 << 20);
+        });
+        QTest::newRow("pings, answers unread") << int(Server::Handshake::Right) << std::function([](QTcpSocket *s) {
+            Server::stopReading(s);
+            Server::feed(s, Server::frame(9, QByteArray(125, 'p')).repeated(512), 64 << 20);
+        });
+        QTest::newRow("wrong accept key")
+            << int(Server::Handshake::WrongAccept) << std::function([msg](QTcpSocket *s) { s->write(msg); });
+        QTest::newRow("endless header line")
+            << int(Server::Handshake::EndlessHeader) << std::function<void(QTcpSocket *)>();
+    }
+    void hostileSockets()
+    {
+        QFETCH(int, handshake);
+        QFETCH(std::function<void(QTcpSocket *)>, then);
+        RawSocketServer server(RawSocketServer::Handshake(handshake), then);
+        auto m = startedOn(server.url());
+        QTRY_COMPARE(server.connections(), 1);
+        QTRY_COMPARE(server.open(), 0);
+        QVERIFY(!m->socketRunning());
+        QVERIFY(!m->msgs()->contains(77));
+        QCOMPARE(count(u"wstoken"_s), 1);
+        advance(15'000);
+        QCOMPARE(count(u"wstoken"_s), 2);
+        QVERIFY(listening(*m));
+    }
+
+    // A service that takes the connection and never answers the handshake: closed after 10 s.
+    void unansweredHandshake()
+    {
+        RawSocketServer server(RawSocketServer::Handshake::None);
+        auto m = startedOn(server.url());
+        QTRY_COMPARE(server.connections(), 1);
+        QTRY_VERIFY(settled());
+        advance(9'999);
+        QVERIFY(m->socketRunning());
+        QCOMPARE(server.open(), 1);
+        advance(1);
+        QTRY_COMPARE(server.open(), 0);
+        QVERIFY(!m->socketRunning());
+        advance(15'000);
+        QCOMPARE(count(u"wstoken"_s), 2);
+    }
+
+    // A frame a little under the bound is taken whole.
+    void largeFrameIsTaken()
+    {
+        const QByteArray text(1000 * 1000, 'a');
+        RawSocketServer server(RawSocketServer::Handshake::Right, [&](QTcpSocket *s) {
+            s->write(RawSocketServer::frame(1, R"({"ev":"msg","msg":{"id":5,"message":")" + text + R"("}})"));
+        });
+        auto m = startedOn(server.url());
+        QTRY_VERIFY(m->msgs()->contains(5));
+        QVERIFY(m->socketRunning());
+        QCOMPARE(server.open(), 1);
+        QCOMPARE(m->msgs()->list().front().j[u"message"].s().size(), text.size());
     }
 
     void socketFrames()
