@@ -495,13 +495,13 @@ private Q_SLOTS:
                              {u"reply_pseudo"_s, huge}}),
                J(QJsonObject{{u"id"_s, 2}, {u"type"_s, u"system"_s}, {u"message"_s, huge}})});
         for (int row : {0, 1}) {
-            for (int role : {ChatMessages::TextRole, ChatMessages::MarkdownRole, ChatMessages::PseudoRole,
+            for (int role : {ChatMessages::TextRole, ChatMessages::ReadAloudRole, ChatMessages::PseudoRole,
                              ChatMessages::TimeRole, ChatMessages::QuoteRole}) {
                 const QString shown = m.msgs()->data(m.msgs()->index(row), role).toString();
                 QVERIFY2(shown.size() <= ChatMessages::shownMax + 1, qPrintable(QString::number(role)));
             }
         }
-        QVERIFY(m.msgs()->data(m.msgs()->index(1), ChatMessages::MarkdownRole).toString().endsWith(u"…"_s));
+        QVERIFY(m.msgs()->data(m.msgs()->index(1), ChatMessages::ReadAloudRole).toString().endsWith(u"…"_s));
     }
 
     // Servers that misbehave on the socket: each socket is closed as failed, at once, and the next
