@@ -170,8 +170,9 @@ Item {
 
             press("👥 Mes amis")
             tryVerify(() => shown("Mes amis") !== null && shown("✉️ Écrire") !== null)
+            verify(!shown("🟢 Max")) // blocked: no longer a friend
             press("✉️ Écrire")
-            tryVerify(() => shown("Message supprimé") !== null) // Max's conversation again
+            tryVerify(() => shown("Merci pour l'invitation !") !== null) // Zoé's conversation
         }
 
         function test_notifs() {
