@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TicketModel.h"
 
+#include "Clock.h"
 #include "Endpoints.h"
 #include "MemberLog.h"
 #include "PercentEncode.h"
@@ -59,6 +60,17 @@ QCoro::Task<> TicketModel::load()
     m_data = answer.json;
     m_msgs->replace(m_data[u"msgs"].arr());
     Q_EMIT loaded();
+}
+
+QCoro::Task<> TicketModel::watch()
+{
+    const Tasks::Token token = m_tasks.token();
+    while (token.live()) {
+        co_await load();
+        if (!token.live())
+            co_return;
+        co_await Clock::instance().sleep(reloadMs, token);
+    }
 }
 
 QCoro::Task<> TicketModel::send(QString body, QStringList photos)

@@ -211,6 +211,40 @@ Item {
             tryVerify(() => shown("Choisis un ticket") !== null)
         }
 
+        // The open ticket's answer shows another status: its row in the list follows at once.
+        function ticketRow(id) {
+            const list = findChild(view, "tickets")
+            for (let i = 0; i < list.count; ++i) {
+                if (list.itemAtIndex(i) && list.itemAtIndex(i).ticket === id)
+                    return list.itemAtIndex(i)
+            }
+            return null
+        }
+        function test_ticketRowFollowsTheTicket() {
+            visit(ticketsView)
+            tryVerify(() => shown("#1 📺 Le direct se coupe toutes les 5 minutes") !== null)
+            const before = ticketRow(1).detail
+            verify(!before.startsWith("Résolu · "), before)
+            Service.answerOnce("/api/v1/tickets.php", JSON.stringify({
+                ticket: {id: 1, emoji: "📺", subject: "Le direct se coupe toutes les 5 minutes",
+                         status: "closed", status_label: "Résolu"},
+                msgs: [], can_reply: false, csrf: "t"}))
+            press("#1 📺 Le direct se coupe toutes les 5 minutes")
+            tryVerify(() => shown("✅ Résolu.") !== null)
+            tryVerify(() => ticketRow(1).detail.startsWith("Résolu · "))
+        }
+
+        // The form opened before the categories arrive shows the site's category once they do.
+        function test_newTicketBeforeTheCategories() {
+            verify(Service.control("/_dev/script", JSON.stringify(
+                {path: "/api/v1/tickets.php", answers: [{delay_ms: 1000}]})))
+            visit(ticketsView)
+            press("＋ Nouveau ticket")
+            tryVerify(() => shown("Nouveau ticket") !== null)
+            compare(findChild(view, "cat").count, 0)
+            tryVerify(() => findChild(view, "cat").currentText === "🖥️ Site et appli", 5000)
+        }
+
         function test_newTicketError() {
             visit(ticketsView)
             tryVerify(() => shown("#1 📺 Le direct se coupe toutes les 5 minutes") !== null) // the token is in
