@@ -92,8 +92,19 @@ Item {
             tryVerify(() => data.status.test(findChild(view, "status").text), 5000, findChild(view, "status").text)
             compare(shown("👑 Devenir VIP : zéro pub, HD") !== null, data.offer)
             verify(shown("demo"))
-            verify(shown("Velmora pour Mac · version 1.0.0"))
+            verify(shown("Velmora pour Linux · version 1.0.0"))
             verify(Service.account("free"))
+        }
+
+        function test_accountRefresh() {
+            visit(accountView)
+            verify(!findChild(view, "refreshed").visible)
+            const reads = Service.queries("/api/v1/me.php").length
+            press("🔄 Actualiser mon statut")
+            tryVerify(() => Service.queries("/api/v1/me.php").length > reads)
+            tryVerify(() => findChild(view, "refreshed").visible)
+            verify(/^Statut actualisé à \d\d:\d\d:\d\d$/.test(findChild(view, "refreshed").text),
+                   findChild(view, "refreshed").text)
         }
 
         function test_accountRows_data() {
