@@ -96,7 +96,7 @@ private:
     Sessions m_sessions;
     Friends m_friends{m_sessions};
     Account m_account;
-    Messages m_messages{m_sessions};
+    Messages m_messages{m_sessions, m_friends};
     Notifs m_notifs{m_sessions};
     Tickets m_tickets{m_sessions};
     SitePages m_site{m_sessions};

@@ -81,3 +81,11 @@ Reply Friends::settle(const QString &uid, bool accept)
     }
     return Reply::error(404, u"not_found"_s, u"Cette demande n'existe plus."_s);
 }
+
+void Friends::drop(const QString &name)
+{
+    for (qsizetype i = m_friends.size() - 1; i >= 0; --i) {
+        if (m_friends.at(i)[u"name"].toString() == name)
+            m_friends.removeAt(i);
+    }
+}

@@ -18,6 +18,8 @@ public:
     Reply answer(const RecordedRequest &request);
     // Back to the demo data: two friends, one request received.
     void reset();
+    // The member blocked this one: no longer a friend.
+    void drop(const QString &name);
 
 private:
     Reply list(const QByteArray &session) const;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Messages.h"
 
+#include "Friends.h"
 #include "RecordedRequest.h"
 #include "Sessions.h"
 
@@ -16,7 +17,7 @@ QString queryValue(const RecordedRequest &r, const QString &name)
 }
 } // namespace
 
-Messages::Messages(const Sessions &sessions) : m_sessions(sessions)
+Messages::Messages(const Sessions &sessions, Friends &friends) : m_sessions(sessions), m_friends(friends)
 {
     reset();
 }
@@ -29,9 +30,9 @@ void Messages::reset()
                  {u"Nina"_s, QString(), false}};
     m_convs.clear();
     m_nextMessage = 1;
-    Conversation zoe{2, u"Zoé"_s, 0, {}, {}, {}};
+    Conversation zoe{2, u"Zoé"_s, 0, {}, {}, {}, false};
     add(zoe, true, u"Merci pour l'invitation !"_s);
-    Conversation max{1, u"Max"_s, 0, {}, {}, {}};
+    Conversation max{1, u"Max"_s, 0, {}, {}, {}, false};
     add(max, false, u"Salut ! Tu regardes le live ce soir ?"_s);
     add(max, true, u"Oui, avec les replays de la semaine."_s);
     add(max, false, u"Oups, mauvais lien."_s, true);
@@ -158,8 +159,12 @@ Reply Messages::act(const RecordedRequest &request)
     Conversation *c = find(request.formField(u"c").toLongLong());
     if (!c)
         return Reply::error(404, u"not_found"_s, u"Conversation introuvable."_s);
-    if (a == u"block")
+    if (a == u"block") {
+        c->blocked = true;
+        c->answerDue.clear();
+        m_friends.drop(c->with);
         return Reply::json(QJsonObject{{u"ok"_s, true}, {u"msg"_s, u"%1 est bloqué."_s.arg(c->with)}});
+    }
     if (a == u"report" && !request.formField(u"reason").isEmpty())
         return Reply::json(QJsonObject{{u"ok"_s, true}, {u"msg"_s, u"Signalement envoyé, merci."_s}});
     return Reply::error(400, u"bad_action"_s);
@@ -175,7 +180,7 @@ Reply Messages::send(const RecordedRequest &request)
     if (!c)
         return Reply::error(400, u"closed"_s, u"Tu ne peux pas lui écrire pour le moment."_s);
     add(*c, true, body);
-    if (c->with == u"Max") {
+    if (c->with == u"Max" && !c->blocked) {
         c->answerDue = u"Bien reçu : « %1 » 😉"_s.arg(body.left(60));
         c->answerAt = QDateTime::currentDateTime().addMSecs(answerMs);
     }
@@ -203,7 +208,7 @@ Messages::Conversation *Messages::withMember(const QString &name)
     qint64 id = 0;
     for (const Conversation &c : m_convs)
         id = std::max(id, c.id);
-    m_convs.append({id + 1, m->name, 0, {}, {}, {}});
+    m_convs.append({id + 1, m->name, 0, {}, {}, {}, false});
     return &m_convs.last();
 }
 

@@ -8,16 +8,19 @@
 #include <QList>
 #include <QString>
 
+class Friends;
 class Sessions;
 struct RecordedRequest;
 
 // "/sys/dm.php": the demo member's private conversations. GET a=list, a=who (may the member write
 // to this pseudonym), a=thread (messages above `since`); POST send, block and report, forms that
-// carry the session's "csrf" token. Max, a friend, answers every message a moment later.
+// carry the session's "csrf" token. Max, a friend, answers every message a moment later. A block
+// holds: the blocked member's messages stop (an answer on its way included) and he leaves the
+// member's friends.
 class Messages
 {
 public:
-    explicit Messages(const Sessions &sessions);
+    Messages(const Sessions &sessions, Friends &friends);
 
     Reply answer(const RecordedRequest &request);
     // Back to the demo data: a conversation with Max (unread, one message deleted), one with Zoé.
@@ -39,6 +42,7 @@ private:
         QJsonArray msgs;
         QString answerDue; // Max's answer, waiting for its time
         QDateTime answerAt;
+        bool blocked = false;
     };
     struct Member
     {
@@ -59,6 +63,7 @@ private:
     void deliverAnswers();
 
     const Sessions &m_sessions;
+    Friends &m_friends;
     QList<Member> m_members;
     QList<Conversation> m_convs;
     qint64 m_nextMessage = 1;

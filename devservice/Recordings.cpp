@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -138,6 +139,12 @@ Reply Recordings::book(const QJsonObject &body)
     if (!wholeNumber(body[u"start_ts"]) || !wholeNumber(body[u"end_ts"]) || !body[u"program"].isString()
         || !body[u"label"].isString() || !body[u"scene"].isString())
         return Reply::error(400, u"bad_request"_s, u"Créneau invalide."_s);
+    const auto sameSlot = [&body](const QJsonValue &job) {
+        return job[u"start_ts"].toInteger() == body[u"start_ts"].toInteger()
+            && job[u"end_ts"].toInteger() == body[u"end_ts"].toInteger() && job[u"status"].toString() != u"failed";
+    };
+    if (std::any_of(m_mine.begin(), m_mine.end(), sameSlot))
+        return Reply::error(409, u"already_booked"_s, u"Ce créneau est déjà programmé."_s);
     QJsonObject quota = m_quota.toObject();
     if (quota[u"remaining"].toInt() <= 0)
         return Reply::error(403, u"quota_full"_s, u"Plus de place : retire un enregistrement."_s);

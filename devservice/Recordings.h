@@ -15,7 +15,8 @@ struct RecordedRequest;
 // "status", "start_ts", "end_ts", "vod_id"), "recoverable", "catchup" ({"remaining"}) and "slots"
 // (45 two-hour slots from the next whole hour: "label", "program", "scene", "start_ts", "end_ts").
 // A JSON POST acts: {"action":"book", "program", "start_ts", "end_ts" (whole numbers, else 400
-// "bad_request"), "label", "scene"} takes a place ("quota_full" when none is left);
+// "bad_request"), "label", "scene"} takes a place ("quota_full" when none is left; 409
+// "already_booked" for a slot the member already has);
 // {"action":"cancel","job_id"} gives it back; {"action":"recover","job_id"} moves a recoverable
 // recording into "mine", ready ("catchup_limit" when none is left). Each answers a "message".
 //

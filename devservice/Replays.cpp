@@ -5,6 +5,7 @@
 #include "RecordedRequest.h"
 #include "Recordings.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QUrlQuery>
@@ -145,6 +146,12 @@ void Replays::reset()
     m_refuse.clear();
     m_size = 0;
     m_access = false;
+    m_granted.clear();
+}
+
+bool Replays::grantedToday(const QString &vid) const
+{
+    return !vid.isEmpty() && m_granted.value(vid) == QDate::currentDate();
 }
 
 QJsonObject Replays::demoAds() const
@@ -226,6 +233,8 @@ Reply Replays::access(const RecordedRequest &request)
         return Reply::error(400, u"bad_request"_s);
     if (auto no = refusal(u"start"_s))
         return *no;
+    if (grantedToday(request.formField(u"v")))
+        return Reply::ok({{u"granted"_s, true}, {u"remaining"_s, 0}}); // counted once a day
     if (m_left.isDouble() && m_left.toDouble() <= 0)
         return refused(u"daily_limit"_s);
     m_access = m_wait <= 0;
@@ -270,18 +279,21 @@ Reply Replays::open(const RecordedRequest &request)
             return refused(u"preparing"_s);
         if (!m_premium && it[u"public_in"].toInt() > 0)
             return refused(u"not_public_yet"_s);
-        if (!m_premium && !m_access)
+        if (!m_premium && !m_access && !grantedToday(vid))
             return refused(u"wait_required"_s);
         file = m_size > 0 ? u"replay20.mp4"_s : demoFile(vid.mid(7).toInt());
     }
     QJsonObject answer{
         {u"ok"_s, true}, {u"src"_s, m_src.value_or(u"/media/vod/" + file)}, {u"tier"_s, m_premium ? u"hd"_s : m_tier}};
     if (!recording && !m_premium) {
-        m_access = false;
-        if (m_left.isDouble()) {
-            m_left = std::max(0.0, m_left.toDouble() - 1);
-            answer[u"remaining"_s] = m_left;
+        if (!grantedToday(vid)) {
+            m_access = false;
+            m_granted.insert(vid, QDate::currentDate());
+            if (m_left.isDouble())
+                m_left = std::max(0.0, m_left.toDouble() - 1);
         }
+        if (m_left.isDouble())
+            answer[u"remaining"_s] = m_left;
     }
     return Reply::json(answer);
 }

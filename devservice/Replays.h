@@ -3,6 +3,7 @@
 
 #include "Reply.h"
 
+#include <QDate>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -29,7 +30,9 @@ struct RecordedRequest;
 // ("wait_required"); one access opens one replay. Recordings open without access. An item that
 // is gone answers "unavailable", one still in preparation "preparing", one not yet free
 // "not_public_yet" (VIP excepted), an unknown one "unknown". Start answers "daily_limit" once the
-// free replays of the day are spent.
+// free replays of the day are spent. An episode opened with an access stays granted for the rest of
+// the day, as the service counts episodes: start (form field v) grants it at once, even past the
+// allowance, and open neither needs an access for it nor spends another free replay.
 //
 // Steered with POST /_dev/replays, a JSON object whose keys set:
 //   "premium" (flag), "ads" (the entitlement's object; null drops it), "wait" (seconds that start
@@ -56,6 +59,7 @@ private:
     QJsonObject demoAds() const;
     // The answer of a refused step, or nothing when the step is not steered to refuse.
     std::optional<Reply> refusal(const QString &step) const;
+    bool grantedToday(const QString &vid) const;
 
     DevService &m_service;
     const Recordings &m_recordings;
@@ -68,5 +72,6 @@ private:
     QString m_tier;
     QHash<QString, QString> m_refuse; // step -> code
     int m_size = 0;
-    bool m_access = false; // granted by start or claim, spent by open
+    bool m_access = false;           // granted by start or claim, spent by open
+    QHash<QString, QDate> m_granted; // episode -> the day an access opened it
 };

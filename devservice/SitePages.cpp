@@ -75,7 +75,16 @@ void SitePages::addRoutes(DevService &service)
         return account(r, u"Sécurité"_s, u"<p>Mot de passe modifié il y a 3 mois.</p>"_s);
     });
     service.route(u"/account/devices.php"_s, [this](const RecordedRequest &r) {
-        return account(r, u"Appareils"_s, u"<p>Velmora pour Mac — actif.</p>"_s);
+        return account(r, u"Appareils"_s, u"<p>Application Velmora sur cet ordinateur — active.</p>"_s);
+    });
+    service.route(u"/account/subscription.php"_s, [this](const RecordedRequest &r) {
+        return account(r, u"Mon abonnement"_s,
+                       u"<p>Compte gratuit.</p><p><a href=\"/abonnement/\">Voir les formules</a></p>"_s);
+    });
+    service.route(u"/account/phone.php"_s, [this](const RecordedRequest &r) {
+        return account(r, u"Vérifier mon numéro"_s,
+                       u"<form method=\"post\"><input name=\"phone\" placeholder=\"Numéro\">"
+                       "<button type=\"submit\">Recevoir un code</button></form>"_s);
     });
     service.route(u"/abonnement/"_s, [](const RecordedRequest &) {
         return page(

@@ -8,8 +8,9 @@ class Sessions;
 struct RecordedRequest;
 
 // The web site's own pages, as the program shows them in its web sheet or opens in the browser:
-// sign-in, sign-up, home, the account area, the subscription page, sign-out, and the update
-// manifest with its download page. Plain HTML, quick to load.
+// sign-in, sign-up, home, the account area (the member space, subscription, devices, security,
+// phone check), the VIP page, sign-out, and the update manifest with its download page. Plain
+// HTML, quick to load.
 class SitePages
 {
 public:

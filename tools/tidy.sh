@@ -13,7 +13,7 @@ spdx="$tag: GPL-3.0-or-later"
 
 # Tracked files, NUL-separated, that may carry the header; the third-party JSON suite keeps its bytes.
 sources() {
-    git ls-files -z -- '*.cpp' '*.h' '*.qml' '*.js' '*.py' '*.sh' 'CMakeLists.txt' '*.cmake' '.ci/*' \
+    git ls-files -z -- '*.cpp' '*.h' '*.qml' '*.js' '*.py' '*.sh' 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' '.ci/*' \
         ':!:tests/data/json-suite/**'
 }
 cxx() {

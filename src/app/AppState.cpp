@@ -2,6 +2,7 @@
 #include "AppState.h"
 
 #include "AppLog.h"
+#include "Clock.h"
 #include "CookieJar.h"
 #include "Endpoints.h"
 #include "ReplyEnd.h"
@@ -95,6 +96,7 @@ QCoro::Task<> AppState::reload()
         co_return;
     if (answer.ok()) {
         m_me = answer.json;
+        m_refreshedAt = Clock::instance().now();
         Q_EMIT meChanged();
     } else {
         qCInfo(lcApp) << "member not reloaded:" << answer;

@@ -37,6 +37,8 @@ class AppState : public QObject
     Q_PROPERTY(WebPage *web READ web NOTIFY webChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+    // When the member was last read from the service, in seconds since 1970; 0 before that.
+    Q_PROPERTY(qint64 refreshedAt READ refreshedAt NOTIFY meChanged)
 public:
     // Starts the start-up task: who is signed in, then the update check.
     // No default: QML must take the one instance from create(), not make its own.
@@ -60,6 +62,7 @@ public:
     const std::optional<J> &update() const { return m_update; }
     bool hasUpdate() const { return m_update.has_value(); }
     bool signingOut() const { return m_signingOut; }
+    qint64 refreshedAt() const { return m_refreshedAt; }
 
     // Opens a site page in the sheet; closeWeb() closes it.
     Q_INVOKABLE void openWeb(const QString &path, const QString &title, bool closeOnAccount);
@@ -97,6 +100,7 @@ private:
     static AppState *s_instance;
     std::optional<J> m_me;
     bool m_offline = false;
+    qint64 m_refreshedAt = 0;
     Page::Value m_page = Page::Live;
     QPointer<WebPage> m_web;
     PageModel m_pages;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebBox.h"
 
+#include "AppLog.h"
 #include "AppState.h"
 #include "CookieJar.h"
 #include "Endpoints.h"
@@ -44,8 +45,45 @@ QCoro::Task<> WebBox::prepare()
 
 void WebBox::loaded(const QUrl &url)
 {
+    setFailure({});
     if (m_page && m_page->closeOnAccount() && isEnd(url))
         Q_EMIT finished();
+}
+
+void WebBox::loadFailed(int domain, int code)
+{
+    const QString text = failureText(QWebEngineLoadingInfo::ErrorDomain(domain), code);
+    if (text.isEmpty())
+        return;
+    qCInfo(lcApp) << "web page not shown: domain" << domain << "code" << code;
+    setFailure(text);
+}
+
+QString WebBox::failureText(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    constexpr int replaced = -3; // Chromium's ERR_ABORTED: another navigation took over
+    switch (domain) {
+    case QWebEngineLoadingInfo::NoErrorDomain:
+        return {};
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        if (code == replaced)
+            return {};
+        break;
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+        return u"Cette page n'est pas disponible pour le moment. Réessaie plus tard."_s;
+    default:
+        break;
+    }
+    return u"Vérifie ta connexion, puis réessaie."_s;
+}
+
+void WebBox::setFailure(const QString &failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    Q_EMIT failureChanged();
 }
 
 void WebBox::openExternally(const QUrl &url) const

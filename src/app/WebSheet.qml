@@ -49,11 +49,26 @@ Popup {
             Layout.fillHeight: true
             focus: true
             activeFocusOnTab: true
+            // A page that failed shows its sentence, never the body that came with the error.
+            visible: box.failure === ""
             profile: WebProfile.profile
             onNewWindowRequested: request => box.openExternally(request.requestedUrl)
             onLoadingChanged: info => {
                 if (info.status === WebEngineView.LoadSucceededStatus)
                     box.loaded(info.url)
+                else if (info.status === WebEngineView.LoadFailedStatus)
+                    box.loadFailed(info.errorDomain, info.errorCode)
+            }
+        }
+        Message {
+            objectName: "failure"
+            visible: box.failure !== ""
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            title: "⚠️ " + box.failure
+            Button {
+                text: "Fermer"
+                onClicked: box.close()
             }
         }
     }

@@ -95,7 +95,8 @@ QString LiveTexts::statusLine(const J &st)
 
 QString LiveTexts::freeMinutesLine(const J &st, qint64 remaining)
 {
-    if (!st[u"free_quota"][u"applies"].b())
+    // Under the wall of a spent allowance a count of minutes left would contradict it.
+    if (!st[u"free_quota"][u"applies"].b() || st[u"state"].s() == u"free_limit")
         return {};
     const auto minutes = std::max<qint64>(1, qint64(std::ceil(double(remaining) / 60)));
     return u"⏱️ Live 24/24 gratuit : il te reste " + QString::number(minutes) + u" min aujourd'hui";

@@ -17,6 +17,11 @@ class AccountModel : public QObject
     Q_PROPERTY(QString avatar READ avatar NOTIFY userChanged)
     Q_PROPERTY(QString status READ statusLine NOTIFY userChanged)
     Q_PROPERTY(bool free READ free NOTIFY userChanged)
+    // When the member was last read (seconds since 1970), and the line that says so.
+    Q_PROPERTY(qint64 refreshedAt READ refreshedAt WRITE setRefreshedAt NOTIFY refreshedAtChanged)
+    Q_PROPERTY(QString refreshed READ refreshedLine NOTIFY refreshedAtChanged)
+    // "Velmora pour Linux · version 1.0.0": the platform the program runs on.
+    Q_PROPERTY(QString footer READ footer CONSTANT)
 public:
     using QObject::QObject;
 
@@ -28,12 +33,21 @@ public:
     // The subscription, then " · 🛡 Staff" for the staff.
     QString statusLine() const;
 
+    qint64 refreshedAt() const { return m_refreshedAt; }
+    void setRefreshedAt(qint64 at);
+    QString refreshedLine() const;
+    static QString footer();
+    // The platform's name as members know it: "Linux", "Mac", "Windows".
+    static QString platformName();
+
     // "Compte gratuit", or the tier and label, with the end date of a subscription that ends.
     static QString status(const Member &user);
 
 Q_SIGNALS:
     void userChanged();
+    void refreshedAtChanged();
 
 private:
     Member m_user;
+    qint64 m_refreshedAt = 0;
 };

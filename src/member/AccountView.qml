@@ -16,13 +16,16 @@ Item {
     signal openWeb(string path, string title)
     signal showPage(string page)
 
+    // The time of the last reading of the status shows once the member asked for one.
+    property bool refreshAsked: false
+
     readonly property var rows: [
-        { text: "🎟️ Mes abonnements et formules", web: "/account/subscription.php", title: "Mon abonnement" },
+        { text: "🎟️ Mes abonnements et formules", web: WebPages.subscription, title: "Mon abonnement" },
         { text: "👥 Mes amis et messages", page: "messages" },
         { text: "🎫 Mes tickets", page: "tickets" },
-        { text: "👤 Tout mon espace membre", web: "/account/", title: "Mon espace" },
-        { text: "📱 Mes appareils", web: "/account/devices.php", title: "Mes appareils" },
-        { text: "🔐 Sécurité", web: "/account/security.php", title: "Sécurité" },
+        { text: "👤 Tout mon espace membre", web: WebPages.account, title: "Mon espace" },
+        { text: "📱 Mes appareils", web: WebPages.devices, title: "Mes appareils" },
+        { text: "🔐 Sécurité", web: WebPages.security, title: "Sécurité" },
         { text: "🔄 Actualiser mon statut", run: "refresh" },
         { text: "🚪 Se déconnecter", run: "signOut" }
     ]
@@ -32,15 +35,18 @@ Item {
             view.openWeb(row.web, row.title)
         else if (row.page)
             view.showPage(row.page)
-        else if (row.run === "refresh")
+        else if (row.run === "refresh") {
+            view.refreshAsked = true
             AppState.refresh()
-        else
+        } else {
             AppState.signOut()
+        }
     }
 
     AccountModel {
         id: account
         user: AppState.user
+        refreshedAt: AppState.refreshedAt
     }
 
     ScrollView {
@@ -74,6 +80,13 @@ Item {
                         text: account.status
                         color: Theme.secondary
                     }
+                    Label {
+                        objectName: "refreshed"
+                        visible: view.refreshAsked
+                        text: account.refreshed
+                        font.pixelSize: Theme.captionSize
+                        color: Theme.secondary
+                    }
                 }
             }
             Button {
@@ -81,7 +94,7 @@ Item {
                 text: "👑 Devenir VIP : zéro pub, HD"
                 palette.button: Theme.vip
                 palette.buttonText: Theme.vipText
-                onClicked: view.openWeb("/abonnement/", "Devenir VIP")
+                onClicked: view.openWeb(WebPages.subscribe, "Devenir VIP")
             }
             Repeater {
                 model: view.rows
@@ -101,7 +114,7 @@ Item {
             }
             Label {
                 Layout.topMargin: Theme.margin
-                text: "Velmora pour Mac · version " + Site.version
+                text: account.footer
                 font.pixelSize: Theme.captionSize
                 color: Theme.secondary
             }

@@ -8,6 +8,8 @@
 #include "PercentEncode.h"
 #include "Site.h"
 
+#include <QJsonObject>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -98,7 +100,23 @@ void MessagesModel::select(qint64 conv, const QString &name)
     m_conv = conv;
     m_name = name;
     m_friends = false;
+    markRead(conv);
     Q_EMIT selectionChanged();
+}
+
+// Opening a conversation reads it: its count goes at once, as the next reload will confirm.
+void MessagesModel::markRead(qint64 conv)
+{
+    QList<J> rows = m_convs->items();
+    for (J &row : rows) {
+        if (conv < 1 || row[u"id"].i() != conv || row[u"unread"].i() == 0)
+            continue;
+        QJsonObject read = row.value().toObject();
+        read[u"unread"_s] = 0;
+        row = J(read);
+        m_convs->replace(rows);
+        return;
+    }
 }
 
 void MessagesModel::showFriends()

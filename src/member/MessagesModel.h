@@ -57,6 +57,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> poll(Tasks::Token token);
     void setNote(const QString &note);
+    void markRead(qint64 conv);
 
     Rows *m_convs;
     QString m_note;

@@ -46,9 +46,11 @@ Item {
                     model: form.tickets.cats
                     textRole: "text"
                     valueRole: "key"
-                    Component.onCompleted: currentIndex = form.tickets.catIndex("site")
-                    // "site" stays chosen when no category has that key.
-                    readonly property string key: currentIndex >= 0 ? currentValue : "site"
+                    // "site" until the member picks another; it stays chosen when no category has
+                    // that key, and shows once the categories arrive.
+                    property string key: "site"
+                    currentIndex: form.tickets.cats.count > 0 ? form.tickets.catIndex(key) : -1
+                    onActivated: key = currentValue
                 }
             }
             TextField {

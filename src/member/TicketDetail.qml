@@ -11,6 +11,8 @@ Item {
     id: detail
 
     property alias ticket: ticketModel.ticket
+    // The status the ticket's latest answer shows.
+    readonly property alias statusLabel: ticketModel.statusLabel
     // An answer went and the ticket was loaded again: the list may have changed too.
     signal changed()
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TicketModel.h"
 
+#include "Clock.h"
 #include "Endpoints.h"
 #include "MemberLog.h"
 #include "PercentEncode.h"
@@ -61,6 +62,17 @@ QCoro::Task<> TicketModel::load()
     UnreadMemory::setTicketStatus(m_id, statusLabel()); // opened: no longer counted as changed
     m_msgs->replace(m_data[u"msgs"].arr());
     Q_EMIT loaded();
+}
+
+QCoro::Task<> TicketModel::watch()
+{
+    const Tasks::Token token = m_tasks.token();
+    while (token.live()) {
+        co_await load();
+        if (!token.live())
+            co_return;
+        co_await Clock::instance().sleep(reloadMs, token);
+    }
 }
 
 QCoro::Task<> TicketModel::send(QString body, QStringList photos)

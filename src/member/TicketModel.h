@@ -29,7 +29,8 @@ public:
     bool closed() const { return m_data[u"ticket"][u"status"].s() == u"closed"; }
     Rows *msgs() const { return m_msgs; }
 
-    Q_INVOKABLE void start() { load(); }
+    // Loads the ticket, then again every 10 s until stop, so that the staff's answers come in.
+    Q_INVOKABLE void start() { watch(); }
     Q_INVOKABLE void stop() { m_tasks.stop(); }
     // Sends the answer as typed; sent, then replied once the ticket is loaded again, or failed.
     Q_INVOKABLE void reply(const QString &body, const QStringList &photos) { send(body, photos); }
@@ -37,6 +38,8 @@ public:
     // The address of a photo of a message, "" when the id makes none.
     static QString photoAddress(const QString &fileId);
     QCoro::Task<> load();
+    QCoro::Task<> watch();
+    static constexpr qint64 reloadMs = 10'000;
     QCoro::Task<> send(QString body, QStringList photos);
 
 Q_SIGNALS:

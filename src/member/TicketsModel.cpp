@@ -44,6 +44,20 @@ QCoro::Task<> TicketsModel::load()
         Q_EMIT loadedChanged();
 }
 
+void TicketsModel::follow(qint64 ticket, const QString &statusLabel)
+{
+    QList<J> rows = m_tickets->items();
+    for (J &row : rows) {
+        if (row[u"id"].i() != ticket || statusLabel.isEmpty() || row[u"status_label"].s() == statusLabel)
+            continue;
+        QJsonObject changed = row.value().toObject();
+        changed[u"status_label"_s] = statusLabel;
+        row = J(changed);
+        m_tickets->replace(rows);
+        return;
+    }
+}
+
 int TicketsModel::catIndex(const QString &key) const
 {
     const QList<J> &cats = m_cats->items();

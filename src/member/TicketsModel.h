@@ -31,6 +31,8 @@ public:
     // Sends the texts as typed; created or failed follows.
     Q_INVOKABLE void create(const QString &cat, const QString &subject, const QString &body, const QString &target,
                             const QStringList &photos);
+    // The open ticket showed this status: its row says the same, without waiting for a reload.
+    Q_INVOKABLE void follow(qint64 ticket, const QString &statusLabel);
     // The index of the category of this key in cats; -1 when none has it.
     Q_INVOKABLE int catIndex(const QString &key) const;
 

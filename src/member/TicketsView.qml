@@ -124,6 +124,7 @@ Item {
                     height: parent.height
                     ticket: modelData
                     onChanged: ticketsModel.reload()
+                    onStatusLabelChanged: ticketsModel.follow(modelData, statusLabel)
                 }
             }
             Loader {

@@ -349,6 +349,7 @@ void Video::forget()
     m_pending.reset();
     m_cookies.reset();
     m_lastHalf = -1;
+    change(m_atEnd, false, &Video::atEndChanged);
     m_stall->stop();
     m_sampler->stop();
     m_auto.end();
@@ -384,6 +385,8 @@ void Video::seek(double seconds)
 
 void Video::togglePause()
 {
+    if (m_atEnd)
+        return play(QString::fromUtf8(m_url), QString::fromUtf8(m_referer), 0);
     if (m_mpv)
         command(m_mpv.get(), {"cycle", "pause"});
 }
@@ -503,8 +506,10 @@ void Video::onEndFile(const mpv_event &event)
     setWaiting(false, false);
     // A connection that drops also reads as the end of the file: only the duration tells.
     const bool cut = m_mediaDuration > 0 && m_position < m_mediaDuration - endSlack;
-    if (end->reason == MPV_END_FILE_REASON_EOF && !cut)
+    if (end->reason == MPV_END_FILE_REASON_EOF && !cut) {
+        change(m_atEnd, true, &Video::atEndChanged);
         return report(onEnd, &Video::ended);
+    }
     qCInfo(lcPlayer) << "item failed:" << (cut ? "ended early at" : mpv_error_string(end->error)) << m_position;
     report(onFail, &Video::failed);
 }

@@ -58,6 +58,8 @@ class Video : public QObject
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
     Q_PROPERTY(double position READ position NOTIFY positionChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+    // The item played to its end; the next play or stop clears it.
+    Q_PROPERTY(bool atEnd READ atEnd NOTIFY atEndChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
     // The item waits for data: loading, or stopped for want of it.
@@ -93,11 +95,13 @@ public:
     // Drops the current item; nothing more is reported about it.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void seek(double seconds);
+    // Pauses or plays on; an item played to its end plays again from its start.
     Q_INVOKABLE void togglePause();
 
     double duration() const { return m_duration; } // 0 while unknown, and for live streams
     double position() const { return m_position; }
     bool paused() const { return m_paused; }
+    bool atEnd() const { return m_atEnd; }
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
     QString variant() const { return m_variant; }
@@ -115,6 +119,7 @@ Q_SIGNALS:
     void durationChanged();
     void positionChanged();
     void pausedChanged();
+    void atEndChanged();
     void volumeChanged();
     void mutedChanged();
     void waitingChanged();
@@ -194,6 +199,7 @@ private:
     bool m_seekable = false;
     double m_position = 0;
     bool m_paused = false;
+    bool m_atEnd = false;
     double m_volume = 100;
     bool m_muted = false;
     qint64 m_lastHalf = -1; // the half second of the latest tick

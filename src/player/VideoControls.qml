@@ -18,6 +18,17 @@ Item {
     property string place: "inline"
     property Item home: null
 
+    // A media time as m:ss, or h:mm:ss from an hour on.
+    function clock(seconds) {
+        const whole = Math.max(0, Math.floor(seconds || 0))
+        const h = Math.floor(whole / 3600)
+        const m = Math.floor(whole % 3600 / 60)
+        const s = whole % 60
+        const two = n => (n < 10 ? "0" : "") + n
+        return h > 0 ? h + ":" + two(m) + ":" + two(s) : m + ":" + two(s)
+    }
+    readonly property bool seekable: video !== null && video.duration > 0
+
     function move(where) {
         if (where === place)
             return
@@ -106,21 +117,37 @@ Item {
 
             ToolButton {
                 objectName: "playPause"
-                text: root.video && root.video.paused ? qsTr("Lecture") : qsTr("Pause")
+                // At the end the item is stopped: play starts it again.
+                text: root.video && (root.video.paused || root.video.atEnd) ? qsTr("Lecture") : qsTr("Pause")
                 onClicked: root.video.togglePause()
+            }
+            Label {
+                id: elapsed
+                objectName: "elapsed"
+                visible: root.seekable
+                text: root.clock(root.video ? root.video.position : 0)
+                font.pixelSize: Theme.captionSize
             }
             Slider {
                 objectName: "seekBar"
                 Accessible.name: qsTr("Position")
-                visible: root.video !== null && root.video.duration > 0
+                Accessible.description: elapsed.text + " / " + total.text
+                visible: root.seekable
                 Layout.fillWidth: true
                 from: 0
                 to: root.video ? root.video.duration : 1
                 value: root.video ? root.video.position : 0
                 onMoved: root.video.seek(value)
             }
+            Label {
+                id: total
+                objectName: "total"
+                visible: root.seekable
+                text: root.clock(root.video ? root.video.duration : 0)
+                font.pixelSize: Theme.captionSize
+            }
             Item {
-                visible: !(root.video !== null && root.video.duration > 0)
+                visible: !root.seekable
                 Layout.fillWidth: true
             }
             ToolButton {

@@ -133,12 +133,14 @@ void ReplayCatalogue::chooseProgramme(const QString &key)
 {
     m_prog = key;
     m_month.clear();
+    showChips(); // the member's choice shows at once, and stays if the load fails, as Réessayer sends it
     load();
 }
 
 void ReplayCatalogue::chooseMonth(const QString &ym)
 {
     m_month = ym;
+    showChips();
     load();
 }
 

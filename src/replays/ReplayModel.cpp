@@ -18,11 +18,12 @@ constexpr double seekStep = 3;    // a step of this much or more is a seek, not 
 constexpr double resumeAbove = 5; // stopping before this keeps nothing
 constexpr qint64 longestWaitS = 86'400 * 365;
 constexpr qint64 mostAds = 100;
+constexpr double healthyAfterReopen = 10; // seconds played after a reopening end the outage
 
-// The form of an access step: a=start or a=claim.
-Site::Fields accessStep(const QString &step)
+// The form of an access step: a=start or a=claim, with the episode, which the service counts.
+Site::Fields accessStep(const QString &step, const QString &vid)
 {
-    return {{u"a"_s, step}};
+    return {{u"a"_s, step}, {u"v"_s, vid}};
 }
 
 int adCount(qint64 n)
@@ -34,6 +35,7 @@ int adCount(qint64 n)
 ReplayModel::ReplayModel(QObject *parent)
     : QObject(parent), m_video(new Video(this)), m_deadlineMs(Clock::instance().nowMs())
 {
+    connect(m_video, &Video::atEndChanged, this, &ReplayModel::finishedChanged);
 }
 
 ReplayModel::ReplayModel(const QString &vid, bool recording, QObject *parent) : ReplayModel(parent)
@@ -122,7 +124,7 @@ QCoro::Task<> ReplayModel::run()
         co_await open(token);
         co_return;
     }
-    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_s), token);
+    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_s, m_vid), token);
     if (!token.live())
         co_return;
     if (!access.ok()) {
@@ -158,7 +160,7 @@ QCoro::Task<> ReplayModel::wait(Tasks::Token token)
     // A stopped viewing sends nothing more.
     if (!m_alive || !token.live())
         co_return;
-    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_s), token);
+    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_s, m_vid), token);
     if (token.live())
         co_await open(token);
 }
@@ -198,9 +200,48 @@ void ReplayModel::play()
         m_pos = 0;
         ResumeStore::save(m_vid, 0);
     };
-    m_video->onFail = [this] { fail(m_video->failure().isEmpty() ? defaultSentence() : m_video->failure()); };
+    // A profile that cannot hold the player's cookies will not heal by reopening: say so at once.
+    m_video->onFail = [this] {
+        if (!m_video->failure().isEmpty())
+            fail(m_video->failure());
+        else if (!m_reconnecting)
+            reopen(m_tasks.token());
+    };
     qCDebug(lcReplays) << "playing" << m_vid << "from" << m_pos;
     m_video->play(m_src, referer(), m_pos);
+}
+
+// A stall or a dropped connection: the same media again, where it was, a few times before failing.
+QCoro::Task<> ReplayModel::reopen(Tasks::Token token)
+{
+    keepPosition();
+    if (m_reopens >= int(std::size(reopenDelaysMs))) {
+        fail(defaultSentence());
+        co_return;
+    }
+    const qint64 delayMs = reopenDelaysMs[m_reopens++];
+    qCInfo(lcReplays) << "replay" << m_vid << "stopped at" << m_pos << "- opening again in" << delayMs << "ms";
+    setReconnecting(true);
+    const bool waited = co_await Clock::instance().sleep(delayMs, token);
+    if (!waited || !token.live() || !m_alive)
+        co_return;
+    setReconnecting(false);
+    m_reopenedAt = m_pos;
+    play();
+}
+
+void ReplayModel::keepPosition() const
+{
+    if (m_pos > resumeAbove)
+        ResumeStore::save(m_vid, m_pos);
+}
+
+void ReplayModel::watchAgain()
+{
+    if (!m_alive || m_phase != Play)
+        return;
+    m_pos = 0;
+    play();
 }
 
 void ReplayModel::tick(double t)
@@ -208,6 +249,8 @@ void ReplayModel::tick(double t)
     if (!std::isfinite(t))
         return;
     m_pos = t;
+    if (m_reopens > 0 && t >= m_reopenedAt + healthyAfterReopen)
+        m_reopens = 0; // playing again: a later outage gets its own reopenings
     const double d = t - m_last;
     m_last = t;
     if (d > 0 && d < seekStep)
@@ -239,8 +282,7 @@ void ReplayModel::adsDone()
 void ReplayModel::stop()
 {
     m_alive = false;
-    if (m_pos > resumeAbove)
-        ResumeStore::save(m_vid, m_pos);
+    keepPosition();
     m_video->stop();
     m_tasks.stop();
 }
@@ -251,6 +293,7 @@ void ReplayModel::fail(const QString &sentence, const Answer &why)
         logFailure(u"replay " + m_vid, why);
     else
         qCInfo(lcReplays) << "replay" << m_vid << "failed:" << sentence;
+    setReconnecting(false);
     const bool reworded = m_phase == Failed && sentence != m_error;
     m_error = sentence;
     if (reworded)
@@ -266,6 +309,14 @@ void ReplayModel::setPhase(Phase phase, int adsCount, bool midRoll)
     m_adsCount = adsCount;
     m_midRoll = midRoll;
     Q_EMIT phaseChanged();
+}
+
+void ReplayModel::setReconnecting(bool reconnecting)
+{
+    if (reconnecting == m_reconnecting)
+        return;
+    m_reconnecting = reconnecting;
+    Q_EMIT reconnectingChanged();
 }
 
 void ReplayModel::setLeft(qint64 left)

@@ -33,6 +33,10 @@ class ReplayModel : public QObject
     Q_PROPERTY(QString meta READ meta NOTIFY metaChanged)
     Q_PROPERTY(AdPlan ads READ adPlan NOTIFY adsChanged) // handed to the ad breaks
     Q_PROPERTY(Video *video READ video CONSTANT)
+    // The replay played to its end (the phase stays play).
+    Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
+    // The media stalled or dropped: it opens again at the position reached, after a pause.
+    Q_PROPERTY(bool reconnecting READ reconnecting NOTIFY reconnectingChanged)
 public:
     enum Phase { Ads, Failed, Opening, Wait, Play };
     Q_ENUM(Phase)
@@ -63,6 +67,10 @@ public:
     QString src() const { return m_src; }
     double pos() const { return m_pos; }
     double watched() const { return m_watched; }
+    bool finished() const { return m_video->atEnd(); }
+    bool reconnecting() const { return m_reconnecting; }
+    // The pauses before each new opening of a stalled or dropped media; then the viewing fails.
+    static constexpr qint64 reopenDelaysMs[] = {5'000, 10'000, 20'000};
 
     // The whole access flow, from the entitlement to playing or failing.
     Q_INVOKABLE void start();
@@ -71,6 +79,8 @@ public:
     Q_INVOKABLE void stop();
     // The ad break of the ads phase is over.
     Q_INVOKABLE void adsDone();
+    // After the end: the replay from its start.
+    Q_INVOKABLE void watchAgain();
     // One tick of the replay's media time, in seconds.
     void tick(double t);
 
@@ -80,14 +90,19 @@ Q_SIGNALS:
     void leftChanged();
     void metaChanged();
     void adsChanged();
+    void finishedChanged();
+    void reconnectingChanged();
 
 private:
     QCoro::Task<> open(Tasks::Token token);
     QCoro::Task<> wait(Tasks::Token token);
     void play();
+    QCoro::Task<> reopen(Tasks::Token token);
+    void keepPosition() const;
     void fail(const QString &sentence, const Answer &why = {});
     void setPhase(Phase phase, int adsCount = 0, bool midRoll = false);
     void setLeft(qint64 left);
+    void setReconnecting(bool reconnecting);
     bool adsEnabled() const;
 
     QString m_vid;
@@ -108,5 +123,8 @@ private:
     bool m_started = false; // vid and recording are fixed from then on
     bool m_alive = true;
     bool m_inFirstAds = false;
+    int m_reopens = 0;        // of the current outage
+    double m_reopenedAt = -1; // the position the last reopening started from
+    bool m_reconnecting = false;
     Tasks m_tasks{this};
 };

@@ -109,6 +109,36 @@ ColumnLayout {
                 video: session.video
                 title: player.label
             }
+            // Over the last frame: the replay is over, to watch again or to leave.
+            Rectangle {
+                anchors.fill: parent
+                visible: session.finished
+                color: Theme.overlay
+                Message {
+                    anchors.fill: parent
+                    title: "Replay terminé"
+                    Button {
+                        text: "↺ Revoir"
+                        onClicked: session.watchAgain()
+                    }
+                    Button {
+                        text: player.recording ? "Retour aux enregistrements" : "Retour aux replays"
+                        onClicked: player.back()
+                    }
+                }
+            }
+            Label {
+                objectName: "reconnecting"
+                anchors.centerIn: parent
+                visible: session.reconnecting
+                text: "Connexion perdue, reprise dans un instant…"
+                color: Theme.stageText
+                padding: Theme.margin
+                background: Rectangle {
+                    radius: Theme.radius
+                    color: Theme.overlay
+                }
+            }
         }
     }
 }

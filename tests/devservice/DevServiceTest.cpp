@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DevService.h"
+#include "Messages.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -586,6 +587,87 @@ private Q_SLOTS:
         QCOMPARE(updates.keys(), QStringList{QString::number(id)});
         QVERIFY(updates[QString::number(id)].toObject().isEmpty());
         QVERIFY(!fetch(0)[u"messages"][0].toObject().contains(u"reactions"));
+    }
+
+    // Every page of the site that the program opens answers a signed-in member with a page.
+    void sitePagesTheProgramOpens_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *path :
+             {"/account/", "/account/subscription.php", "/account/devices.php", "/account/security.php",
+              "/account/phone.php", "/abonnement/", "/abonnement/?src=live_quota&offre=live_pass", "/app/mac.php"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+    void sitePagesTheProgramOpens()
+    {
+        QFETCH(QString, path);
+        signIn();
+        const Seen page = get(path);
+        QCOMPARE(page.status, 200);
+        QCOMPARE(page.type, htmlType);
+        QVERIFY(page.body.startsWith("<!doctype html>"));
+    }
+
+    // Start and open count episodes: one opened today stays granted for the day, without a wait,
+    // an access or a second free replay; another episode takes its own.
+    void replayEpisodeStaysGrantedForTheDay()
+    {
+        signIn();
+        QCOMPARE(post(u"/_dev/replays"_s, R"({"ads":null,"wait":30,"left":1})", "application/json").status, 200);
+        const auto open = [this](const QString &vid) {
+            QNetworkRequest r = request(u"/sys/vod_open.php?v="_s + vid);
+            r.setRawHeader("Referer", (m_service->origin() + u"/replays.php").toUtf8());
+            return seen(m_net->get(r));
+        };
+        const QString access = u"/sys/replay_access.php?a="_s;
+        const QString episode = u"02026120"_s, other = u"02026124"_s;
+        QCOMPARE(post(access + u"start", "a=start&v=" + episode.toUtf8()).json()[u"granted"].toBool(), false);
+        QCOMPARE(open(episode).json()[u"error"].toString(), u"wait_required"_s);
+        QCOMPARE(post(access + u"claim", "a=claim&v=" + episode.toUtf8()).status, 200);
+        QCOMPARE(open(episode).json()[u"remaining"].toInt(), 0);
+        const Seen again = post(access + u"start", "a=start&v=" + episode.toUtf8());
+        QCOMPARE(again.json()[u"granted"].toBool(), true);
+        QCOMPARE(again.json()[u"remaining"].toInt(), 0);
+        const Seen reopened = open(episode);
+        QCOMPARE(reopened.status, 200);
+        QCOMPARE(reopened.json()[u"remaining"].toInt(), 0);
+        QCOMPARE(post(access + u"start", "a=start&v=" + other.toUtf8()).json()[u"error"].toString(), u"daily_limit"_s);
+        QCOMPARE(open(other).json()[u"error"].toString(), u"wait_required"_s);
+    }
+
+    void recordingSlotBookedOnce()
+    {
+        signIn();
+        const QJsonObject slot = get(u"/api/v1/recordings.php"_s).json()[u"slots"].toArray().first().toObject();
+        QJsonObject book = slot;
+        book[u"action"_s] = u"book"_s;
+        const QByteArray body = QJsonDocument(book).toJson(QJsonDocument::Compact);
+        const Seen first = post(u"/api/v1/recordings.php"_s, body, "application/json");
+        QCOMPARE(first.status, 200);
+        const Seen twice = post(u"/api/v1/recordings.php"_s, body, "application/json");
+        QCOMPARE(twice.status, 409);
+        QCOMPARE(twice.json()[u"error"].toString(), u"already_booked"_s);
+        QCOMPARE(twice.json()[u"message"].toString(), u"Ce créneau est déjà programmé."_s);
+        const QJsonObject after = get(u"/api/v1/recordings.php"_s).json();
+        QCOMPARE(after[u"quota"][u"remaining"].toInt(), 2); // one place taken, not two
+    }
+
+    // A blocked member stops writing, an answer on its way included, and leaves the friends.
+    void blockHolds()
+    {
+        signIn();
+        const QByteArray csrf = get(friends).json()[u"csrf"].toString().toLatin1();
+        const QString dm = u"/sys/dm.php"_s;
+        QCOMPARE(post(dm, "csrf=" + csrf + "&a=send&c=1&kind=text&body=Coucou").status, 200);
+        const Seen blocked = post(dm, "csrf=" + csrf + "&a=block&c=1");
+        QCOMPARE(blocked.json()[u"msg"].toString(), u"Max est bloqué."_s);
+        const QJsonArray names = get(friends).json()[u"friends"].toArray();
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first()[u"name"].toString(), u"Zoé"_s);
+        const auto messages = [this] { return get(u"/sys/dm.php?a=thread&c=1&since=0"_s).json()[u"msgs"].toArray(); };
+        const qsizetype before = messages().size();
+        QTest::qWait(Messages::answerMs + 200); // the time Max would take to answer
+        QCOMPARE(messages().size(), before);
     }
 
     void updateManifestVersionIsSettable()

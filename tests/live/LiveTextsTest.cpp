@@ -134,6 +134,10 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QCOMPARE(LiveTexts::freeMinutesLine(st("{\"free_quota\":{\"applies\":true}}"), remaining), line);
         QCOMPARE(LiveTexts::freeMinutesLine(st("{\"free_quota\":{\"applies\":false}}"), remaining), QString());
+        // The wall of a spent allowance says it all.
+        QCOMPARE(
+            LiveTexts::freeMinutesLine(st("{\"state\":\"free_limit\",\"free_quota\":{\"applies\":true}}"), remaining),
+            QString());
     }
 };
 

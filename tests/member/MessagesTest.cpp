@@ -80,6 +80,19 @@ private Q_SLOTS:
         QCOMPARE(queries().size(), 3);
     }
 
+    // Opening a conversation clears its count in the list at once; the next reload agrees.
+    void openingReadsTheConversation()
+    {
+        MessagesModel m;
+        m.start();
+        QTRY_COMPARE(m.convs()->count(), 2);
+        const auto lists = queries().size();
+        m.select(1, u"Max"_s);
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(queries().size(), lists);
+        m.stop();
+    }
+
     void cleanPseudo_data()
     {
         QTest::addColumn<QString>("typed");

@@ -2,6 +2,7 @@
 // Support tickets against the development service: the list, a ticket, creating and answering with
 // photos, the photo rules, and the photos' images fetched with the member's cookies.
 
+#include "Clock.h"
 #include "MemberFixture.h"
 #include "PhotoChoice.h"
 #include "Site.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -71,6 +73,13 @@ private Q_SLOTS:
         service().script(tickets, {Scripted::drop()});
         QCoro::waitFor(m.load());
         QCOMPARE(m.tickets()->count(), 2);
+        // The open ticket's status shows on its row at once; other rows and empty labels change nothing.
+        m.follow(1, u"Ouvert"_s);
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Ouvert · "_s));
+        m.follow(1, QString());
+        m.follow(7, u"Ouvert"_s);
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Ouvert · "_s));
+        QVERIFY(cell(m.tickets(), 1, "detail").toString().startsWith(u"Résolu · "_s));
     }
 
     void oneTicket_data()
@@ -256,6 +265,34 @@ private Q_SLOTS:
         Site::clearCookies();
         QCOMPARE(fetch(), 403);
         delete access;
+    }
+
+    // Last: from here on the program's clock is stepped by hand. An open ticket loads again every
+    // 10 s, so that the staff's answer comes in, and stops with its page.
+    void openTicketReloads()
+    {
+        Clock::instance().setManual(QDateTime::currentMSecsSinceEpoch());
+        const auto loads = [this] { return service().requests(tickets).size(); };
+        TicketModel m;
+        m.setProperty("ticket", 1);
+        QSignalSpy loaded(&m, &TicketModel::loaded);
+        m.start();
+        QTRY_COMPARE(loaded.size(), 1);
+        QCOMPARE(loads(), 1);
+        QCOMPARE(service().requests(tickets).first().query, u"id=1"_s);
+        Clock::instance().advance(TicketModel::reloadMs - 1);
+        QTest::qWait(20);
+        QCOMPARE(loads(), 1);
+        Clock::instance().advance(1);
+        QTRY_COMPARE(loaded.size(), 2);
+        QCOMPARE(loads(), 2);
+        Clock::instance().advance(TicketModel::reloadMs);
+        QTRY_COMPARE(loaded.size(), 3);
+        m.stop();
+        Clock::instance().advance(TicketModel::reloadMs);
+        QTest::qWait(20);
+        QCOMPARE(loads(), 3);
+        QCOMPARE(loaded.size(), 3);
     }
 };
 

@@ -93,6 +93,20 @@ private Q_SLOTS:
         QTRY_COMPARE(texts(c->months()).at(2), u"Octobre 2026*"_s);
     }
 
+    // The chosen chip lights before the answer, and stays lit when the load fails (a retry sends it).
+    void choiceShowsAtOnce()
+    {
+        auto c = loaded();
+        t->service().script(catalogue, {Scripted::with(Reply::error(500, u"oops"_s))});
+        c->chooseProgramme(u"quotidienne"_s);
+        QCOMPARE(texts(c->programmes()), (QStringList{u"🌟 Prime"_s, u"📺 Quotidienne*"_s, u"🏆 Best of & bonus"_s}));
+        QTRY_VERIFY(c->failed());
+        QCOMPARE(texts(c->programmes()).at(1), u"📺 Quotidienne*"_s);
+        QCOMPARE(c->path(), QString(catalogue + u"?p=quotidienne"));
+        c->chooseMonth(u"2026-11"_s);
+        QCOMPARE(texts(c->months()).at(1), u"Novembre 2026*"_s);
+    }
+
     void allowance()
     {
         auto c = loaded();

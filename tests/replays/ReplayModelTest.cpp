@@ -138,7 +138,7 @@ private Q_SLOTS:
         steer("{\"ads\":null,\"wait\":" + QByteArray::number(wait) + "}");
         auto m = started(ready);
         QCOMPARE(m->phase(), Phase::Wait);
-        QCOMPARE(service().requests(accessPath).first().body, QByteArray("a=start"));
+        QCOMPARE(service().requests(accessPath).first().body, "a=start&v=" + ready.toUtf8());
         QList<qint64> seen{m->left()};
         for (int half = 0; half < 2 * first; ++half) {
             QCOMPARE(asked(accessPath), 1); // no claim before the deadline
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), 0);
         QTRY_COMPARE(m->phase(), Phase::Play);
         QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_s);
-        QCOMPARE(service().requests(accessPath).last().body, QByteArray("a=claim"));
+        QCOMPARE(service().requests(accessPath).last().body, "a=claim&v=" + ready.toUtf8());
         m->stop();
     }
 
@@ -210,8 +210,6 @@ private Q_SLOTS:
                                       << ReplayModel::errors().value(u"not_public_yet"_s);
         QTest::newRow("unknown replay") << QByteArray(R"({"premium":true})") << u"nope"_s
                                         << ReplayModel::errors().value(u"unknown"_s);
-        QTest::newRow("media that does not play")
-            << QByteArray(R"({"premium":true,"src":"/media/vod/none.mp4"})") << ready << fallback;
     }
     void refusalsBecomeSentences()
     {
@@ -337,8 +335,85 @@ private Q_SLOTS:
         auto m = started(shortOne);
         QTRY_COMPARE_WITH_TIMEOUT(ResumeStore::position(shortOne), 0.0, 20000);
         QCOMPARE(m->phase(), Phase::Play);
+        QVERIFY(m->finished());
         m->stop(); // leaving after the end keeps the start
         QCOMPARE(ResumeStore::position(shortOne), 0.0);
+    }
+
+    void watchAgainAfterTheEnd()
+    {
+        ResumeStore::save(shortOne, 17);
+        steer(R"({"premium":true})");
+        auto m = started(shortOne);
+        QTRY_VERIFY_WITH_TIMEOUT(m->finished(), 20000);
+        const qsizetype opens = asked(openPath);
+        m->watchAgain();
+        QVERIFY(!m->finished());
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() > 0, 10000);
+        QVERIFY(m->video()->position() < 5);
+        QCOMPARE(asked(openPath), opens); // the same media, no new access
+        m->stop();
+    }
+
+    // A media that fails while playing opens again where it was, 5, 10 then 20 s later on the
+    // program's clock; after that the viewing fails, the place reached kept.
+    void failingMediaOpensAgainThenFails()
+    {
+        const QString media = u"/media/vod/replay20.mp4"_s;
+        ResumeStore::save(shortOne, 8);
+        steer(R"({"premium":true})");
+        service().standing(media, Scripted::with(Reply::error(503, u"busy"_s)));
+        auto m = started(shortOne);
+        const auto opened = [&] { return service().requests(media).size(); };
+        for (const qint64 delay : ReplayModel::reopenDelaysMs) {
+            QTRY_VERIFY(m->reconnecting());
+            QCOMPARE(m->phase(), Phase::Play);
+            const qsizetype before = opened();
+            advance(delay - 1);
+            QTest::qWait(50);
+            QCOMPARE(opened(), before);
+            advance(1);
+            QTRY_VERIFY(opened() > before);
+        }
+        QTRY_COMPARE(m->phase(), Phase::Failed);
+        QCOMPARE(m->error(), ReplayModel::defaultSentence());
+        QVERIFY(!m->reconnecting());
+        QCOMPARE(ResumeStore::position(shortOne), 8.0);
+        QCOMPARE(asked(openPath), 1); // the same address each time: no new access
+        service().standing(media, std::nullopt);
+    }
+
+    void failingMediaHealsWhereItWas()
+    {
+        const QString media = u"/media/vod/replay20.mp4"_s;
+        ResumeStore::save(shortOne, 8);
+        steer(R"({"premium":true})");
+        service().script(media, {Scripted::with(Reply::error(503, u"busy"_s))});
+        auto m = started(shortOne);
+        QTRY_VERIFY(m->reconnecting());
+        advance(ReplayModel::reopenDelaysMs[0]);
+        QTRY_VERIFY(!m->reconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() >= 8, 10000);
+        QCOMPARE(m->phase(), Phase::Play);
+        m->stop();
+    }
+
+    // The service counts episodes: one opened today opens again without a second free replay or a
+    // second countdown.
+    void episodeOpenedTodayStaysGranted()
+    {
+        steer(R"({"ads":null,"wait":30,"left":2})");
+        auto first = started(ready);
+        QCOMPARE(first->phase(), Phase::Wait);
+        QCOMPARE(service().requests(accessPath).first().body, "a=start&v=" + ready.toUtf8());
+        advance(30000);
+        QTRY_COMPARE(first->phase(), Phase::Play);
+        QCOMPARE(first->meta(), u"480p · 1 replay(s) gratuit(s) restant(s) aujourd'hui"_s);
+        first->stop();
+        auto again = started(ready);
+        QTRY_COMPARE(again->phase(), Phase::Play); // no countdown
+        QCOMPARE(again->meta(), first->meta());
+        again->stop();
     }
 
     void midRollAfterWatchedMinutes_data()

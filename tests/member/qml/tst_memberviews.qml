@@ -92,8 +92,19 @@ Item {
             tryVerify(() => data.status.test(findChild(view, "status").text), 5000, findChild(view, "status").text)
             compare(shown("👑 Devenir VIP : zéro pub, HD") !== null, data.offer)
             verify(shown("demo"))
-            verify(shown("Velmora pour Mac · version 1.0.0"))
+            verify(shown("Velmora pour Linux · version 1.0.0"))
             verify(Service.account("free"))
+        }
+
+        function test_accountRefresh() {
+            visit(accountView)
+            verify(!findChild(view, "refreshed").visible)
+            const reads = Service.queries("/api/v1/me.php").length
+            press("🔄 Actualiser mon statut")
+            tryVerify(() => Service.queries("/api/v1/me.php").length > reads)
+            tryVerify(() => findChild(view, "refreshed").visible)
+            verify(/^Statut actualisé à \d\d:\d\d:\d\d$/.test(findChild(view, "refreshed").text),
+                   findChild(view, "refreshed").text)
         }
 
         function test_accountRows_data() {
@@ -170,8 +181,9 @@ Item {
 
             press("👥 Mes amis")
             tryVerify(() => shown("Mes amis") !== null && shown("✉️ Écrire") !== null)
+            verify(!shown("🟢 Max")) // blocked: no longer a friend
             press("✉️ Écrire")
-            tryVerify(() => shown("Message supprimé") !== null) // Max's conversation again
+            tryVerify(() => shown("Merci pour l'invitation !") !== null) // Zoé's conversation
         }
 
         function test_notifs() {
@@ -208,6 +220,40 @@ Item {
             Service.answerOnce("/api/v1/tickets.php", '{"ok":true}')
             press("Envoyer au support")
             tryVerify(() => shown("Choisis un ticket") !== null)
+        }
+
+        // The open ticket's answer shows another status: its row in the list follows at once.
+        function ticketRow(id) {
+            const list = findChild(view, "tickets")
+            for (let i = 0; i < list.count; ++i) {
+                if (list.itemAtIndex(i) && list.itemAtIndex(i).ticket === id)
+                    return list.itemAtIndex(i)
+            }
+            return null
+        }
+        function test_ticketRowFollowsTheTicket() {
+            visit(ticketsView)
+            tryVerify(() => shown("#1 📺 Le direct se coupe toutes les 5 minutes") !== null)
+            const before = ticketRow(1).detail
+            verify(!before.startsWith("Résolu · "), before)
+            Service.answerOnce("/api/v1/tickets.php", JSON.stringify({
+                ticket: {id: 1, emoji: "📺", subject: "Le direct se coupe toutes les 5 minutes",
+                         status: "closed", status_label: "Résolu"},
+                msgs: [], can_reply: false, csrf: "t"}))
+            press("#1 📺 Le direct se coupe toutes les 5 minutes")
+            tryVerify(() => shown("✅ Résolu.") !== null)
+            tryVerify(() => ticketRow(1).detail.startsWith("Résolu · "))
+        }
+
+        // The form opened before the categories arrive shows the site's category once they do.
+        function test_newTicketBeforeTheCategories() {
+            verify(Service.control("/_dev/script", JSON.stringify(
+                {path: "/api/v1/tickets.php", answers: [{delay_ms: 1000}]})))
+            visit(ticketsView)
+            press("＋ Nouveau ticket")
+            tryVerify(() => shown("Nouveau ticket") !== null)
+            compare(findChild(view, "cat").count, 0)
+            tryVerify(() => findChild(view, "cat").currentText === "🖥️ Site et appli", 5000)
         }
 
         function test_newTicketError() {

@@ -73,6 +73,29 @@ Item {
             tryVerify(() => shown("▶ Reprendre") !== null) // the list loaded again
         }
 
+        // The controls give the elapsed and total times; at the end they show the stopped state,
+        // the stage says the replay is over and offers it again.
+        function test_timesAndTheEnd() {
+            visit(replaysView, {premium: true})
+            click("Le débrief") // 20 s
+            const stage = findChild(view, "stage")
+            tryVerify(() => stage.item && stage.item.video && stage.item.video.position > 0.5, 20000)
+            compare(findChild(view, "total").text, "0:20")
+            verify(/^0:0\d$/.test(findChild(view, "elapsed").text), findChild(view, "elapsed").text)
+            const controls = findChild(view, "controlBar").parent
+            compare(controls.clock(3725), "1:02:05")
+            compare(controls.clock(59.9), "0:59")
+            compare(findChild(view, "playPause").text, "Pause")
+            stage.item.video.seek(18)
+            tryVerify(() => shown("Replay terminé") !== null, 15000)
+            compare(findChild(view, "playPause").text, "Lecture")
+            verify(shown("Retour aux replays"))
+            click("↺ Revoir")
+            tryVerify(() => shown("Replay terminé") === null)
+            tryVerify(() => findChild(view, "playPause").text === "Pause" && stage.item.video.position > 0.5, 10000)
+            verify(stage.item.video.position < 5)
+        }
+
         function test_countdown() {
             visit(replaysView, {ads: null, wait: 3})
             click("Prime du 12/12")
