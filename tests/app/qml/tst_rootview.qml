@@ -65,7 +65,8 @@ Item {
         }
 
         // What is new on a page shows after its name and in its accessible name.
-        function test_5_unreadCountsInTheSidebar() {
+        function test_6_unreadCountsInTheSidebar() {
+            tryVerify(() => Shown.shown(root, "✉️  Messages") !== null)
             const messages = Shown.shown(root, "✉️  Messages")
             tryVerify(() => messages.Accessible.name === "Messages, 2 non lus")
             verify(Shown.shown(messages, "2"))
