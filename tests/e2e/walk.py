@@ -33,6 +33,14 @@ QUIET = re.compile(r"velmora\.\w+: |^\s*$")
 FAULT = re.compile(r"\.qml:\d+|\.js:\d+|TypeError|ReferenceError|Binding loop|QQuickItem::|Segmentation")
 
 
+# A sidebar row says how many things are new on its page after its name: "Messages, 2 non lus".
+COUNT = re.compile(r", \d+ non lus?$")
+
+
+def without_count(name):
+    return COUNT.sub("", name or "")
+
+
 class Fault(Exception):
     pass
 
@@ -130,7 +138,7 @@ class Walk:
     def shown(self, name):
         for n in self.nodes():
             try:
-                if n.name == name and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n):
+                if without_count(n.name) == name and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n):
                     return n
             except Exception:
                 pass
@@ -243,7 +251,7 @@ def sign_in_by_keys(w):
         except Fault:
             pass
     w.control("Mon compte")
-    w.until(lambda: (w.focused() or w.app).name in SIDEBAR, "the keyboard on the shown page's row")
+    w.until(lambda: without_count((w.focused() or w.app).name) in SIDEBAR, "the keyboard on the shown page's row")
 
 
 def pages_by_ctrl_digits(w):
