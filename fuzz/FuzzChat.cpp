@@ -71,8 +71,8 @@ void checkRows(const ChatMessages &rows)
 {
     for (int row = 0; row < rows.rowCount(); ++row) {
         const QModelIndex index = rows.index(row);
-        for (int role : {ChatMessages::TextRole, ChatMessages::PseudoRole, ChatMessages::TimeRole,
-                         ChatMessages::QuoteRole}) {
+        for (int role :
+             {ChatMessages::TextRole, ChatMessages::PseudoRole, ChatMessages::TimeRole, ChatMessages::QuoteRole}) {
             const QString shown = rows.data(index, role).toString();
             require(shown.size() <= ChatMessages::shownMax + 1, "a shown text is cut", shown.left(80));
         }
