@@ -41,8 +41,9 @@ QThreadPool &workers()
     return pool;
 }
 
-// Set once a player's hardware decoders failed to open: the next players decode in software
-// without probing the drivers again (each probe prints its failures, once per item played).
+// Set once a player's hardware decoders failed to open: each probe prints its failures, once per
+// item played, so they are said once per process. The next players still probe: one told
+// `hwdec=no` on a screen never reported the end of its file (the replay's end never showed).
 std::atomic_bool hardwareDecodingFailed = false;
 
 // What libmpv's decoder probing says when a driver is missing: "vaapi", "vdpau", "cuda"...
@@ -61,7 +62,7 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
 {
     QList<std::pair<const char *, const char *>> list{
         {"vo", output == Video::Output::Null ? "null" : "libmpv"},
-        {"hwdec", output == Video::Output::Screen && !hardwareDecodingFailed ? "auto-safe" : "no"},
+        {"hwdec", output == Video::Output::Screen ? "auto-safe" : "no"},
         {"video-timing-offset", "0"}, // keeps the render thread from waiting for display times
         {"ytdl", "no"},
         {"cookies", "yes"},

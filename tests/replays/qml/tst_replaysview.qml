@@ -86,9 +86,6 @@ Item {
             compare(controls.clock(3725), "1:02:05")
             compare(controls.clock(59.9), "0:59")
             compare(findChild(view, "playPause").text, "Pause")
-            // Known fault, under investigation: in this window libmpv holds the last frame without
-            // reporting the end of the file, so the end state never shows here.
-            skip("the end of the file is not reported in this test's window")
             stage.item.video.seek(18)
             tryVerify(() => shown("Replay terminé") !== null, 15000)
             compare(findChild(view, "playPause").text, "Lecture")
