@@ -65,7 +65,7 @@ Item {
         }
 
         // What is new on a page shows after its name and in its accessible name.
-        function test_6_unreadCountsInTheSidebar() {
+        function test_5_unreadCountsInTheSidebar() {
             tryVerify(() => Shown.shown(root, "✉️  Messages") !== null)
             const messages = Shown.shown(root, "✉️  Messages")
             tryVerify(() => messages.Accessible.name === "Messages, 2 non lus")
@@ -81,7 +81,8 @@ Item {
         }
 
         // Ctrl+1…7 show the pages in the sidebar's order, and still do after signing out and in.
-        function test_5_ctrlDigitsShowPages() {
+        // It runs after the counts: showing the notifications page marks its keys as shown.
+        function test_6_ctrlDigitsShowPages() {
             for (let round = 0; round < 2; ++round) {
                 tryVerify(() => Shown.shown(root, "📺  Direct") !== null)
                 for (let i = 6; i >= 0; --i) {
