@@ -37,6 +37,8 @@ public:
     void setWallSource(std::function<qint64()> msSinceEpoch);
     // When the earliest sleep ends, on this clock; -1 while nothing sleeps.
     qint64 nextWakeMs() const { return m_sleeps.empty() ? -1 : m_sleeps.begin()->first; }
+    // How many sleeps wait on this clock: a test steps it once every loop it drives is asleep.
+    qsizetype sleeping() const { return qsizetype(m_sleeps.size()); }
 
     // co_await Clock::instance().sleep(ms, token): true when the time passed, false when the
     // token's owner stopped first (then the sleep ends at once).

@@ -44,6 +44,10 @@ class UnreadCountsTest : public QObject
         QTRY_COMPARE(counts.notifs(), 4);
     }
 
+    // The three lists' loops read, then sleep a poll's period: the clock is stepped only once
+    // each is asleep, or a loop still reading would start its sleep after the step and miss it.
+    static void allAsleep() { QTRY_COMPARE(Clock::instance().sleeping(), qsizetype(3)); }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -93,6 +97,7 @@ private Q_SLOTS:
         arrive(u"what=notif"_s);
         arrive(u"what=ticket&id=1&status=closed"_s);
 
+        allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs - 1);
         QTest::qWait(50);
         QCOMPARE(asked(dm), 1);
@@ -119,6 +124,7 @@ private Q_SLOTS:
         QCOMPARE(told[u"ticket"_s].page, Page::Tickets);
 
         // A poll that brings nothing new tells nothing.
+        allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_COMPARE(asked(dm), 3);
         QTRY_COMPARE(asked(tickets), 3);
@@ -139,6 +145,7 @@ private Q_SLOTS:
         for (int poll = 1; poll <= 3; ++poll) {
             arrive(u"what=notif"_s);
             arrive(poll % 2 ? u"what=ticket&id=1&status=open"_s : u"what=ticket&id=1&status=answered"_s);
+            allAsleep();
             Clock::instance().advance(UnreadCounts::pollMs);
             QTRY_COMPARE(counts.notifs(), 4 + poll);
             QTRY_COMPARE(counts.tickets(), poll % 2);
@@ -163,12 +170,14 @@ private Q_SLOTS:
         arrive(u"what=message"_s);
         service().script(dm, {Scripted::with(Reply::error(500, u"down"_s))});
         service().script(notifs, {Scripted::drop()});
+        allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_VERIFY(asked(dm) == 2 && asked(notifs) == 2);
         QTest::qWait(50);
         QCOMPARE(counts.messages(), 2);
         QCOMPARE(counts.notifs(), 4);
         QVERIFY(arrived.isEmpty());
+        allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_COMPARE(counts.messages(), 3);
         QCOMPARE(arrived.size(), 1);
