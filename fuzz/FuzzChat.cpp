@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QSet>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -91,8 +92,9 @@ void check(ChatModel &m, const Reference &reference, qint64 sinceBefore)
     QList<qint64> ids;
     for (const Msg &msg : m.messages())
         ids.append(msg.id);
-    require(ids == reference.ids, "the list follows the adding rule",
-            u"model: "_s + listed(ids) + u"\nrule:  "_s + listed(reference.ids));
+    // std::equal, not QList's ==: Qt 6.4 compares an empty list's null data with memcmp(nullptr, …, 0).
+    require(std::equal(ids.cbegin(), ids.cend(), reference.ids.cbegin(), reference.ids.cend()),
+            "the list follows the adding rule", u"model: "_s + listed(ids) + u"\nrule:  "_s + listed(reference.ids));
     require(m.since() >= sinceBefore, "since never decreases");
     for (qint64 id : ids)
         require(m.since() >= id, "since is at least every listed id", QString::number(id));
