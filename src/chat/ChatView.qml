@@ -180,8 +180,10 @@ Item {
                 function atEnd() {
                     return contentY + height >= originY + contentHeight + bottomMargin - ChatRows.endSlack
                 }
+                // Never under the member's own drag or flick: one that has not moved the list yet
+                // would be cancelled; where it stops decides whether the list follows.
                 function stick() {
-                    if (!following || count === 0)
+                    if (!following || count === 0 || moving)
                         return
                     sticking = true
                     positionViewAtEnd()
@@ -272,6 +274,7 @@ Item {
                     if (following)
                         unread = 0
                 }
+                onMovementEnded: Qt.callLater(stick)
                 onContentHeightChanged: Qt.callLater(stick)
                 onHeightChanged: Qt.callLater(stick)
                 // The newest message stays in sight while following.
