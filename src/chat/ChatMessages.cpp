@@ -205,6 +205,6 @@ QVariantList ChatMessages::chips(const J &record)
     std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     QVariantList out;
     for (const QString &emoji : emojis)
-        out.append(QVariantMap{{u"emoji"_s, emoji}, {u"count"_s, record[emoji][u"n"].i()}});
+        out.append(QVariantMap{{u"emoji"_s, emoji}, {u"label"_s, shown(emoji)}, {u"count"_s, record[emoji][u"n"].i()}});
     return out;
 }

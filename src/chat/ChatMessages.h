@@ -36,7 +36,7 @@ public:
         AuthorRole,   // "staff", "mod", "anim", "vip", "vipplus", "donor" or "member": picks the colour
         QuoteRole,    // "↪ pseudo : excerpt" when the message answers another, else ""
         DrawCodeRole, // the code of a VIP draw announcement, else ""
-        ReactionsRole // [{emoji, count}] sorted by emoji code points
+        ReactionsRole // [{emoji, label, count}] sorted by emoji code points; label is the emoji as shown
     };
 
     // The reaction records by message id, kept by the chat model.

@@ -579,9 +579,10 @@ QString ChatModel::gameTitle() const
     if (m_game.absent())
         return {};
     if (m_game[u"type"].s() == u"quiz")
-        return u"🎮 "_s + m_game[u"question"].s();
+        return u"🎮 "_s + ChatMessages::shown(m_game[u"question"].s());
     const QString prompt = m_game[u"prompt"].s();
-    return prompt.isEmpty() ? u"🤫 Un mot secret est en jeu : trouve-le dans tes messages !"_s : prompt;
+    return prompt.isEmpty() ? u"🤫 Un mot secret est en jeu : trouve-le dans tes messages !"_s
+                            : ChatMessages::shown(prompt);
 }
 
 QList<J> ChatModel::quizChoices(const J &game)
@@ -593,7 +594,8 @@ QList<J> ChatModel::quizChoices(const J &game)
     std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     QList<J> out;
     for (const QString &key : keys)
-        out.append(J(QJsonObject{{u"key"_s, key}, {u"label"_s, QString(key + u". " + J(choices[key]).s())}}));
+        out.append(
+            J(QJsonObject{{u"key"_s, key}, {u"label"_s, ChatMessages::shown(key + u". " + J(choices[key]).s())}}));
     return out;
 }
 
@@ -610,7 +612,7 @@ QStringList ChatModel::pollOptions() const
         const qint64 percent = total < 1 || i >= counts.size()
             ? 0
             : qint64(std::clamp<__int128>(__int128(counts[i].i()) * 100 / total, INT64_MIN, INT64_MAX));
-        QString label = (i == mine ? u"✔ "_s : QString()) + opts[i].s();
+        QString label = (i == mine ? u"✔ "_s : QString()) + ChatMessages::shown(opts[i].s());
         if (results)
             label += u"  "_s + QString::number(percent) + u" %"_s;
         out.append(label);
@@ -618,8 +620,10 @@ QStringList ChatModel::pollOptions() const
     return out;
 }
 
-void ChatModel::setStatus(const QString &status)
+void ChatModel::setStatus(const QString &text)
 {
+    // The service's `info` and refusal texts among others.
+    const QString status = ChatMessages::shown(text);
     if (status == m_status)
         return;
     m_status = status;

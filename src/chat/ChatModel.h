@@ -39,7 +39,8 @@ class ChatModel : public QObject
     Q_PROPERTY(bool vipPlusTab READ vipPlusTab NOTIFY bootChanged)
     Q_PROPERTY(bool answered READ answered NOTIFY gameChanged)
     // The game bar: a title when a game runs ("" otherwise), and for a multiple-choice quiz its
-    // choices as [{key, label}] in code-point order of their keys.
+    // choices as [{key, label}] in code-point order of their keys. Like the poll bar and the status
+    // line, every text the service sent is shown cut as a message is (ChatMessages::shown).
     Q_PROPERTY(QString gameTitle READ gameTitle NOTIFY gameChanged)
     Q_PROPERTY(Rows *gameChoices READ gameChoices CONSTANT) // key, label: a quiz's choices
     // The poll bar: its question ("" when there is no poll), its option labels (with the check
@@ -75,7 +76,7 @@ public:
 
     QString gameTitle() const;
     Rows *gameChoices() const { return m_choices; }
-    QString pollQuestion() const { return m_poll.absent() ? QString() : u"📊 " + m_poll[u"q"].s(); }
+    QString pollQuestion() const { return m_poll.absent() ? QString() : u"📊 " + ChatMessages::shown(m_poll[u"q"].s()); }
     QStringList pollOptions() const;
     bool pollClosed() const { return m_poll[u"closed"].b(); }
 
@@ -144,7 +145,7 @@ private:
     // Drops the reaction records that can no longer matter.
     void pruneReactions();
     void applyBoot(const J &answer);
-    void setStatus(const QString &status);
+    void setStatus(const QString &text);
     void setOnline(const J &count);
     void setGame(const J &game);
     void setPoll(const J &poll);

@@ -617,10 +617,10 @@ Item {
                         model: ordinary.row.reactions
                         Button {
                             required property var modelData
-                            text: modelData.emoji + " " + modelData.count
+                            text: modelData.label + " " + modelData.count
                             font.pixelSize: Theme.captionSize
                             padding: 2
-                            Accessible.name: "Réagir " + modelData.emoji + " (" + modelData.count + ")"
+                            Accessible.name: "Réagir " + modelData.label + " (" + modelData.count + ")"
                             onClicked: m.reactTo(ordinary.row.msgId, modelData.emoji)
                         }
                     }

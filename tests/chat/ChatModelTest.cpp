@@ -27,6 +27,8 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<void(QTcpSocket *)>)
+Q_DECLARE_METATYPE(std::function<void(ChatModel &)>)
+Q_DECLARE_METATYPE(std::function<QString(ChatModel &)>)
 
 namespace {
 const QString chatPath = u"/chat/api.php"_s;
@@ -502,6 +504,67 @@ private Q_SLOTS:
             }
         }
         QVERIFY(m.msgs()->data(m.msgs()->index(1), ChatMessages::ReadAloudRole).toString().endsWith(u"…"_s));
+    }
+
+    // The other texts of the service that the panel lays out are cut as a message is: a megabyte in
+    // any of them would hold the window as long.
+    void longTextsElsewhere_data()
+    {
+        using Arrive = std::function<void(ChatModel &)>;
+        using Shown = std::function<QString(ChatModel &)>;
+        QTest::addColumn<Arrive>("arrive");
+        QTest::addColumn<Shown>("shown");
+        QTest::addColumn<QString>("expected");
+        const QString huge(1 << 20, u'a');
+        const QString cut = QString(ChatMessages::shownMax, u'a') + u"…"_s;
+        const auto fetched = [](const QJsonObject &answer) {
+            return Arrive([answer](ChatModel &m) { m.applyFetch(J(answer)); });
+        };
+        const auto answered = [this](const Reply &reply) {
+            return Arrive([this, reply](ChatModel &m) {
+                t->service().script(chatPath, {Scripted::with(reply)});
+                QCoro::waitFor(m.command(u"/hype"_s));
+            });
+        };
+        const Shown title = [](ChatModel &m) { return m.gameTitle(); };
+        QTest::newRow("quiz question") << fetched(
+            {{u"game"_s, QJsonObject{{u"type"_s, u"quiz"_s}, {u"question"_s, huge}}}})
+                                       << title << u"🎮 "_s + cut;
+        QTest::newRow("secret word prompt") << fetched({{u"game"_s, QJsonObject{{u"prompt"_s, huge}}}}) << title << cut;
+        QTest::newRow("quiz choice") << fetched(
+            {{u"game"_s,
+              QJsonObject{{u"type"_s, u"quiz"_s}, {u"mcq"_s, true}, {u"choices"_s, QJsonObject{{u"A"_s, huge}}}}}})
+                                     << Shown([](ChatModel &m) { return column(m.gameChoices(), "label").value(0); })
+                                     << u"A. "_s + QString(ChatMessages::shownMax - 3, u'a') + u"…"_s;
+        QTest::newRow("poll question") << fetched({{u"cpoll"_s, QJsonObject{{u"q"_s, huge}}}})
+                                       << Shown([](ChatModel &m) { return m.pollQuestion(); }) << u"📊 "_s + cut;
+        QTest::newRow("poll option") << fetched({{u"cpoll"_s,
+                                                  QJsonObject{{u"q"_s, u"?"_s},
+                                                              {u"opts"_s, QJsonArray{huge}},
+                                                              {u"counts"_s, QJsonArray{1}},
+                                                              {u"total"_s, 1},
+                                                              {u"mine"_s, 0}}}})
+                                     << Shown([](ChatModel &m) { return m.pollOptions().value(0); })
+                                     << u"✔ "_s + cut + u"  100 %"_s;
+        QTest::newRow("reaction chip") << Arrive([huge](ChatModel &m) {
+            m.add({J(QJsonObject{{u"id"_s, 5}})});
+            m.applyFetch(J(QJsonObject{
+                {u"react_updates"_s, QJsonObject{{u"5"_s, QJsonObject{{huge, QJsonObject{{u"n"_s, 3}}}}}}}}));
+        }) << Shown([](ChatModel &m) {
+            const QVariantList chips = m.msgs()->data(m.msgs()->index(0), ChatMessages::ReactionsRole).toList();
+            return chips.value(0).toMap().value(u"label"_s).toString();
+        }) << cut;
+        const Shown status = [](ChatModel &m) { return m.status(); };
+        QTest::newRow("info line") << answered(Reply::ok({{u"info"_s, huge}})) << status << cut;
+        QTest::newRow("refusal") << answered(Reply::error(400, u"nope"_s, huge)) << status << cut;
+    }
+    void longTextsElsewhere()
+    {
+        QFETCH(std::function<void(ChatModel &)>, arrive);
+        QFETCH(std::function<QString(ChatModel &)>, shown);
+        ChatModel m;
+        arrive(m);
+        QTEST(shown(m), "expected");
     }
 
     // Servers that misbehave on the socket: each socket is closed as failed, at once, and the next
