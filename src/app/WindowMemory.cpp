@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowMemory.h"
 
+#include "AppLog.h"
+#include "Profile.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -41,12 +44,20 @@ bool WindowMemory::maximized() const
 
 void WindowMemory::save(const QWindow *window) const
 {
-    QSettings settings(m_file, QSettings::IniFormat);
     const bool maximized = window->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    settings.setValue(u"window/maximized"_s, maximized);
-    // A maximised window keeps the place it had before, to come back to.
-    if (!maximized)
-        settings.setValue(u"window/geometry"_s, window->geometry());
+    const QRect geometry = window->geometry();
+    QString error;
+    const bool saved = Profile::changeSettings(
+        m_file,
+        [&](QSettings &settings) {
+            settings.setValue(u"window/maximized"_s, maximized);
+            // A maximised window keeps the place it had before, to come back to.
+            if (!maximized)
+                settings.setValue(u"window/geometry"_s, geometry);
+        },
+        &error);
+    if (!saved)
+        qCWarning(lcApp) << "cannot keep the window's place in" << m_file << ":" << error;
 }
 
 QRect WindowMemory::onScreen(const QRect &saved, const QList<QRect> &screens)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UnreadMemory.h"
 
+#include "MemberLog.h"
 #include "Profile.h"
 
 #include <QSettings>
@@ -8,9 +9,21 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+QString fileName()
+{
+    return Profile::file(u"unread.ini"_s);
+}
+
 QSettings settings()
 {
-    return QSettings(Profile::file(u"unread.ini"_s), QSettings::IniFormat);
+    return QSettings(fileName(), QSettings::IniFormat);
+}
+
+void change(const std::function<void(QSettings &)> &edit)
+{
+    QString error;
+    if (!Profile::changeSettings(fileName(), edit, &error))
+        qCWarning(lcMember) << "cannot keep what was seen in" << fileName() << ":" << error;
 }
 
 const QString notifsKey = u"notifs/shown"_s;
@@ -34,7 +47,7 @@ QStringList UnreadMemory::shownNotifs()
 
 void UnreadMemory::setShownNotifs(const QStringList &keys)
 {
-    settings().setValue(notifsKey, keys);
+    change([&](QSettings &s) { s.setValue(notifsKey, keys); });
 }
 
 QHash<qint64, QString> UnreadMemory::ticketStatuses()
@@ -53,8 +66,7 @@ void UnreadMemory::setTicketStatus(qint64 id, const QString &status)
 {
     if (id < 1)
         return;
-    QSettings s = settings();
-    s.setValue(ticketsGroup + u'/' + QString::number(id), status);
+    change([&](QSettings &s) { s.setValue(ticketsGroup + u'/' + QString::number(id), status); });
 }
 
 QHash<qint64, QString> UnreadMemory::keepTickets(const QHash<qint64, QString> &listed)
@@ -63,10 +75,8 @@ QHash<qint64, QString> UnreadMemory::keepTickets(const QHash<qint64, QString> &l
     QHash<qint64, QString> kept;
     for (auto it = listed.begin(); it != listed.end(); ++it)
         kept.insert(it.key(), known.value(it.key(), it.value()));
-    if (kept != known) {
-        QSettings s = settings();
-        writeTickets(s, kept);
-    }
+    if (kept != known)
+        change([&](QSettings &s) { writeTickets(s, kept); });
     return kept;
 }
 
@@ -77,5 +87,5 @@ bool UnreadMemory::desktopAlerts()
 
 void UnreadMemory::setDesktopAlerts(bool on)
 {
-    settings().setValue(alertsKey, on);
+    change([&](QSettings &s) { s.setValue(alertsKey, on); });
 }

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -89,6 +91,34 @@ bool Profile::replace(const QString &path, const QByteArray &bytes, QString *err
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     temp.setAutoRemove(false);
     return true;
+}
+
+bool Profile::changeSettings(const QString &path, const std::function<void(QSettings &)> &change, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A copy of its own, under a new name: QSettings keeps what it read of a name, and would take
+    // the file replaced within the same millisecond at the same size for the one it read.
+    const QTemporaryDir scratch; // owner-only
+    if (!scratch.isValid())
+        return fail(scratch.errorString());
+    const QString copy = scratch.filePath(u"settings.ini"_s);
+    QFile::copy(path, copy); // what cannot be read is not kept
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        change(settings);
+        settings.sync();
+        // A format error is the old file's, whose lines QSettings could not read: they are dropped.
+        if (settings.status() == QSettings::AccessError)
+            return fail(u"cannot write a copy in "_s + scratch.path());
+    }
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly))
+        return fail(written.errorString());
+    return replace(path, written.readAll(), error);
 }
 
 std::unique_ptr<QLockFile> Profile::hold(const QString &path)

@@ -4,9 +4,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLockFile;
+class QSettings;
 
 // The folder that holds everything the program keeps between runs (cookies, resume positions,
 // web data), so that tests and demos never touch a member's real profile.
@@ -24,6 +26,11 @@ public:
     // flushed to disk, then renamed over the name. A link at `path` is replaced, never the file it
     // points to. On failure the old file stays, and `error` (when given) says why.
     static bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Changes a settings file in QSettings' INI format and writes it through replace(): QSettings
+    // itself would write into the file a link at `path` points to. `change` edits a private copy
+    // holding the file's values; the file keeps those it does not change.
+    static bool changeSettings(const QString &path, const std::function<void(QSettings &)> &change,
+                               QString *error = nullptr);
 
     // Copies of the member's cookies that the player reads ("play-cookies-XXXXXX.txt").
     static constexpr QLatin1StringView cookieCopies{"play-cookies-*.txt"};

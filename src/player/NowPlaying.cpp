@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NowPlaying.h"
 
+#include "PlayerLog.h"
 #include "Profile.h"
 #include "ShownMedia.h"
 #include "Video.h"
@@ -54,9 +55,18 @@ void NowPlaying::setVideo(Video *video)
 
 void NowPlaying::remember() const
 {
-    QSettings settings(soundFile(), QSettings::IniFormat);
-    settings.setValue(volumeKey, m_video->volume());
-    settings.setValue(mutedKey, m_video->muted());
+    const double volume = m_video->volume();
+    const bool muted = m_video->muted();
+    QString error;
+    const bool saved = Profile::changeSettings(
+        soundFile(),
+        [&](QSettings &settings) {
+            settings.setValue(volumeKey, volume);
+            settings.setValue(mutedKey, muted);
+        },
+        &error);
+    if (!saved)
+        qCWarning(lcPlayer) << "cannot keep the volume in" << soundFile() << ":" << error;
 }
 
 template<typename T>
