@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the Python benchmarks share: a display, the development service, /proc readings."""
-import contextlib, os, re, subprocess, sys
+import contextlib, json, os, re, subprocess, sys, urllib.request
 
 
 def ensure_display():
@@ -14,6 +14,12 @@ def start_service(build):
     service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"],
                                stdout=subprocess.PIPE, text=True)
     return service, re.search(r"http://\S+", service.stdout.readline()).group(0)
+
+
+def steer(origin, path, state):
+    """Posts STATE as JSON to a control path of the development service; returns its answer."""
+    request = urllib.request.Request(origin + path, json.dumps(state).encode(), {"Content-Type": "application/json"})
+    return json.load(urllib.request.urlopen(request))
 
 
 @contextlib.contextmanager

@@ -14,9 +14,8 @@ service's chat says a message of 1,000,000 characters; the window's CPU time ove
 its peak memory, and a screenshot (/tmp/velmora-window1m.png). Under xvfb-run when there is no display.
 """
 import argparse, asyncio, base64, collections, hashlib, json, os, re, shutil, subprocess, sys, tempfile, threading, time
-import urllib.request
 
-from benchlib import cpu_seconds, ensure_display, peak_mb, running_until, sign_in, start_service
+from benchlib import cpu_seconds, ensure_display, peak_mb, running_until, sign_in, start_service, steer
 
 GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 PROBES = ["frame64m", "fragments1g", "burst20k", "fetch400k", "reactions200k", "header", "message1m"]
@@ -195,25 +194,21 @@ def probe(build, name, seconds):
 
 def window_probe(build, seconds):
     """The 1,000,000-character message in the window's chat panel."""
-    def steer(path, state):
-        request = urllib.request.Request(origin + path, json.dumps(state).encode(), {"Content-Type": "application/json"})
-        return json.load(urllib.request.urlopen(request))
-
     service, origin = start_service(build)
     profile = tempfile.mkdtemp()
     lines = []
     try:
         sign_in(build, origin, profile)
-        steer("/_dev/live", {"reset": True, "ads": None})
+        steer(origin, "/_dev/live", {"reset": True, "ads": None})
         env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", VELMORA_VIDEO="null")
         command = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
         with running_until(command, "first picture", env) as (p, _):
             threading.Thread(target=lambda: lines.extend(p.stdout), daemon=True).start()
             time.sleep(5)  # the chat's start-up and socket
             before, started = cpu_seconds(p.pid), time.monotonic()
-            steer("/_dev/chat", {"say": {"pseudo": "Max", "message": "a" * 1_000_000}})
+            steer(origin, "/_dev/chat", {"say": {"pseudo": "Max", "message": "a" * 1_000_000}})
             time.sleep(seconds)
-            steer("/_dev/chat", {"say": {"pseudo": "Max", "message": "après"}})
+            steer(origin, "/_dev/chat", {"say": {"pseudo": "Max", "message": "après"}})
             time.sleep(2)
             subprocess.run(["import", "-window", "root", "/tmp/velmora-window1m.png"], check=False)
             cpu, peak, wall = cpu_seconds(p.pid) - before, peak_mb(p.pid), time.monotonic() - started

@@ -14,9 +14,9 @@ when there is no display.
 With --scrolled-up, the member reads above the newest messages: once the bot has filled the list, the
 mouse wheel scrolls the chat up (xdotool), so that arrivals no longer move the list.
 """
-import json, os, re, shutil, subprocess, sys, tempfile, threading, time, urllib.request
+import os, re, shutil, subprocess, sys, tempfile, threading, time
 
-from benchlib import cpu_seconds, ensure_display, running_until, sign_in, start_service
+from benchlib import cpu_seconds, ensure_display, running_until, sign_in, start_service, steer
 
 scrolled_up = "--scrolled-up" in sys.argv
 args = [a for a in sys.argv[1:] if a != "--scrolled-up"]
@@ -24,12 +24,6 @@ build = os.path.abspath(args[0] if len(args) > 0 else "build")
 seconds = float(args[1]) if len(args) > 1 else 60
 rate = float(args[2]) if len(args) > 2 else 50
 ensure_display()
-
-
-def steer(origin, path, state):
-    request = urllib.request.Request(origin + path, json.dumps(state).encode(),
-                                     {"Content-Type": "application/json"})
-    return json.load(urllib.request.urlopen(request))
 
 
 def rss_mb(pid):

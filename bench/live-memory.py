@@ -10,9 +10,9 @@ proportional set size (PSS, /proc/PID/smaps_rollup) once a minute from its first
 sound, "null" decodes without drawing. Prints the minute-by-minute figures and the growth after the
 first minute. Runs under xvfb-run when there is no display.
 """
-import json, os, shutil, sys, tempfile, threading, time, urllib.request
+import os, shutil, sys, tempfile, threading, time
 
-from benchlib import ensure_display, running_until, sign_in, start_service
+from benchlib import ensure_display, running_until, sign_in, start_service, steer
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 minutes = int(sys.argv[2]) if len(sys.argv) > 2 else 30
@@ -28,19 +28,13 @@ def pss_mb(pid):
     raise SystemExit("no Pss line in smaps_rollup")
 
 
-def steer(origin, state):
-    request = urllib.request.Request(origin + "/_dev/live", json.dumps(state).encode(),
-                                     {"Content-Type": "application/json"})
-    return json.load(urllib.request.urlopen(request))
-
-
 service, origin = start_service(build)
 profile = tempfile.mkdtemp()
 readings = []
 try:
     sign_in(build, origin, profile)
     # No pre-roll and no mid-roll; free seconds for the whole run and more.
-    steer(origin, {"reset": True, "ads": None, "free_seconds": (minutes + 5) * 60})
+    steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": (minutes + 5) * 60})
     env = dict(os.environ, VELMORA_VIDEO=video, QT_LOGGING_RULES="velmora.video.debug=true")
     command = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
     with running_until(command, "first picture", env) as (p, _):

@@ -2,6 +2,7 @@
 // The profile's settings files (the window's place, the player's sound, what the member has seen):
 // each save replaces the file whole, in its usual format.
 
+#include "Files.h"
 #include "NowPlaying.h"
 #include "Profile.h"
 #include "UnreadMemory.h"
@@ -15,7 +16,6 @@
 #include <QWindow>
 
 #include <functional>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,18 +24,6 @@ Q_DECLARE_METATYPE(std::function<bool()>)
 
 namespace {
 const QRect place(40, 30, 700, 500);
-
-unsigned modeOf(const QString &path)
-{
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 double volumeOnTheNextVideo()
 {
@@ -86,13 +74,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Profile::setFolder(dir.path());
         const QString other = dir.filePath(u"other.txt"_s);
-        QFile f(other);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not settings\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         const QString file = Profile::file(name);
-        QVERIFY(QFile::link(other, file));
+        QVERIFY(plantLink(other, "not settings\n", file));
         save();
         QCOMPARE(contents(other), "not settings\n");
         QCOMPARE(modeOf(other), 0644u);

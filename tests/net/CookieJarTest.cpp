@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CookieJar.h"
+#include "Files.h"
 #include "Profile.h"
 
 #include <QDateTime>
@@ -34,18 +35,6 @@ QStringList names(const QList<QNetworkCookie> &cookies)
         out.append(QString::fromUtf8(c.name()));
     out.sort();
     return out;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-unsigned modeOf(const QString &path)
-{
-    struct stat st = {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 } // namespace
@@ -233,13 +222,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString other = dir.filePath(u"other.txt"_s);
-        QFile f(other);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not a cookie file\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         const QString file = dir.filePath(u"cookies.txt"_s);
-        QVERIFY(QFile::link(other, file));
+        QVERIFY(plantLink(other, "not a cookie file\n", file));
         {
             CookieJar jar(file);
             jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30)}, site);
