@@ -437,6 +437,7 @@ Item {
                 objectName: "field"
                 Layout.fillWidth: true
                 placeholderText: "Écris un message…"
+                Accessible.name: placeholderText
                 onAccepted: view.send()
             }
             Button {

@@ -50,6 +50,7 @@ Item {
                     objectName: "toField"
                     Layout.fillWidth: true
                     placeholderText: "Écrire à un pseudo"
+                    Accessible.name: placeholderText
                     onAccepted: messages.write(text)
                 }
                 Button {
