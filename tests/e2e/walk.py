@@ -459,12 +459,13 @@ def position(w):
 
 
 def replay(w):
-    # No pre-roll, and a free-access wait long enough to be seen counting down.
-    w.steer("/_dev/replays", {"reset": True, "ads": None, "wait": 60})
+    # No pre-roll, and a free-access wait long enough to be seen counting down on a slow machine
+    # (nine seconds on the walk's tenfold clock).
+    w.steer("/_dev/replays", {"reset": True, "ads": None, "wait": 90})
     w.keys("ctrl+2")
     w.press_node(w.containing("Prime du ", "list item"))
-    first = w.until(lambda: countdown_seconds(w), "the free-access countdown")
-    w.until(lambda: (countdown_seconds(w) or first) < first, "the countdown going down")
+    first = w.until(lambda: (left := countdown_seconds(w)) is not None and [left], "the free-access countdown")[0]
+    w.until(lambda: (left := countdown_seconds(w)) is not None and left < first, "the countdown going down")
     w.control("Pause")
     # Far into the replay by its seek bar, then back to the list, which offers to resume.
     w.click_node(w.control("Position"), 0.7)
