@@ -14,6 +14,8 @@ Item {
     MessagesModel {
         id: messages
         onOpened: toField.text = ""
+        // The sidebar's count follows what the member reads here.
+        onUnreadChanged: UnreadCounts.setMessagesOnPage(unread)
     }
     Component.onCompleted: {
         messages.start()

@@ -514,6 +514,8 @@ def messages(w):
     answer = w.containing(" : Bien reçu : « On regarde le prime ensemble ? »", "list item")
     if not answer.name.startswith("Max, "):
         raise Fault(f"the answer reads {answer.name!r}")
+    # Everything is read: the sidebar says so while the page is shown.
+    w.until(lambda: w.shown_where(lambda name: name == "Messages", "list item"), "'Messages' without a count")
 
 
 def friends(w):
