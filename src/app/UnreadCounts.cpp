@@ -246,6 +246,14 @@ void UnreadCounts::setDesktopAlerts(bool on)
     Q_EMIT desktopAlertsChanged();
 }
 
+void UnreadCounts::setMessagesOnPage(int unread)
+{
+    if (!m_signedIn || m_shown != Page::Messages || unread == m_counts[Messages])
+        return;
+    m_counts[Messages] = unread;
+    Q_EMIT countsChanged();
+}
+
 void UnreadCounts::clearWanted()
 {
     if (!m_wantedConv && !m_wantedTicket)

@@ -66,6 +66,8 @@ public:
     QString wantedName() const { return m_wantedName; }
     qint64 wantedTicket() const { return m_wantedTicket; }
     Q_INVOKABLE void clearWanted();
+    // The messages page, while shown, tells what its own list leaves unread (the member reads there).
+    Q_INVOKABLE void setMessagesOnPage(int unread);
 
     // Shows the page of what arrived, with its conversation or ticket open.
     void show(const UnreadAlert &alert);

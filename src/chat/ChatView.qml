@@ -175,7 +175,15 @@ Item {
                 property int unread: 0
                 // True while the list itself moves to the end (not the member).
                 property bool sticking: false
+                // True while the keys move the list for the member.
+                property bool keyed: false
 
+                // Only the member's own moves (drag, flick, wheel, scroll bar, keys) decide whether
+                // the list follows: a bar coming or going under it, or rows laid out again, move it
+                // too, and would leave it stuck short of the newest message.
+                function movedByMember() {
+                    return moving || scrollBar.pressed || keyed
+                }
                 // Within a few pixels of the end (or past it, while it springs back).
                 function atEnd() {
                     return contentY + height >= originY + contentHeight + bottomMargin - ChatRows.endSlack
@@ -199,7 +207,9 @@ Item {
                     const top = originY - topMargin
                     const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
                     const step = Math.max(height - 3 * Theme.margin, Theme.margin)
+                    keyed = true
                     contentY = Math.max(top, Math.min(bottom, contentY + direction * step))
+                    keyed = false
                     const shown = indexAt(width / 2, contentY + height / 2)
                     if (shown >= 0)
                         currentIndex = shown
@@ -234,7 +244,9 @@ Item {
                 activeFocusOnTab: true
                 Accessible.role: Accessible.List
                 Accessible.name: "Messages du chat"
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                    id: scrollBar
+                }
 
                 // The row's roles, copied: a removed row's delegate keeps them while it goes, and
                 // reads nothing from a message that is gone.
@@ -266,9 +278,9 @@ Item {
                     }
                 }
 
-                // Only the member moves it otherwise (a list not laid out yet has no end).
+                // A list not laid out yet has no end.
                 onContentYChanged: {
-                    if (sticking || height <= 0 || count === 0)
+                    if (sticking || height <= 0 || count === 0 || !movedByMember())
                         return
                     following = atEnd()
                     if (following)
@@ -308,8 +320,10 @@ Item {
                         list.page(1)
                         break
                     case Qt.Key_Home:
+                        list.keyed = true
                         list.positionViewAtBeginning()
                         list.currentIndex = 0
+                        list.keyed = false
                         break
                     case Qt.Key_End:
                         list.follow()
@@ -423,6 +437,7 @@ Item {
                 objectName: "field"
                 Layout.fillWidth: true
                 placeholderText: "Écris un message…"
+                Accessible.name: placeholderText
                 onAccepted: view.send()
             }
             Button {

@@ -40,6 +40,7 @@ Item {
                     objectName: "addField"
                     Layout.preferredWidth: 240
                     placeholderText: "Ajouter un ami (pseudo)"
+                    Accessible.name: placeholderText
                 }
                 Button {
                     text: "＋ Ajouter"

@@ -10,6 +10,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,7 +59,18 @@ QCoro::Task<> MessagesModel::reload()
     const Answer answer = co_await Site::api(Endpoints::dm + u"?a=list", std::nullopt, {}, {}, token);
     if (!token.live() || !answer.ok())
         co_return;
-    m_convs->replace(answer.json[u"convs"].arr());
+    setConvs(answer.json[u"convs"].arr());
+}
+
+void MessagesModel::setConvs(const QList<J> &rows)
+{
+    m_convs->replace(rows);
+    int unread = 0;
+    for (const J &row : rows)
+        unread += int(std::clamp<qint64>(row[u"unread"].i(), 0, 1'000'000));
+    // Told at each answer: the sidebar's own count may be older than this list.
+    m_unread = unread;
+    Q_EMIT unreadChanged();
 }
 
 QString MessagesModel::cleanPseudo(const QString &typed)
@@ -114,7 +127,7 @@ void MessagesModel::markRead(qint64 conv)
         QJsonObject read = row.value().toObject();
         read[u"unread"_s] = 0;
         row = J(read);
-        m_convs->replace(rows);
+        setConvs(rows);
         return;
     }
 }

@@ -22,6 +22,8 @@ class MessagesModel : public QObject
     // Another key is another conversation on screen, with a fresh state.
     Q_PROPERTY(QString threadKey READ threadKey NOTIFY selectionChanged)
     Q_PROPERTY(bool friends READ friends NOTIFY selectionChanged)
+    // What the conversations shown leave unread, all together.
+    Q_PROPERTY(int unread READ unread NOTIFY unreadChanged)
 public:
     static constexpr qint64 listPollMs = 30'000;
 
@@ -34,6 +36,7 @@ public:
     QString name() const { return m_name; }
     QString threadKey() const { return m_selected ? QString::number(m_conv) + m_name : QString(); }
     bool friends() const { return m_friends; }
+    int unread() const { return m_unread; }
 
     // The screen is shown: the list is polled until stop().
     Q_INVOKABLE void start();
@@ -51,6 +54,7 @@ public:
 Q_SIGNALS:
     void noteChanged();
     void selectionChanged();
+    void unreadChanged();
     // The typed pseudonym was taken: the field empties.
     void opened();
 
@@ -58,6 +62,7 @@ private:
     QCoro::Task<> poll(Tasks::Token token);
     void setNote(const QString &note);
     void markRead(qint64 conv);
+    void setConvs(const QList<J> &rows);
 
     Rows *m_convs;
     QString m_note;
@@ -65,5 +70,6 @@ private:
     qint64 m_conv = 0;
     QString m_name;
     bool m_friends = false;
+    int m_unread = 0;
     Tasks m_tasks{this};
 };

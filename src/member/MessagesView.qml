@@ -14,6 +14,8 @@ Item {
     MessagesModel {
         id: messages
         onOpened: toField.text = ""
+        // The sidebar's count follows what the member reads here.
+        onUnreadChanged: UnreadCounts.setMessagesOnPage(unread)
     }
     Component.onCompleted: {
         messages.start()
@@ -50,6 +52,7 @@ Item {
                     objectName: "toField"
                     Layout.fillWidth: true
                     placeholderText: "Écrire à un pseudo"
+                    Accessible.name: placeholderText
                     onAccepted: messages.write(text)
                 }
                 Button {

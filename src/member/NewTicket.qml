@@ -68,6 +68,8 @@ Item {
             TextArea {
                 id: body
                 objectName: "body"
+                // Named by the caption above it, which a screen reader does not link to it.
+                Accessible.name: "Ton message"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 140
                 wrapMode: TextEdit.Wrap
@@ -82,6 +84,7 @@ Item {
                 id: target
                 Layout.fillWidth: true
                 placeholderText: "Pseudo concerné (si tu signales un membre)"
+                Accessible.name: placeholderText
             }
             PhotoPicker {
                 Layout.fillWidth: true

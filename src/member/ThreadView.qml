@@ -58,6 +58,9 @@ Item {
                 policy: ScrollBar.AsNeeded
             }
             onCountChanged: Qt.callLater(list.positionViewAtEnd)
+            Accessible.role: Accessible.List
+            Accessible.name: "Messages avec " + thread.name
+            // A screen reader reads each message as who, when, what (a text to copy has no name).
             delegate: Item {
                 id: row
                 required property bool mine
@@ -65,6 +68,8 @@ Item {
                 required property string when
                 width: ListView.view.width
                 height: bubble.height
+                Accessible.role: Accessible.ListItem
+                Accessible.name: (row.mine ? "Toi" : thread.name) + ", " + row.when + " : " + row.text
                 Rectangle {
                     id: bubble
                     x: row.mine ? row.width - width - Theme.wide : Theme.wide
@@ -94,6 +99,7 @@ Item {
                             text: row.when
                             font.pixelSize: Theme.captionSize - 1
                             color: Theme.secondary
+                            Accessible.ignored: true
                         }
                     }
                 }
@@ -113,6 +119,7 @@ Item {
                 objectName: "composer"
                 Layout.fillWidth: true
                 placeholderText: "Ton message…"
+                Accessible.name: placeholderText
                 onAccepted: thread.send(text)
             }
             Button {

@@ -67,6 +67,10 @@ Item {
                     implicitHeight: lines.implicitHeight + 2 * Theme.margin
                     radius: Theme.margin
                     color: staff ? Theme.staffFill : Theme.card
+                    // A screen reader reads who, when and what (a text to copy has no name); the
+                    // photos stay its own controls.
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: block.header + " : " + block.body
                     ColumnLayout {
                         id: lines
                         x: Theme.margin
@@ -77,6 +81,7 @@ Item {
                             text: block.header
                             font.pixelSize: Theme.captionSize
                             color: Theme.secondary
+                            Accessible.ignored: true
                         }
                         TextEdit {
                             Layout.fillWidth: true
@@ -92,27 +97,42 @@ Item {
                             spacing: Theme.gap
                             Repeater {
                                 model: block.photos
-                                Item {
+                                // Opens the full picture in the browser, by mouse, keyboard or
+                                // screen reader alike.
+                                AbstractButton {
+                                    id: photo
                                     required property string modelData
+                                    required property int index
                                     width: Theme.thumbnail
                                     height: Theme.thumbnail
-                                    Image {
-                                        id: thumb
-                                        objectName: "thumbnail"
-                                        anchors.fill: parent
-                                        source: modelData
-                                        asynchronous: true
-                                        fillMode: Image.PreserveAspectCrop
-                                        clip: true
-                                    }
-                                    BusyIndicator {
-                                        anchors.centerIn: parent
-                                        running: thumb.status === Image.Loading
-                                    }
-                                    MouseArea {
-                                        anchors.fill: parent
+                                    focusPolicy: Qt.StrongFocus
+                                    Accessible.name: "Photo " + (index + 1)
+                                    Keys.onReturnPressed: clicked()
+                                    Keys.onEnterPressed: clicked()
+                                    onClicked: Qt.openUrlExternally(modelData)
+                                    HoverHandler {
                                         cursorShape: Qt.PointingHandCursor
-                                        onClicked: Qt.openUrlExternally(modelData)
+                                    }
+                                    contentItem: Item {
+                                        Image {
+                                            id: thumb
+                                            objectName: "thumbnail"
+                                            anchors.fill: parent
+                                            source: photo.modelData
+                                            asynchronous: true
+                                            fillMode: Image.PreserveAspectCrop
+                                            clip: true
+                                        }
+                                        BusyIndicator {
+                                            anchors.centerIn: parent
+                                            running: thumb.status === Image.Loading
+                                        }
+                                    }
+                                    background: Rectangle {
+                                        color: Theme.clear
+                                        radius: Theme.smallRadius
+                                        border.width: photo.visualFocus ? Theme.focusRing : 0
+                                        border.color: Theme.accent
                                     }
                                 }
                             }
@@ -127,6 +147,7 @@ Item {
                 TextArea {
                     id: answer
                     objectName: "answer"
+                    Accessible.name: "Ta réponse"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 90
                     wrapMode: TextEdit.Wrap

@@ -8,14 +8,18 @@ through the accessibility tree (AT-SPI) and acts through its accessible action, 
 mouse (xdotool). It fails on a crash, on any QML warning or TypeError in the window's log, and on a
 step whose expected control does not show in time.
 """
+import json
 import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
+import zlib
 
 if "VELMORA_WALK_BUS" not in os.environ:
     # A private session bus of its own, where the accessibility bus is started on demand.
@@ -33,6 +37,9 @@ QUIET = re.compile(r"velmora\.\w+: |^\s*$")
 FAULT = re.compile(r"\.qml:\d+|\.js:\d+|TypeError|ReferenceError|Binding loop|QQuickItem::|Segmentation")
 
 
+# What a member acts on: a screen reader must have a name to say for each.
+NAMED = {"push button", "text", "list item", "combo box", "check box", "slider", "menu item", "page tab"}
+
 # A sidebar row says how many things are new on its page after its name: "Messages, 2 non lus".
 COUNT = re.compile(r", \d+ non lus?$")
 
@@ -43,6 +50,21 @@ def without_count(name):
 
 class Fault(Exception):
     pass
+
+
+PHOTO = "ecran-fige.png"
+
+
+def write_png(path, width=64, height=48):
+    """A small real image for the file chooser (a flat orange picture)."""
+    rows = b"".join(b"\x00" + bytes([230, 120, 40]) * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 class Walk:
@@ -56,9 +78,9 @@ class Walk:
 
     # --- the world: service, display, window manager, window ---------------------------------
 
-    def spawn(self, args, log, env=None, pass_fds=()):
+    def spawn(self, args, log, env=None, pass_fds=(), cwd=None):
         p = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, env=env or os.environ,
-                             start_new_session=True, pass_fds=pass_fds)
+                             start_new_session=True, pass_fds=pass_fds, cwd=cwd)
         self.procs.append(p)
         return p
 
@@ -66,6 +88,8 @@ class Walk:
         slog = open(os.path.join(self.tmp, "service.log"), "w")
         self.spawn([SERVICE, "--port", "0"], slog)
         self.origin = self.until(lambda: re.search(r"http://\S+", open(slog.name).read()), "service")[0]
+        # The demo's five free minutes of live last half a minute on the walk's tenfold clock.
+        self.steer("/_dev/live", {"free_seconds": 3600})
         r, w = os.pipe()
         self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
                    subprocess.DEVNULL, pass_fds=(w,))
@@ -81,8 +105,12 @@ class Walk:
                    VELMORA_TIME_SCALE="10")
         env.pop("QT_QPA_PLATFORMTHEME", None)
         self.log = open(self.log_path, "a")
+        # Started in a folder holding a photo, where the file chooser opens, as from a home folder.
+        photos = os.path.join(self.tmp, "home")
+        os.makedirs(photos, exist_ok=True)
+        write_png(os.path.join(photos, PHOTO))
         self.velmora = self.spawn([BIN, "--origin", self.origin, "--profile", os.path.join(self.tmp, "profile")],
-                                  self.log, env)
+                                  self.log, env, cwd=photos)
         self.app = self.until(self.find_app, "the window on the accessibility bus")
 
     def find_app(self):
@@ -135,17 +163,27 @@ class Walk:
         e = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         return (e.x, e.y, e.width, e.height) if e.width > 0 and e.height > 0 else None
 
-    def shown(self, name):
+    def shown_where(self, test, role=None):
+        """The first shown node whose name passes TEST (and of ROLE, when given)."""
         for n in self.nodes():
             try:
-                if without_count(n.name) == name and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n):
+                if ((role is None or n.getRoleName() == role) and test(n.name or "")
+                        and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n)):
                     return n
             except Exception:
                 pass
         return None
 
-    def control(self, name):
-        return self.until(lambda: self.shown(name), repr(name))
+    def shown(self, name, role=None):
+        return self.shown_where(lambda shown_name: without_count(shown_name) == name, role)
+
+    def control(self, name, role=None):
+        return self.until(lambda: self.shown(name, role), repr(name))
+
+    def containing(self, part, role=None):
+        """A shown control whose name holds PART: a row says its author, time and text."""
+        return self.until(lambda: self.shown_where(lambda name: part in name, role),
+                          f"something saying {part!r}")
 
     def focused(self):
         """The innermost control with the keyboard (a sheet and the page in it both say focused)."""
@@ -174,16 +212,10 @@ class Walk:
     # --- acting ------------------------------------------------------------------------------
 
     def press(self, name):
-        n = self.control(name)
-        act = n.queryAction()
-        names = [act.getName(i) for i in range(act.nActions)]
-        if "Press" not in names:
-            raise Fault(f"{name!r} has no press action ({names})")
-        act.doAction(names.index("Press"))
+        self.press_node(self.control(name))
 
-    def click(self, name):
-        x, y, w, h = self.extents(self.control(name))
-        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    def click(self, name, role=None):
+        self.click_node(self.control(name, role))
 
     def keys(self, *keys):
         for k in keys:
@@ -192,6 +224,44 @@ class Walk:
 
     def type(self, text):
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    def press_node(self, n):
+        act = n.queryAction()
+        names = [act.getName(i) for i in range(act.nActions)]
+        if "Press" not in names:
+            raise Fault(f"{n.name!r} has no press action ({names})")
+        act.doAction(names.index("Press"))
+
+    def click_node(self, n, across=0.5):
+        x, y, w, h = self.extents(n)
+        subprocess.run(["xdotool", "mousemove", str(x + int(w * across)), str(y + h // 2), "click", "1"],
+                       check=True)
+
+    def write(self, field, text):
+        """Types TEXT into the field named FIELD and sends it with Return."""
+        self.click(field, "text")
+        self.type(text)
+        self.keys("Return")
+
+    def steer(self, path, changes):
+        """Sets the development service's demo data, as its control paths allow."""
+        request = urllib.request.Request(self.origin + path, json.dumps(changes).encode(),
+                                         {"Content-Type": "application/json"})
+        urllib.request.urlopen(request, timeout=WAIT).read()
+
+    def all_named(self):
+        """Every shown control of the main window has a name a screen reader can say."""
+        frame = self.until(lambda: self.shown("Velmora", "frame"), "the window")
+        found = []
+        for n in self.nodes(frame):
+            try:
+                if (n.getRoleName() in NAMED and not (n.name or "").strip()
+                        and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n)):
+                    found.append(f"{n.getRoleName()} at {self.extents(n)}")
+            except Exception:
+                pass
+        if found:
+            raise Fault("controls without a name: " + ", ".join(found))
 
     def tab_to(self, name, limit=60):
         """Tab until the keyboard is on the control NAME: it must be reachable."""
@@ -205,20 +275,24 @@ class Walk:
     def gone(self, name):
         self.until(lambda: self.shown(name) is None, f"{name!r} leaving")
 
-    def value(self, name, want):
+    def value(self, name, want, whole=False):
+        """The text field NAME holds WANT (all of it, when WHOLE)."""
         def probe():
-            n = self.shown(name)
-            return n is not None and want in n.queryText().getText(0, -1)
+            n = self.shown(name, "text")
+            text = n.queryText().getText(0, -1) if n else None
+            return text is not None and (text == want if whole else want in text)
         self.until(probe, f"{name!r} holding {want!r}")
+
+    def window_box(self):
+        frame = self.until(lambda: self.shown("Velmora", "frame"), "the window")
+        return self.extents(frame)
 
     def window_size(self, w, h):
         wid = subprocess.run(["xdotool", "search", "--name", "^Velmora$"], capture_output=True,
                              text=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowsize", "--sync", wid, str(w), str(h)], check=True)
         time.sleep(0.5)
-        frame = self.until(lambda: next((n for n in self.nodes() if n.getRoleName() == "frame"
-                                         and n.name == "Velmora"), None), "the window")
-        return self.extents(frame)
+        return self.window_box()
 
     def inside(self, name, box):
         x, y, w, h = self.extents(self.control(name))
@@ -258,6 +332,7 @@ def pages_by_ctrl_digits(w):
     for digit, mark in PAGES:
         w.keys("ctrl+" + digit)
         w.control(mark)
+        w.all_named()
 
 
 def pages_by_tab_and_enter(w):
@@ -284,7 +359,7 @@ def ticket_with_photo(w):
     w.keys("ctrl+6")
     w.press("＋ Nouveau ticket")
     w.control("Envoyer au support")
-    w.click("Le problème en une phrase")
+    w.click("Le problème en une phrase", "text")
     w.type("Photo floue")
     # Qt's own chooser on a desktop without one; closed without a choice, the form stays.
     w.press("📷 Ajouter des photos")
@@ -292,6 +367,24 @@ def ticket_with_photo(w):
     w.keys("Escape")
     w.gone("Ajouter des photos")
     w.value("Le problème en une phrase", "Photo floue")
+    # A real image chosen in it goes with the ticket, and the sent ticket shows it.
+    w.press("📷 Ajouter des photos")
+    w.click(PHOTO)
+    w.press("Open")
+    w.gone("Ajouter des photos")
+    w.control(PHOTO)
+    w.value("Le problème en une phrase", "Photo floue")
+    w.click("Ton message", "text")
+    w.type("Le direct reste fige depuis ce matin.")
+    w.press("Envoyer au support")
+    title = w.containing("Photo floue", "label")
+    sent = w.containing(" : Le direct reste fige depuis ce matin.", "list item")
+    if not sent.name.startswith("👤 Toi · "):
+        raise Fault(f"the ticket's message reads {sent.name!r}")
+    w.control("Photo 1")
+    w.gone("Envoyer au support")
+    if not re.match(r"#\d+ ", title.name):
+        raise Fault(f"the sent ticket is titled {title.name!r}")
 
 
 def live_at_smallest_size(w):
@@ -314,6 +407,135 @@ def live_controls(w):
     w.control("Quitter le plein écran")
     w.keys("Escape")
     w.control("Plein écran")
+    # Picture in picture: a small window of its own, and back into the page.
+    w.press("Incrustation")
+    w.control("Revenir")
+    w.press("Revenir")
+    w.gone("Revenir")
+    box = w.window_box()
+    w.inside("Incrustation", box)
+    w.inside("Pause", box)
+
+
+def chat(w):
+    w.keys("ctrl+1")
+    w.write("Écris un message…", "Bonsoir la Maison")
+    mine = w.containing(": Bonsoir la Maison", "list item")
+    w.value("Écris un message…", "", whole=True)
+    # The quiz takes the answer; the poll shows where the votes stand once the member has voted.
+    w.press("B. Léa")
+    w.control("Bonne réponse !")
+    w.press("Hugo")
+    w.containing("✔ Hugo  ", "push button")
+    # A row's press opens its menu, as its secondary click does: react, then take it back by its chip.
+    w.press_node(mine)
+    w.press("😀 Réagir")
+    w.press("👍")
+    chip = w.control("Réagir 👍 (1)")
+    w.click_node(chip)
+    w.gone("Réagir 👍 (1)")
+    # Answer it: the reply bar names its author, and the answer quotes it.
+    w.press_node(w.containing(": Bonsoir la Maison", "list item"))
+    w.press("↪ Répondre")
+    w.control("↪ Réponse à demo")
+    w.write("Écris un message…", "Et bonne nuit")
+    answer = w.containing(": Et bonne nuit", "list item")
+    if "Bonsoir la Maison" not in (answer.description or ""):
+        raise Fault(f"the answer quotes {answer.description!r}")
+    w.gone("↪ Réponse à demo")
+    # The member never scrolled the messages: they still end with the newest one.
+    late = w.shown_where(lambda name: name.startswith("↓ "), "push button")
+    if late:
+        raise Fault(f"the messages stopped following the newest one: {late.name!r}")
+
+
+def countdown_seconds(w):
+    n = w.shown_where(lambda name: name.startswith("Accès gratuit dans "))
+    return int(re.search(r"(\d+) s$", n.name).group(1)) if n else None
+
+
+def position(w):
+    return w.control("Position").queryValue().currentValue
+
+
+def replay(w):
+    # No pre-roll, and a free-access wait long enough to be seen counting down on a slow machine
+    # (nine seconds on the walk's tenfold clock).
+    w.steer("/_dev/replays", {"reset": True, "ads": None, "wait": 90})
+    w.keys("ctrl+2")
+    w.press_node(w.containing("Prime du ", "list item"))
+    first = w.until(lambda: (left := countdown_seconds(w)) is not None and [left], "the free-access countdown")[0]
+    w.until(lambda: (left := countdown_seconds(w)) is not None and left < first, "the countdown going down")
+    w.control("Pause")
+    # Far into the replay by its seek bar, then back to the list, which offers to resume.
+    w.click_node(w.control("Position"), 0.7)
+    w.until(lambda: position(w) > 90, "the replay past 1:30")
+    w.press("‹ Replays")
+    row = w.containing("Prime du ", "list item")
+    w.control("▶ Reprendre")
+    w.press_node(row)
+    w.control("Pause")
+    # The first position the player tells (0 until it has one).
+    at = w.until(lambda: position(w), "the replay playing again")
+    if at < 90:
+        raise Fault(f"the replay began again at {at:.0f} s, not where it was left")
+    w.press("‹ Replays")
+    w.control("Replays")
+
+
+def scheduled(w):
+    return sum(1 for n in w.nodes() if (n.name or "").startswith("🕒 Programmé · "))
+
+
+def recordings(w):
+    w.keys("ctrl+3")
+    places = w.containing("🎟️ Places restantes : ").name
+    before = scheduled(w)
+    w.press("Enregistrer")
+    w.control("Créneau programmé.")
+    w.until(lambda: scheduled(w) > before, "the booked slot among the member's recordings")
+    w.until(lambda: w.shown_where(lambda name: name.startswith("🎟️ Places restantes : ") and name != places),
+            "one place fewer")
+    w.press("▶ Regarder")
+    w.control("‹ Enregistrements")
+    w.control("Pause")
+    w.press("‹ Enregistrements")
+    w.control("📼 Enregistrements")
+
+
+def messages(w):
+    w.keys("ctrl+4")
+    w.write("Écrire à un pseudo", "Max")
+    w.control("🚫 Bloquer")
+    w.write("Ton message…", "On regarde le prime ensemble ?")
+    w.containing(" : On regarde le prime ensemble ?", "list item")
+    w.value("Ton message…", "", whole=True)
+    # Max answers a moment later: the open conversation shows it without leaving the page.
+    answer = w.containing(" : Bien reçu : « On regarde le prime ensemble ? »", "list item")
+    if not answer.name.startswith("Max, "):
+        raise Fault(f"the answer reads {answer.name!r}")
+    # Everything is read: the sidebar says so while the page is shown.
+    w.until(lambda: w.shown_where(lambda name: name == "Messages", "list item"), "'Messages' without a count")
+
+
+def friends(w):
+    w.keys("ctrl+4")
+    w.press("👥 Mes amis")
+    w.control("Demandes reçues")
+    w.press("Accepter")
+    w.control("Lou fait maintenant partie de tes amis.")
+    w.gone("Demandes reçues")
+    w.gone("Accepter")
+
+
+def notifications(w):
+    w.keys("ctrl+5")
+    w.control("Notifications")
+    w.press("✉️ Max t'a écrit.")
+    w.control("👥 Mes amis")
+    w.keys("ctrl+5")
+    w.press_node(w.containing("Nouveau replay", "list item"))
+    w.control("Replays")
 
 
 STEPS = [
@@ -321,10 +543,16 @@ STEPS = [
     ("each page by Ctrl+1…7", pages_by_ctrl_digits),
     ("each page by Tab and Enter", pages_by_tab_and_enter),
     ("each page by its accessible action", pages_by_accessible_press),
-    ("live: pause, mute, full screen and back", live_controls),
+    ("live: pause, mute, full screen, picture in picture and back", live_controls),
+    ("chat: send, quiz, poll, react, reply", chat),
+    ("a replay: countdown, play, leave, resume", replay),
+    ("recordings: book one, watch one", recordings),
+    ("messages: write to Max, his answer arrives", messages),
+    ("friends: accept a request", friends),
+    ("notifications lead to their pages", notifications),
     ("sign out", sign_out),
     ("sign in again", sign_in_by_keys),
-    ("a ticket's photo chooser", ticket_with_photo),
+    ("a ticket with a photo chosen in the chooser", ticket_with_photo),
     ("the live page at the smallest size", live_at_smallest_size),
 ]
 
@@ -338,6 +566,7 @@ def main():
         for what, step in STEPS:
             t = time.time()
             step(w)
+            w.all_named()
             w.check_log()
             print(f"ok   {what} ({time.time() - t:.1f} s)", flush=True)
     except Fault as fault:

@@ -80,15 +80,20 @@ private Q_SLOTS:
         QCOMPARE(queries().size(), 3);
     }
 
-    // Opening a conversation clears its count in the list at once; the next reload agrees.
+    // Opening a conversation clears its count in the list at once, and what the page leaves unread
+    // (for the sidebar); the next reload agrees.
     void openingReadsTheConversation()
     {
         MessagesModel m;
+        QSignalSpy told(&m, &MessagesModel::unreadChanged);
         m.start();
         QTRY_COMPARE(m.convs()->count(), 2);
+        QCOMPARE(m.unread(), 2);
         const auto lists = queries().size();
         m.select(1, u"Max"_s);
         QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(m.unread(), 0);
+        QCOMPARE(told.size(), 2);
         QCOMPARE(queries().size(), lists);
         m.stop();
     }

@@ -317,6 +317,27 @@ Item {
             }
         }
 
+        // The bars that come and go under the list (the status line, the message being answered)
+        // take its height, not the member's place: it keeps following the newest message.
+        function test_followsWhileBarsComeAndGo() {
+            const said = []
+            // Rows of one to four lines, as a live chat has.
+            for (let i = 1; i <= 40; ++i)
+                said.push({pseudo: "Lou", message: ("message " + i + " ").repeat(1 + (i * 7) % 13)})
+            open({clear: true, say: said})
+            tryVerify(() => messages().count === 40 && lastRowInSight())
+            compare(view.model.status, "")
+            const answer = () => view.reply = {id: view.model.msgs.lastId, pseudo: "Lou"}
+            const noAnswer = () => view.reply = null
+            const bars = [() => view.model.runCommand("/hype"), answer, noAnswer, answer, noAnswer, answer, noAnswer]
+            for (const change of bars) {
+                change()
+                say(2, "une ligne puis une autre ligne, encore une ligne et une dernière ligne pour finir")
+                tryVerify(() => lastRowInSight())
+                compare(newMessages(), "")
+            }
+        }
+
         // Scrolled up, arrivals and the cap's trims above leave what the member reads where it is; the
         // button counts the arrivals and takes the member back down, as the end of the list does.
         function test_holdsWhileScrolledUp_data() {
