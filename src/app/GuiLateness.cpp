@@ -3,9 +3,18 @@
 
 #include "AppLog.h"
 
-#include <algorithm>
+#include <ctime>
 
 using namespace std::chrono_literals;
+
+namespace {
+qint64 threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+} // namespace
 
 GuiLateness::GuiLateness(std::chrono::milliseconds tick, std::chrono::milliseconds period, QObject *parent)
     : QObject(parent), m_tick(tick), m_period(period)
@@ -15,8 +24,7 @@ GuiLateness::GuiLateness(std::chrono::milliseconds tick, std::chrono::millisecon
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &GuiLateness::fired);
     m_sinceReport.start();
-    m_sinceArmed.start();
-    m_timer.start(m_tick);
+    arm();
 }
 
 std::optional<std::chrono::seconds> GuiLateness::askedPeriod(const QByteArray &value)
@@ -41,15 +49,25 @@ void GuiLateness::startIfAsked(QObject *parent)
     new GuiLateness(50ms, *period, parent);
 }
 
+void GuiLateness::arm()
+{
+    m_sinceArmed.start();
+    m_cpuArmedMs = threadCpuMs();
+    m_timer.start(m_tick);
+}
+
 void GuiLateness::fired()
 {
-    m_worstMs = std::max(m_worstMs, m_sinceArmed.elapsed() - qint64(m_tick.count()));
+    if (const qint64 late = m_sinceArmed.elapsed() - qint64(m_tick.count()); late > m_worstMs) {
+        m_worstMs = late;
+        m_worstBusyMs = threadCpuMs() - m_cpuArmedMs;
+    }
     if (m_sinceReport.elapsed() >= m_period.count()) {
-        qCInfo(lcApp, "GUI thread: worst lateness %lld ms over %lld ms", m_worstMs, m_sinceReport.elapsed());
-        Q_EMIT reported(m_worstMs);
-        m_worstMs = 0;
+        qCInfo(lcApp, "GUI thread: worst lateness %lld ms (busy %lld ms of it) over %lld ms", m_worstMs, m_worstBusyMs,
+               m_sinceReport.elapsed());
+        Q_EMIT reported(m_worstMs, m_worstBusyMs);
+        m_worstMs = m_worstBusyMs = 0;
         m_sinceReport.restart();
     }
-    m_sinceArmed.restart();
-    m_timer.start(m_tick);
+    arm();
 }

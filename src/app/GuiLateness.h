@@ -9,9 +9,10 @@
 #include <optional>
 
 // How late the GUI thread serves its events: a short timer notes by how much each firing came after
-// it was due, and once a period the worst of them goes to the log (velmora.app). Off, and costing
-// nothing, unless VELMORA_GUI_LATENESS gives the period in seconds: the soak benchmark reads these
-// lines. Real time, not the program's clock: it measures the machine, not a schedule.
+// it was due, and once a period the worst of them goes to the log (velmora.app), with the CPU time the
+// thread spent meanwhile: a stall it was busy through is the program's, one it spent waiting is the
+// machine's. Off, and costing nothing, unless VELMORA_GUI_LATENESS gives the period in seconds: the
+// soak benchmark reads these lines. Real time, not the program's clock: it measures the machine.
 class GuiLateness : public QObject
 {
     Q_OBJECT
@@ -25,9 +26,10 @@ public:
     static void startIfAsked(QObject *parent);
 
 Q_SIGNALS:
-    void reported(qint64 worstMs);
+    void reported(qint64 worstMs, qint64 busyMs);
 
 private:
+    void arm();
     void fired();
 
     const std::chrono::milliseconds m_tick;
@@ -35,5 +37,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_sinceArmed;
     QElapsedTimer m_sinceReport;
+    qint64 m_cpuArmedMs = 0; // the thread's CPU time when the timer was armed
     qint64 m_worstMs = 0;
+    qint64 m_worstBusyMs = 0; // the thread's CPU time between arming and the worst firing
 };

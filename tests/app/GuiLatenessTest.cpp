@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace std::chrono_literals;
 
@@ -35,17 +36,43 @@ private Q_SLOTS:
         QCOMPARE(period.value_or(0s).count(), seconds);
     }
 
+    // The GUI thread held for 300 ms, waiting (a blocking call) or working (a long layout): the probe
+    // sees the stall, and whether the thread spent it on the CPU.
+    void seesAStall_data()
+    {
+        QTest::addColumn<bool>("working");
+        QTest::newRow("waiting") << false;
+        QTest::newRow("working") << true;
+    }
     void seesAStall()
     {
+        QFETCH(bool, working);
         GuiLateness probe(20ms, 200ms);
         QSignalSpy reports(&probe, &GuiLateness::reported);
-        // The GUI thread busy for 300 ms, as a long layout or a blocking call would keep it.
-        QTimer::singleShot(50ms, this, [] { QThread::msleep(300); });
-        const auto sawStall = [&reports] {
-            return std::any_of(reports.cbegin(), reports.cend(),
-                               [](const QList<QVariant> &report) { return report.front().toLongLong() >= 250; });
+        QTimer::singleShot(50ms, this, [working] {
+            if (!working)
+                return QThread::msleep(300);
+            // 300 ms of the thread's own CPU time, however much of a core a loaded machine gives it.
+            const auto cpu = [] {
+                timespec t{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+                return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+            };
+            const auto start = cpu();
+            while (cpu() - start < 300ms) { }
+        });
+        const auto stall = [&reports]() -> const QList<QVariant> * {
+            const auto found = std::find_if(reports.cbegin(), reports.cend(), [](const QList<QVariant> &report) {
+                return report[0].toLongLong() >= 250;
+            });
+            return found == reports.cend() ? nullptr : &*found;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(sawStall(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(stall(), 5000);
+        const qint64 busy = stall()->at(1).toLongLong();
+        if (working)
+            QVERIFY2(busy >= 250, qPrintable(QString::number(busy)));
+        else
+            QVERIFY2(busy < 100, qPrintable(QString::number(busy)));
     }
 };
 
