@@ -7,6 +7,7 @@
 #include "CommandLoop.h"
 #include "CommandModes.h"
 #include "DesktopAlerts.h"
+#include "GuiLateness.h"
 #include "MediaPanel.h"
 #include "PressAction.h"
 #include "Profile.h"
@@ -124,6 +125,7 @@ bool VelmoraApp::show()
     memory.restore(w);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });
     reportFirstAnsweredFrame(w);
+    GuiLateness::startIfAsked(w);
     m_panel = std::make_unique<MediaPanel>(QDBusConnection::sessionBus(), [this] { raise(); });
     m_screenSaver = std::make_unique<ScreenSaverHold>(QDBusConnection::sessionBus());
     m_alerts = std::make_unique<DesktopAlerts>(

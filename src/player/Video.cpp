@@ -21,6 +21,10 @@
 #include <cmath>
 #include <numeric>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,7 +59,15 @@ bool fromDecoderProbe(const mpv_event_log_message &message)
 
 void endPlayer(mpv_handle *mpv)
 {
-    workers().start([mpv] { mpv_terminate_destroy(mpv); });
+    workers().start([mpv] {
+        mpv_terminate_destroy(mpv);
+#ifdef __GLIBC__
+        // libmpv's threads each allocate in a malloc arena of their own, and glibc keeps what they
+        // free: after ten minutes of pages and replays the window held 124 MB of which 24 were in use.
+        // A player's end is when most of it has just been freed; give it back.
+        malloc_trim(0);
+#endif
+    });
 }
 
 QList<std::pair<const char *, const char *>> settings(Video::Output output)

@@ -8,50 +8,16 @@ through the accessibility tree (AT-SPI) and acts through its accessible action, 
 mouse (xdotool). It fails on a crash, on any QML warning or TypeError in the window's log, and on a
 step whose expected control does not show in time.
 """
-import json
 import os
 import re
-import shutil
-import signal
 import struct
-import subprocess
 import sys
-import tempfile
 import time
-import urllib.request
 import zlib
 
-if "VELMORA_WALK_BUS" not in os.environ:
-    # A private session bus of its own, where the accessibility bus is started on demand.
-    os.environ["VELMORA_WALK_BUS"] = "1"
-    os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
-
-import pyatspi  # noqa: E402  (after the bus exists)
+from desktop import Desktop, Fault, without_count
 
 BIN, SERVICE = sys.argv[1], sys.argv[2]
-WAIT = 20.0  # seconds an expected control may take to show
-
-# What the log may say without failing the walk: the program's own categories.
-QUIET = re.compile(r"velmora\.\w+: |^\s*$")
-# A QML warning, a script error or a crash's trace.
-FAULT = re.compile(r"\.qml:\d+|\.js:\d+|TypeError|ReferenceError|Binding loop|QQuickItem::|Segmentation")
-
-
-# What a member acts on: a screen reader must have a name to say for each.
-NAMED = {"push button", "text", "list item", "combo box", "check box", "slider", "menu item", "page tab"}
-
-# A sidebar row says how many things are new on its page after its name: "Messages, 2 non lus".
-COUNT = re.compile(r", \d+ non lus?$")
-
-
-def without_count(name):
-    return COUNT.sub("", name or "")
-
-
-class Fault(Exception):
-    pass
-
-
 PHOTO = "ecran-fige.png"
 
 
@@ -65,240 +31,6 @@ def write_png(path, width=64, height=48):
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
-
-
-class Walk:
-    def __init__(self):
-        self.tmp = tempfile.mkdtemp(prefix="velmora-walk-")
-        self.procs = []
-        self.log_path = os.path.join(self.tmp, "velmora.log")
-        self.log_seen = 0
-        self.app = None
-        self.velmora = None
-
-    # --- the world: service, display, window manager, window ---------------------------------
-
-    def spawn(self, args, log, env=None, pass_fds=(), cwd=None):
-        p = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, env=env or os.environ,
-                             start_new_session=True, pass_fds=pass_fds, cwd=cwd)
-        self.procs.append(p)
-        return p
-
-    def start(self):
-        slog = open(os.path.join(self.tmp, "service.log"), "w")
-        self.spawn([SERVICE, "--port", "0"], slog)
-        self.origin = self.until(lambda: re.search(r"http://\S+", open(slog.name).read()), "service")[0]
-        # The demo's five free minutes of live last half a minute on the walk's tenfold clock.
-        self.steer("/_dev/live", {"free_seconds": 3600})
-        r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-                   subprocess.DEVNULL, pass_fds=(w,))
-        os.close(w)
-        os.environ["DISPLAY"] = ":" + os.read(r, 16).decode().strip()
-        self.spawn(["openbox"], subprocess.DEVNULL)
-        time.sleep(0.5)
-        self.open_window()
-
-    def open_window(self):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
-                   QTWEBENGINE_DISABLE_SANDBOX="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
-                   VELMORA_TIME_SCALE="10")
-        env.pop("QT_QPA_PLATFORMTHEME", None)
-        self.log = open(self.log_path, "a")
-        # Started in a folder holding a photo, where the file chooser opens, as from a home folder.
-        photos = os.path.join(self.tmp, "home")
-        os.makedirs(photos, exist_ok=True)
-        write_png(os.path.join(photos, PHOTO))
-        self.velmora = self.spawn([BIN, "--origin", self.origin, "--profile", os.path.join(self.tmp, "profile")],
-                                  self.log, env, cwd=photos)
-        self.app = self.until(self.find_app, "the window on the accessibility bus")
-
-    def find_app(self):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            a = desktop.getChildAtIndex(i)
-            if a is not None and "velmora" in (a.name or ""):
-                return a
-        return None
-
-    def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                os.killpg(p.pid, signal.SIGTERM)
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    os.killpg(p.pid, signal.SIGKILL)
-        shutil.rmtree(self.tmp, ignore_errors=True)
-
-    # --- looking -----------------------------------------------------------------------------
-
-    def until(self, probe, what, timeout=WAIT):
-        end = time.time() + timeout
-        while time.time() < end:
-            self.check_log()
-            try:
-                found = probe()
-            except Exception:
-                found = None
-            if found:
-                return found
-            time.sleep(0.2)
-        raise Fault(f"{what}: not shown within {timeout:.0f} s")
-
-    def nodes(self, node=None):
-        node = node or self.app
-        stack = [node]
-        while stack:
-            n = stack.pop()
-            yield n
-            try:
-                kids = [n.getChildAtIndex(i) for i in range(n.childCount)]
-                stack.extend(c for c in reversed(kids) if c is not None)
-            except Exception:
-                pass
-
-    @staticmethod
-    def extents(n):
-        e = n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return (e.x, e.y, e.width, e.height) if e.width > 0 and e.height > 0 else None
-
-    def shown_where(self, test, role=None):
-        """The first shown node whose name passes TEST (and of ROLE, when given)."""
-        for n in self.nodes():
-            try:
-                if ((role is None or n.getRoleName() == role) and test(n.name or "")
-                        and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n)):
-                    return n
-            except Exception:
-                pass
-        return None
-
-    def shown(self, name, role=None):
-        return self.shown_where(lambda shown_name: without_count(shown_name) == name, role)
-
-    def control(self, name, role=None):
-        return self.until(lambda: self.shown(name, role), repr(name))
-
-    def containing(self, part, role=None):
-        """A shown control whose name holds PART: a row says its author, time and text."""
-        return self.until(lambda: self.shown_where(lambda name: part in name, role),
-                          f"something saying {part!r}")
-
-    def focused(self):
-        """The innermost control with the keyboard (a sheet and the page in it both say focused)."""
-        found = None
-        for n in self.nodes():
-            try:
-                if n.getState().contains(pyatspi.STATE_FOCUSED):
-                    found = n
-            except Exception:
-                pass
-        return found
-
-    def check_log(self):
-        if self.velmora is None:
-            return
-        if self.velmora.poll() is not None and self.velmora.returncode != 0:
-            raise Fault(f"the window ended with {self.velmora.returncode}")
-        with open(self.log_path, errors="replace") as f:
-            f.seek(self.log_seen)
-            text = f.read()
-            self.log_seen = f.tell()
-        bad = [line for line in text.splitlines() if FAULT.search(line) and not QUIET.search(line)]
-        if bad:
-            raise Fault("the window logged:\n  " + "\n  ".join(bad[:20]))
-
-    # --- acting ------------------------------------------------------------------------------
-
-    def press(self, name):
-        self.press_node(self.control(name))
-
-    def click(self, name, role=None):
-        self.click_node(self.control(name, role))
-
-    def keys(self, *keys):
-        for k in keys:
-            subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
-            time.sleep(0.15)
-
-    def type(self, text):
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
-
-    def press_node(self, n):
-        act = n.queryAction()
-        names = [act.getName(i) for i in range(act.nActions)]
-        if "Press" not in names:
-            raise Fault(f"{n.name!r} has no press action ({names})")
-        act.doAction(names.index("Press"))
-
-    def click_node(self, n, across=0.5):
-        x, y, w, h = self.extents(n)
-        subprocess.run(["xdotool", "mousemove", str(x + int(w * across)), str(y + h // 2), "click", "1"],
-                       check=True)
-
-    def write(self, field, text):
-        """Types TEXT into the field named FIELD and sends it with Return."""
-        self.click(field, "text")
-        self.type(text)
-        self.keys("Return")
-
-    def steer(self, path, changes):
-        """Sets the development service's demo data, as its control paths allow."""
-        request = urllib.request.Request(self.origin + path, json.dumps(changes).encode(),
-                                         {"Content-Type": "application/json"})
-        urllib.request.urlopen(request, timeout=WAIT).read()
-
-    def all_named(self):
-        """Every shown control of the main window has a name a screen reader can say."""
-        frame = self.until(lambda: self.shown("Velmora", "frame"), "the window")
-        found = []
-        for n in self.nodes(frame):
-            try:
-                if (n.getRoleName() in NAMED and not (n.name or "").strip()
-                        and n.getState().contains(pyatspi.STATE_SHOWING) and self.extents(n)):
-                    found.append(f"{n.getRoleName()} at {self.extents(n)}")
-            except Exception:
-                pass
-        if found:
-            raise Fault("controls without a name: " + ", ".join(found))
-
-    def tab_to(self, name, limit=60):
-        """Tab until the keyboard is on the control NAME: it must be reachable."""
-        target = self.control(name)
-        for _ in range(limit):
-            if target.getState().contains(pyatspi.STATE_FOCUSED):
-                return
-            self.keys("Tab")
-        raise Fault(f"Tab never reaches {name!r}")
-
-    def gone(self, name):
-        self.until(lambda: self.shown(name) is None, f"{name!r} leaving")
-
-    def value(self, name, want, whole=False):
-        """The text field NAME holds WANT (all of it, when WHOLE)."""
-        def probe():
-            n = self.shown(name, "text")
-            text = n.queryText().getText(0, -1) if n else None
-            return text is not None and (text == want if whole else want in text)
-        self.until(probe, f"{name!r} holding {want!r}")
-
-    def window_box(self):
-        frame = self.until(lambda: self.shown("Velmora", "frame"), "the window")
-        return self.extents(frame)
-
-    def window_size(self, w, h):
-        wid = subprocess.run(["xdotool", "search", "--name", "^Velmora$"], capture_output=True,
-                             text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowsize", "--sync", wid, str(w), str(h)], check=True)
-        time.sleep(0.5)
-        return self.window_box()
-
-    def inside(self, name, box):
-        x, y, w, h = self.extents(self.control(name))
-        bx, by, bw, bh = box
-        if x < bx or y < by or x + w > bx + bw or y + h > by + bh:
-            raise Fault(f"{name!r} at {x},{y} {w}×{h} is cut by the window at {bx},{by} {bw}×{bh}")
 
 
 # Each page by Ctrl+N, and a control only that page shows.
@@ -558,11 +290,19 @@ STEPS = [
 
 
 def main():
-    w = Walk()
+    # Started in a folder holding a photo, where the file chooser opens, as from a home folder.
+    w = Desktop(BIN, SERVICE, {"VELMORA_TIME_SCALE": "10"})
+    w.cwd = os.path.join(w.tmp, "home")
+    os.makedirs(w.cwd)
+    write_png(os.path.join(w.cwd, PHOTO))
     started = time.time()
     what = "start the window"
     try:
-        w.start()
+        w.start_service()
+        # The demo's five free minutes of live last half a minute on the walk's tenfold clock.
+        w.steer("/_dev/live", {"free_seconds": 3600})
+        w.start_display()
+        w.open_window()
         for what, step in STEPS:
             t = time.time()
             step(w)
