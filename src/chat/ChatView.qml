@@ -425,6 +425,12 @@ Item {
                 placeholderText: "Écris un message…"
                 onAccepted: view.send()
             }
+            BusyIndicator {
+                visible: m.sending
+                running: visible
+                implicitWidth: Theme.smallSpinner
+                implicitHeight: Theme.smallSpinner
+            }
             Button {
                 text: "➤"
                 onClicked: view.send()

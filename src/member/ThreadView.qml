@@ -115,6 +115,12 @@ Item {
                 placeholderText: "Ton message…"
                 onAccepted: thread.send(text)
             }
+            BusyIndicator {
+                visible: thread.sending
+                running: visible
+                implicitWidth: Theme.smallSpinner
+                implicitHeight: Theme.smallSpinner
+            }
             Button {
                 text: "➤"
                 onClicked: thread.send(composer.text)
