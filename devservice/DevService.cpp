@@ -146,6 +146,9 @@ void DevService::addControlRoutes()
         const QString kind = QUrlQuery(r.query).queryItemValue(u"kind"_s, QUrl::FullyDecoded);
         return m_account.setKind(kind) ? done() : Reply::error(400, u"bad_kind"_s);
     });
+    // The whole service fails: {"fault": "unreachable"|"500"|"401"|"drip"|"line"|"none", "rate": bytes a
+    // second for "line", "ms": lifted after this long}. "unreachable" needs "ms": nothing could lift it.
+    route(u"/_dev/outage"_s, [this](const RecordedRequest &r) { return outageFromJson(r); });
     route(u"/_dev/csrf/rotate"_s, [this](const RecordedRequest &) {
         m_sessions.rotateCsrf();
         return done();
@@ -233,8 +236,54 @@ void DevService::arriveAfterSignIn(int ms)
     m_sessions.onOpen([this, ms] { QTimer::singleShot(ms, this, [this] { arrive(QUrlQuery(u"what=message"_s)); }); });
 }
 
+bool DevService::outage(const QString &kind, int rate)
+{
+    static const QStringList kinds{u"none"_s, u"unreachable"_s, u"500"_s, u"401"_s, u"drip"_s, u"line"_s};
+    if (!kinds.contains(kind) || (kind == u"line") != (rate > 0))
+        return false;
+    m_outage = kind;
+    m_outageAnswer.reset();
+    if (kind == u"500")
+        m_outageAnswer =
+            Scripted::with(Reply::html(u"<h1>500 Internal Server Error</h1>"_s, 500)); // a front server's page
+    else if (kind == u"drip")
+        m_outageAnswer = Scripted{std::nullopt, 0, false, 1000};
+    else if (kind == u"line")
+        m_outageAnswer = Scripted::capped(rate);
+    listen(kind != u"unreachable");
+    if (kind == u"unreachable" || kind == u"401")
+        m_chat.sockets().dropAll();
+    return true;
+}
+
+Reply DevService::outageFromJson(const RecordedRequest &request)
+{
+    const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
+    const QString kind = asked[u"fault"].toString();
+    const int ms = asked[u"ms"].toInt();
+    if ((kind == u"unreachable" && ms <= 0) || ms < 0 || !outage(kind, asked[u"rate"].toInt()))
+        return Reply::error(400, u"bad_fault"_s,
+                            u"give \"fault\": \"unreachable\" (with \"ms\"), \"500\", \"401\", \"drip\", "
+                            "\"line\" (with a \"rate\" in bytes a second) or \"none\""_s);
+    if (ms > 0)
+        QTimer::singleShot(ms, this, [this] { outage(u"none"_s); });
+    return done();
+}
+
+// Closes or opens the listening socket again, on the same port.
+void DevService::listen(bool on)
+{
+    for (QTcpServer *server : servers()) {
+        if (!on)
+            server->close();
+        else if (!server->isListening())
+            server->listen(QHostAddress::LocalHost, m_port);
+    }
+}
+
 void DevService::reset()
 {
+    outage(u"none"_s);
     m_scripts.clear();
     m_standing.clear();
     m_requests.clear();
@@ -256,6 +305,20 @@ bool DevService::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     const RecordedRequest received = RecordedRequest::from(request);
     if (!isControl(received.path)) {
         m_requests.append(received);
+        if (m_outage == u"unreachable") {
+            socket->disconnectFromHost();
+            return true;
+        }
+        if (m_outage == u"401") {
+            send(socket,
+                 received.path == u"/api/v1/me.php" ? Reply::json(QJsonObject{{u"ok"_s, true}, {u"logged"_s, false}})
+                                                    : Reply::error(401, u"login"_s, u"Connecte-toi pour continuer."_s));
+            return true;
+        }
+        if (m_outageAnswer) {
+            play(*m_outageAnswer, received, socket);
+            return true;
+        }
         const auto queue = m_scripts.find(received.path);
         if (queue != m_scripts.end()) {
             const Scripted next = queue->takeFirst();

@@ -69,6 +69,14 @@ public:
     // For the demo: Max writes to the member this long after each sign-in.
     void arriveAfterSignIn(int ms);
 
+    // A fault of the whole service, on every path but the control paths, until "none" lifts it:
+    // "unreachable" (nothing listens, open connections close at their next request, chat sockets
+    // close), "500" (every answer, a front server's error page), "401" (the member's session is no longer known:
+    // "me.php" says signed out, every other path refuses with "login", chat sockets close; the session is known again
+    // once lifted), "drip" (every answer one byte a second), "line" (every answer, media included, shares one line of
+    // `rate` bytes a second). False for an unknown kind or a bad rate.
+    bool outage(const QString &kind, int rate = 0);
+
     // Forgets scripts, recordings and sessions, and restores the demo data.
     void reset();
 
@@ -86,6 +94,8 @@ private:
     Reply scriptFromJson(const RecordedRequest &request);
     Reply signInAnswer(const RecordedRequest &request);
     Reply me(const RecordedRequest &request) const;
+    Reply outageFromJson(const RecordedRequest &request);
+    void listen(bool on);
 
     quint16 m_port = 0;
     QString m_error;
@@ -93,6 +103,8 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QString, QList<Scripted>> m_scripts; // path -> answers still to give
     QHash<QString, Scripted> m_standing;       // path -> the answer of all its requests
+    QString m_outage = QStringLiteral("none"); // see outage()
+    std::optional<Scripted> m_outageAnswer;    // what every service path answers meanwhile
     Sessions m_sessions;
     Friends m_friends{m_sessions};
     Account m_account;

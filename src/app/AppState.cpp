@@ -91,9 +91,11 @@ QCoro::Task<> AppState::startUp()
 QCoro::Task<> AppState::reload()
 {
     const Tasks::Token token = m_tasks.token();
+    m_meLoad.begin();
     const Answer answer = co_await Site::api(Endpoints::me, std::nullopt, {}, {}, token);
     if (!token.live())
         co_return;
+    m_meLoad.end(answer);
     if (answer.ok()) {
         m_me = answer.json;
         m_refreshedAt = Clock::instance().now();

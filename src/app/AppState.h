@@ -2,6 +2,7 @@
 #pragma once
 
 #include "J.h"
+#include "ListLoad.h"
 #include "Member.h"
 #include "Page.h"
 #include "PageModel.h"
@@ -39,6 +40,8 @@ class AppState : public QObject
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
     // When the member was last read from the service, in seconds since 1970; 0 before that.
     Q_PROPERTY(qint64 refreshedAt READ refreshedAt NOTIFY meChanged)
+    // The member's reading once signed in, for the line the account page shows about it.
+    Q_PROPERTY(ListLoad *meLoad READ meLoad CONSTANT)
 public:
     // Starts the start-up task: who is signed in, then the update check.
     // No default: QML must take the one instance from create(), not make its own.
@@ -63,6 +66,7 @@ public:
     bool hasUpdate() const { return m_update.has_value(); }
     bool signingOut() const { return m_signingOut; }
     qint64 refreshedAt() const { return m_refreshedAt; }
+    ListLoad *meLoad() { return &m_meLoad; }
 
     // Opens a site page in the sheet; closeWeb() closes it.
     Q_INVOKABLE void openWeb(const QString &path, const QString &title, bool closeOnAccount);
@@ -106,6 +110,7 @@ private:
     PageModel m_pages;
     std::optional<J> m_update;
     QNetworkAccessManager m_plain; // the update manifest is fetched without the member's cookies
+    ListLoad m_meLoad{this};
     Tasks m_tasks{this};
     bool m_signingOut = false;
 };

@@ -499,9 +499,14 @@ QCoro::Task<bool> ChatModel::send(QString text, qint64 replyTo)
 QCoro::Task<> ChatModel::submitTask(QString text, qint64 replyTo)
 {
     const QPointer<ChatModel> self = this;
+    ++m_sending;
+    Q_EMIT sendingChanged();
     const bool ok = co_await send(text, replyTo);
-    if (self)
-        Q_EMIT sendDone(ok);
+    if (!self)
+        co_return;
+    --m_sending;
+    Q_EMIT sendingChanged();
+    Q_EMIT sendDone(ok);
 }
 
 void ChatModel::submit(const QString &text, qint64 replyTo)

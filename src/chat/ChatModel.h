@@ -31,6 +31,7 @@ class ChatModel : public QObject
     Q_PROPERTY(ChatMessages *msgs READ msgs CONSTANT)
     Q_PROPERTY(QString online READ online NOTIFY onlineChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a message of the member's is on its way
     Q_PROPERTY(QString channel READ channel NOTIFY channelChanged)
     Q_PROPERTY(QString room READ room NOTIFY channelChanged)
     Q_PROPERTY(qint64 maxLen READ maxLen NOTIFY bootChanged)
@@ -57,6 +58,7 @@ public:
     const J &me() const { return m_me; }
     QString online() const { return m_online; }
     QString status() const { return m_status; }
+    bool sending() const { return m_sending > 0; }
     QString channel() const { return m_channel; }
     QString room() const { return m_room; }
     qint64 maxLen() const { return m_maxLen; }
@@ -118,6 +120,7 @@ public:
 Q_SIGNALS:
     void onlineChanged();
     void statusChanged();
+    void sendingChanged();
     void channelChanged();
     void bootChanged();
     void gameChanged();
@@ -160,6 +163,7 @@ private:
     J m_me;
     QString m_online;
     QString m_status;
+    int m_sending = 0; // the member's messages on their way
     QString m_channel = u"pub"_s;
     QString m_room = u"pub"_s;
     qint64 m_maxLen = 200;

@@ -440,6 +440,12 @@ Item {
                 Accessible.name: placeholderText
                 onAccepted: view.send()
             }
+            BusyIndicator {
+                visible: m.sending
+                running: visible
+                implicitWidth: Theme.smallSpinner
+                implicitHeight: Theme.smallSpinner
+            }
             Button {
                 text: "➤"
                 onClicked: view.send()

@@ -87,6 +87,10 @@ Item {
                         font.pixelSize: Theme.captionSize
                         color: Theme.secondary
                     }
+                    LoadNotice {
+                        load: AppState.meLoad
+                        onRetry: AppState.refresh()
+                    }
                 }
             }
             Button {

@@ -40,8 +40,9 @@ void FriendsModel::add(const QString &pseudo)
 QCoro::Task<> FriendsModel::load()
 {
     const Tasks::Token token = m_tasks.token();
+    m_load.begin();
     const Answer answer = co_await Site::api(Endpoints::friends, std::nullopt, {}, {}, token);
-    if (!token.live() || !answer.ok())
+    if (!token.live() || !m_load.end(answer))
         co_return;
     m_answer = answer.json;
     m_requests->replace(m_answer[u"in"].arr());

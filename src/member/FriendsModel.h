@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListLoad.h"
 #include "Rows.h"
 #include "Site.h"
 #include "Tasks.h"
@@ -20,8 +21,9 @@ class FriendsModel : public QObject
     Q_PROPERTY(int count READ count NOTIFY loaded)
     Q_PROPERTY(int limit READ limit NOTIFY loaded)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    Q_PROPERTY(Rows *requests READ requests CONSTANT) // uid, name, avatar
-    Q_PROPERTY(Rows *friends READ friends CONSTANT)   // name, avatar, online
+    Q_PROPERTY(Rows *requests READ requests CONSTANT)     // uid, name, avatar
+    Q_PROPERTY(Rows *friends READ friends CONSTANT)       // name, avatar, online
+    Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT) // the list's load, for the line about it
 public:
     explicit FriendsModel(QObject *parent = nullptr);
 
@@ -30,6 +32,7 @@ public:
     QString status() const { return m_status; }
     Rows *requests() const { return m_requests; }
     Rows *friends() const { return m_friends; }
+    ListLoad *listLoad() { return &m_load; }
 
     Q_INVOKABLE void start() { load(); }
     Q_INVOKABLE void stop() { m_tasks.stop(); }
@@ -52,5 +55,6 @@ private:
     QString m_status;
     Rows *m_requests;
     Rows *m_friends;
+    ListLoad m_load{this};
     Tasks m_tasks{this};
 };

@@ -55,6 +55,11 @@ Item {
                 Layout.fillWidth: true
                 text: friendsModel.status
             }
+            LoadNotice {
+                Layout.fillWidth: true
+                load: friendsModel.listLoad
+                onRetry: friendsModel.start()
+            }
             Label {
                 visible: friendsModel.requests.count > 0
                 text: "Demandes reçues"

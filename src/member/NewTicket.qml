@@ -94,10 +94,18 @@ Item {
                 Layout.fillWidth: true
                 text: photos.error
             }
-            Button {
-                text: "Envoyer au support"
-                highlighted: true
-                onClicked: form.tickets.create(cat.key, subject.text, body.text, target.text, photos.files)
+            RowLayout {
+                Button {
+                    text: "Envoyer au support"
+                    highlighted: true
+                    onClicked: form.tickets.create(cat.key, subject.text, body.text, target.text, photos.files)
+                }
+                BusyIndicator {
+                    visible: form.tickets.sending
+                    running: visible
+                    implicitWidth: Theme.smallSpinner
+                    implicitHeight: Theme.smallSpinner
+                }
             }
         }
     }

@@ -22,8 +22,9 @@ NotifsModel::NotifsModel(QObject *parent)
 QCoro::Task<> NotifsModel::load()
 {
     const Tasks::Token token = m_tasks.token();
+    m_load.begin();
     const Answer answer = co_await Site::api(Endpoints::notifsApp, std::nullopt, {}, {}, token);
-    if (!token.live() || !answer.ok())
+    if (!token.live() || !m_load.end(answer))
         co_return;
     const QList<J> items = answer.json[u"items"].arr();
     m_items->replace(items);

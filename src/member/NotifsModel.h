@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListLoad.h"
 #include "Rows.h"
 #include "Tasks.h"
 
@@ -16,11 +17,13 @@ class NotifsModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(Rows *items READ items CONSTANT) // line, when, href
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT) // the list's load, for the line about it
 public:
     explicit NotifsModel(QObject *parent = nullptr);
 
     Rows *items() const { return m_items; }
     bool loaded() const { return m_loaded; }
+    ListLoad *listLoad() { return &m_load; }
 
     Q_INVOKABLE void start() { load(); }
     Q_INVOKABLE void stop() { m_tasks.stop(); }
@@ -41,5 +44,6 @@ Q_SIGNALS:
 private:
     Rows *m_items;
     bool m_loaded = false;
+    ListLoad m_load{this};
     Tasks m_tasks{this};
 };

@@ -39,6 +39,11 @@ Item {
                 font.bold: true
                 font.pixelSize: Theme.titleSize + 6
             }
+            LoadNotice {
+                Layout.fillWidth: true
+                load: notifs.listLoad
+                onRetry: notifs.start()
+            }
             Label {
                 Layout.bottomMargin: Theme.gap
                 visible: notifs.loaded && list.count === 0

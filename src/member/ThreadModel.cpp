@@ -78,9 +78,13 @@ QCoro::Task<> ThreadModel::post(QString text)
         fields.append({u"c"_s, QString::number(m_conv)});
     fields.append({{u"body"_s, body}, {u"kind"_s, u"text"_s}});
     const Tasks::Token token = m_tasks.token();
+    ++m_sending;
+    Q_EMIT sendingChanged();
     const Answer answer = co_await Social::post(Endpoints::dm, fields, token);
     if (!token.live())
         co_return;
+    --m_sending;
+    Q_EMIT sendingChanged();
     if (!answer.ok()) {
         qCInfo(lcMember) << "send refused:" << (answer.error ? answer.error->code : answer.failure);
         setStatus(u"Message non envoyé : "_s + answer.text());

@@ -22,6 +22,7 @@ class ThreadModel : public QObject
     Q_PROPERTY(QString name MEMBER m_name NOTIFY nameChanged)
     Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // mine, text, when
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a message is on its way
 public:
     static constexpr qint64 pollMs = 5'000;
 
@@ -32,6 +33,7 @@ public:
     QString name() const { return m_name; }
     Rows *msgs() const { return m_msgs; }
     QString status() const { return m_status; }
+    bool sending() const { return m_sending > 0; }
     qint64 since() const { return m_since; }
 
     Q_INVOKABLE void start();
@@ -48,6 +50,7 @@ Q_SIGNALS:
     void convChanged();
     void nameChanged();
     void statusChanged();
+    void sendingChanged();
     // The message went: the composer empties.
     void sent();
 
@@ -59,6 +62,7 @@ private:
     QString m_name;
     qint64 m_since = 0;
     QString m_status;
+    int m_sending = 0; // messages on their way
     Rows *m_msgs;
     Tasks m_tasks{this};
 };

@@ -122,6 +122,12 @@ Item {
                 Accessible.name: placeholderText
                 onAccepted: thread.send(text)
             }
+            BusyIndicator {
+                visible: thread.sending
+                running: visible
+                implicitWidth: Theme.smallSpinner
+                implicitHeight: Theme.smallSpinner
+            }
             Button {
                 text: "➤"
                 onClicked: thread.send(composer.text)

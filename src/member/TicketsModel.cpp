@@ -33,8 +33,9 @@ TicketsModel::TicketsModel(QObject *parent)
 QCoro::Task<> TicketsModel::load()
 {
     const Tasks::Token token = m_tasks.token();
+    m_load.begin();
     const Answer answer = co_await Site::api(Endpoints::tickets, std::nullopt, {}, {}, token);
-    if (!token.live() || !answer.ok())
+    if (!token.live() || !m_load.end(answer))
         co_return;
     const bool first = m_data.absent();
     m_data = answer.json.absent() ? J(QJsonObject()) : answer.json;
@@ -83,9 +84,13 @@ void TicketsModel::create(const QString &cat, const QString &subject, const QStr
 QCoro::Task<> TicketsModel::send(Site::Fields fields, QStringList photos)
 {
     const Tasks::Token token = m_tasks.token();
+    ++m_sending;
+    Q_EMIT sendingChanged();
     const Answer answer = co_await Site::upload(Endpoints::tickets, photos, fields, token);
     if (!token.live())
         co_return;
+    --m_sending;
+    Q_EMIT sendingChanged();
     if (!answer.ok()) {
         qCInfo(lcMember) << "new ticket refused:" << (answer.error ? answer.error->code : answer.failure);
         Q_EMIT failed(answer.text());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ListLoad.h"
 #include "Rows.h"
 #include "Site.h"
 #include "Tasks.h"
@@ -18,12 +19,16 @@ class TicketsModel : public QObject
     Q_PROPERTY(Rows *tickets READ tickets CONSTANT) // ticket, title, detail
     Q_PROPERTY(Rows *cats READ cats CONSTANT)       // key, text
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
+    Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT)       // the list's load, for the line about it
+    Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a new ticket is on its way
 public:
     explicit TicketsModel(QObject *parent = nullptr);
 
     Rows *tickets() const { return m_tickets; }
     Rows *cats() const { return m_cats; }
     bool loaded() const { return !m_data.absent(); }
+    ListLoad *listLoad() { return &m_load; }
+    bool sending() const { return m_sending > 0; }
 
     Q_INVOKABLE void start() { load(); }
     Q_INVOKABLE void stop() { m_tasks.stop(); }
@@ -44,10 +49,13 @@ Q_SIGNALS:
     // The new ticket's id, 0 when the service gave none.
     void created(qint64 id);
     void failed(const QString &error);
+    void sendingChanged();
 
 private:
     J m_data;
     Rows *m_tickets;
     Rows *m_cats;
+    ListLoad m_load{this};
+    int m_sending = 0; // new tickets on their way
     Tasks m_tasks{this};
 };

@@ -61,6 +61,11 @@ Item {
                     view.openId = 0
                 }
             }
+            LoadNotice {
+                Layout.fillWidth: true
+                load: ticketsModel.listLoad
+                onRetry: ticketsModel.reload()
+            }
             Label {
                 visible: ticketsModel.loaded && ticketsModel.tickets.count === 0
                 text: "Aucun ticket pour l'instant."

@@ -51,10 +51,11 @@ QString RecordingsModel::when(const J &item)
 QCoro::Task<> RecordingsModel::fetch()
 {
     const Tasks::Token token = m_tasks.token();
+    m_load.begin();
     const Answer answer = co_await Site::api(Endpoints::recordings, std::nullopt, {}, {}, token);
     if (!token.live())
         co_return;
-    if (!answer.ok()) {
+    if (!m_load.end(answer)) {
         logFailure(u"recordings"_s, answer);
         co_return;
     }

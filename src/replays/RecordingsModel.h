@@ -2,6 +2,7 @@
 #pragma once
 
 #include "J.h"
+#include "ListLoad.h"
 #include "RecordingList.h"
 #include "Tasks.h"
 
@@ -18,8 +19,9 @@ class RecordingsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)   // a first answer came
-    Q_PROPERTY(bool enabled READ enabled NOTIFY changed) // the service offers recordings
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)    // a first answer came
+    Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT) // the list's load, for the line about it
+    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)  // the service offers recordings
     Q_PROPERTY(QString places READ places NOTIFY changed)
     Q_PROPERTY(bool canBook READ canBook NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -33,6 +35,7 @@ public:
     explicit RecordingsModel(QObject *parent = nullptr);
 
     bool loaded() const { return !m_d.absent(); }
+    ListLoad *listLoad() { return &m_load; }
     bool enabled() const { return m_d[u"enabled"].b(); }
     QString places() const;
     bool canBook() const { return m_d[u"quota"][u"remaining"].i() != 0; }
@@ -69,5 +72,6 @@ private:
     RecordingList *m_mine;
     RecordingList *m_recoverable;
     RecordingList *m_slots;
+    ListLoad m_load{this};
     Tasks m_tasks{this};
 };

@@ -102,6 +102,11 @@ Item {
                     color: Theme.secondary
                     wrapMode: Text.Wrap
                 }
+                LoadNotice {
+                    Layout.fillWidth: true
+                    load: recs.listLoad
+                    onRetry: recs.load()
+                }
                 Label {
                     visible: recs.loaded && !recs.enabled
                     text: "Les enregistrements sont désactivés pour le moment."

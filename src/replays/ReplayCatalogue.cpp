@@ -111,9 +111,13 @@ QCoro::Task<> ReplayCatalogue::fetch()
 {
     setFailed(false);
     const Tasks::Token token = m_tasks.token();
+    ++m_running;
+    Q_EMIT waitingChanged();
     const Answer answer = co_await Site::api(path(), std::nullopt, {}, ReplayModel::referer(), token);
     if (!token.live())
         co_return;
+    --m_running;
+    Q_EMIT waitingChanged();
     if (!answer.ok()) {
         logFailure(u"catalogue"_s, answer);
         setFailed(true);

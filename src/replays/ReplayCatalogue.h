@@ -22,6 +22,7 @@ class ReplayCatalogue : public QAbstractListModel
     Q_PROPERTY(Rows *months READ months CONSTANT)              // the same; none below two months
     Q_PROPERTY(QString allowance READ allowance NOTIFY loaded) // empty without an allowance
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
+    Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged) // the first catalogue is on its way
     Q_PROPERTY(QString programme READ programme NOTIFY loaded)
     Q_PROPERTY(QString month READ month NOTIFY loaded)
 public:
@@ -40,6 +41,7 @@ public:
     Rows *months() const { return m_months; }
     QString allowance() const;
     bool failed() const { return m_failed; }
+    bool waiting() const { return m_running > 0 && m_cat.absent(); }
     QString programme() const { return m_prog; }
     QString month() const { return m_month; }
 
@@ -60,6 +62,7 @@ public:
 Q_SIGNALS:
     void loaded();
     void failedChanged();
+    void waitingChanged();
 
 private:
     void setFailed(bool failed);
@@ -73,5 +76,6 @@ private:
     QString m_prog;
     QString m_month;
     bool m_failed = false;
+    int m_running = 0; // loads under way
     Tasks m_tasks{this};
 };

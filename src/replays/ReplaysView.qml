@@ -60,6 +60,10 @@ Item {
                     font.pixelSize: Theme.titleSize
                     font.bold: true
                 }
+                BusyIndicator {
+                    visible: catalogue.waiting
+                    running: visible
+                }
                 Label {
                     visible: catalogue.failed
                     text: "Impossible de charger les replays. Vérifie ta connexion."

@@ -106,6 +106,7 @@ QtObject {
     readonly property int cardRadius: 12
     readonly property int pagePadding: 20
     readonly property int qualityMenuWidth: 130 // the live stream's quality menu
+    readonly property int smallSpinner: 24 // beside a button whose call is on its way
 
     // The chat column beside the stream.
     readonly property int chatWidth: 340

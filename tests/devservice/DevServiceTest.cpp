@@ -670,6 +670,31 @@ private Q_SLOTS:
         QCOMPARE(messages().size(), before);
     }
 
+    // The whole service fails as one: every path but the control ones, until lifted; a session
+    // "lost" comes back with the lift, and a service that no longer listens lifts itself.
+    void outages()
+    {
+        useSession(m_service->signIn());
+        QCOMPARE(post(u"/_dev/outage"_s, R"({"fault":"500"})", "application/json").status, 200);
+        QCOMPARE(get(me).status, 500);
+        QCOMPARE(get(friends).status, 500);
+        QCOMPARE(get(u"/_dev/requests"_s).status, 200);
+        QVERIFY(m_service->outage(u"401"_s));
+        QCOMPARE(get(me).json(), object(R"({"ok":true,"logged":false})"));
+        QCOMPARE(get(friends).status, 401);
+        QVERIFY(m_service->outage(u"none"_s));
+        QCOMPARE(get(me).json()[u"logged"], true);
+        QVERIFY(m_service->outage(u"line"_s, 45'000));
+        QVERIFY(!m_service->outage(u"line"_s));
+        QCOMPARE(get(me).status, 200);
+
+        QCOMPARE(post(u"/_dev/outage"_s, R"({"fault":"unreachable"})", "application/json").status, 400);
+        QCOMPARE(post(u"/_dev/outage"_s, R"({"fault":"unreachable","ms":300})", "application/json").status, 200);
+        QCOMPARE(get(me).status, 0); // no answer: refused, or closed on a connection kept open
+        QTRY_COMPARE(get(me).status, 200);
+        QCOMPARE(post(u"/_dev/outage"_s, R"({"fault":"smoke"})", "application/json").status, 400);
+    }
+
     void updateManifestVersionIsSettable()
     {
         QCOMPARE(get(u"/app/mac/latest.json"_s).json()[u"version"].toString(), u"1.0.0"_s);
