@@ -29,13 +29,12 @@ class AppStateTest : public QObject
 
     DevService &service() { return t->service(); }
     void noAnswers(const QString &path) { service().script(path, {Scripted::drop()}); }
-    // The start-up task ends with the manifest check: started once it was asked for and every
-    // answer has been taken in.
+    // The start-up task ends with the manifest check, fetched by a network manager of its own:
+    // started once it was asked for and its answer taken in.
     static void startedUp(AppState &app, DevService &service)
     {
         QTRY_COMPARE(service.requests(manifest).size(), 1);
-        TestService::waitForReplies();
-        Q_UNUSED(app);
+        QTRY_VERIFY(TestService::clientIdle(app));
     }
 
 private Q_SLOTS:

@@ -30,7 +30,12 @@ void TestService::reset()
 
 bool TestService::clientIdle()
 {
-    return std::ranges::all_of(Site::session().findChildren<QNetworkReply *>(), &QNetworkReply::isFinished);
+    return clientIdle(Site::session());
+}
+
+bool TestService::clientIdle(const QObject &owner)
+{
+    return std::ranges::all_of(owner.findChildren<QNetworkReply *>(), &QNetworkReply::isFinished);
 }
 
 void TestService::waitForReplies()

@@ -32,6 +32,8 @@ public:
     // is the barrier behind which "nothing was asked" can be checked.
     static void waitForReplies();
     static bool clientIdle();
+    // True once no request of the network managers under this owner is on its way.
+    static bool clientIdle(const QObject &owner);
     // Waits until every request the client sent so far has reached the service, those of models
     // destroyed meanwhile included: none on its way, every connection closed (the service reads a
     // connection to its end before it goes). Before reset(), when the test before left requests.
