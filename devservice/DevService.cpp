@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -113,6 +114,17 @@ quint16 DevService::start(quint16 port)
     bind(server);
     m_port = server->serverPort();
     return m_port;
+}
+
+qsizetype DevService::connections() const
+{
+    qsizetype open = 0;
+    for (const QTcpServer *server : servers()) {
+        const QList<QTcpSocket *> sockets = server->findChildren<QTcpSocket *>(Qt::FindDirectChildrenOnly);
+        open += std::ranges::count_if(
+            sockets, [](const QTcpSocket *socket) { return socket->state() != QAbstractSocket::UnconnectedState; });
+    }
+    return open;
 }
 
 QString DevService::origin() const
@@ -229,6 +241,12 @@ bool DevService::arrive(const QUrlQuery &query)
         return true;
     }
     return false;
+}
+
+void DevService::hurry()
+{
+    m_messages.hurry();
+    m_tickets.hurry();
 }
 
 void DevService::arriveAfterSignIn(int ms)

@@ -41,6 +41,8 @@ public:
     QString errorString() const { return m_error; }
     // "http://127.0.0.1:PORT"
     QString origin() const;
+    // The HTTP connections open now: a connection is gone once its last request was read.
+    qsizetype connections() const;
 
     // Answers an exact path (without query) with a handler; replaces an earlier one.
     void route(const QString &path, Handler handler);
@@ -68,6 +70,8 @@ public:
     bool arrive(const QUrlQuery &query);
     // For the demo: Max writes to the member this long after each sign-in.
     void arriveAfterSignIn(int ms);
+    // The answers of Max and of the staff that are on their way come now, not a moment later.
+    void hurry();
 
     // A fault of the whole service, on every path but the control paths, until "none" lifts it:
     // "unreachable" (nothing listens, open connections close at their next request, chat sockets

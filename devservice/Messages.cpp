@@ -49,6 +49,14 @@ void Messages::fill(int count)
         add(max, i % 2, u"Message %1 : on se retrouve ce soir pour le direct ?"_s.arg(i + 1));
 }
 
+void Messages::hurry()
+{
+    for (Conversation &c : m_convs) {
+        if (!c.answerDue.isEmpty())
+            c.answerAt = std::min(c.answerAt, QDateTime::currentDateTime());
+    }
+}
+
 void Messages::maxWrites(const QString &body)
 {
     Conversation *c = withMember(u"Max"_s);

@@ -27,6 +27,8 @@ public:
     void reset();
     // Max writes to the member, unasked: one more unread message in their conversation.
     void maxWrites(const QString &body);
+    // Max's answers on their way come now, as if their time had come.
+    void hurry();
     // The conversation with Max holds `count` messages (one in two the member's), for benchmarks.
     void fill(int count);
 

@@ -132,6 +132,14 @@ bool Tickets::staffWrites(qint64 id, const QString &status)
     return true;
 }
 
+void Tickets::hurry()
+{
+    for (Ticket &t : m_tickets) {
+        if (t.answerAt.isValid())
+            t.answerAt = std::min(t.answerAt, QDateTime::currentDateTime());
+    }
+}
+
 // The staff's answers become visible once their time has come.
 void Tickets::deliverAnswers()
 {

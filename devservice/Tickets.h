@@ -29,6 +29,8 @@ public:
     // The member has `count` tickets, one message each, for benchmarks.
     void fill(int count);
 
+    // The staff's answers on their way come now, as if their time had come.
+    void hurry();
     // The staff writes on ticket `id` (0: the newest one not closed), which takes `status` ("open",
     // "answered", "closed"); false when there is no such ticket.
     bool staffWrites(qint64 id, const QString &status);

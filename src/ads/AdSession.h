@@ -48,7 +48,7 @@ private:
     void send(const QString &url);
     void pingEnded();
 
-    QNetworkAccessManager m_net;
+    QNetworkAccessManager m_net{this};
     int m_pings = 0;
     QStringList m_waiting;
 };

@@ -109,7 +109,7 @@ private:
     QPointer<WebPage> m_web;
     PageModel m_pages;
     std::optional<J> m_update;
-    QNetworkAccessManager m_plain; // the update manifest is fetched without the member's cookies
+    QNetworkAccessManager m_plain{this}; // the update manifest is fetched without the member's cookies
     ListLoad m_meLoad{this};
     Tasks m_tasks{this};
     bool m_signingOut = false;

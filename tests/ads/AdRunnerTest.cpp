@@ -213,7 +213,8 @@ private Q_SLOTS:
         run->start();
         QTRY_COMPARE(service().requests(u"/vast/inline"_s).size(), 1);
         run->stop();
-        QVERIFY(!done.wait(1'000)); // past the document's delay
+        QTRY_VERIFY(TestService::clientIdle(AdSession::instance())); // the document's answer, had it been awaited
+        QVERIFY(done.isEmpty());
         QVERIFY(service().requests(u"/media/ads/ad5_1280.mp4"_s).isEmpty());
         QVERIFY(!run->ad());
     }

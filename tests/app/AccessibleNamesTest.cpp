@@ -108,21 +108,22 @@ class AccessibleNamesTest : public QObject
         return found;
     }
 
-    // The screen is settled once its controls stay the same for a while: its answers have come.
+    // The screen is settled once no request of the client is on its way and its controls stay the
+    // same for a few turns of the event loop: its answers have come and been shown.
     Walk settledWalk() const
     {
         Walk last = walkWindow();
         int same = 0;
-        QTest::qWaitFor(
+        const bool settled = QTest::qWaitFor(
             [&] {
                 const Walk now = walkWindow();
-                same = now.controls == last.controls && !now.controls.isEmpty() ? same + 1 : 0;
+                const bool unchanged = now.controls == last.controls && !now.controls.isEmpty();
+                same = unchanged && TestService::clientIdle() ? same + 1 : 0;
                 last = now;
-                QTest::qWait(50);
                 return same >= 5;
             },
             15'000);
-        return last;
+        return settled ? last : Walk{}; // an unsettled screen fails as a walk that finds nothing
     }
 
 private Q_SLOTS:

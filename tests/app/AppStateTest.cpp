@@ -29,11 +29,12 @@ class AppStateTest : public QObject
 
     DevService &service() { return t->service(); }
     void noAnswers(const QString &path) { service().script(path, {Scripted::drop()}); }
-    // The start-up task ends with the manifest check.
+    // The start-up task ends with the manifest check, fetched by a network manager of its own:
+    // started once it was asked for and its answer taken in.
     static void startedUp(AppState &app, DevService &service)
     {
         QTRY_COMPARE(service.requests(manifest).size(), 1);
-        Q_UNUSED(app);
+        QTRY_VERIFY(TestService::clientIdle(app));
     }
 
 private Q_SLOTS:
@@ -205,8 +206,6 @@ private Q_SLOTS:
         service().script(manifest, {Scripted::with(answer)});
         AppState app(nullptr);
         startedUp(app, service());
-        QTRY_COMPARE(app.hasUpdate(), update);
-        QTest::qWait(50); // nothing more arrives
         QCOMPARE(app.hasUpdate(), update);
     }
 

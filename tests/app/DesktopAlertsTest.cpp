@@ -10,6 +10,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +91,14 @@ class DesktopAlertsTest : public QObject
         signal << id << action;
         QVERIFY(desktop.send(signal));
     }
+    // A call to the desktop, answered: what the bus brought the program before it has been handled.
+    static void roundTrip()
+    {
+        QDBusPendingCallWatcher call(QDBusConnection::sessionBus().asyncCall(
+            QDBusMessage::createMethodCall(service, path, service, u"GetCapabilities"_s)));
+        QSignalSpy answered(&call, &QDBusPendingCallWatcher::finished);
+        QVERIFY(answered.wait());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -142,7 +152,7 @@ private Q_SLOTS:
         QDBusMessage closed = QDBusMessage::createSignal(path, service, u"NotificationClosed"_s);
         closed << first.id << 2u;
         QVERIFY(desktop.send(closed));
-        QTest::qWait(100);
+        roundTrip();
         a->tell(fromMax(u"Allô ?"_s));
         QTRY_COMPARE(server->shown.size(), 4);
         QCOMPARE(server->shown[3].replaces, 0u);
@@ -172,9 +182,7 @@ private Q_SLOTS:
         UnreadMemory::setDesktopAlerts(true);
         a->tell(fromZoe);
         QTRY_COMPARE(server->shown.size(), 1);
-        QTest::qWait(100);
-        QCOMPARE(server->shown.size(), 1);
-        QCOMPARE(server->shown.front().summary, u"Nouveau message de Zoé"_s);
+        QCOMPARE(server->shown.front().summary, u"Nouveau message de Zoé"_s); // the others would come first
     }
 
     // Clicking one brings the window to its page with its conversation or ticket asked for;
@@ -196,7 +204,7 @@ private Q_SLOTS:
 
         click(support, u"other"_s);
         click(support + 100);
-        QTest::qWait(100);
+        roundTrip();
         QCOMPARE(app.page(), Page::Live);
 
         click(max);
@@ -220,7 +228,7 @@ private Q_SLOTS:
         a->tell(fromMax(u"un"_s));
         a->tell(fromZoe);
         QTRY_COMPARE(toldAbsent, 1);
-        QTest::qWait(200);
+        roundTrip(); // after the second refusal
         qInstallMessageHandler(previousHandler);
         QCOMPARE(toldAbsent, 1);
     }

@@ -46,7 +46,8 @@ class UnreadCountsTest : public QObject
 
     // The three lists' loops read, then sleep a poll's period: the clock is stepped only once
     // each is asleep, or a loop still reading would start its sleep after the step and miss it.
-    static void allAsleep() { QTRY_COMPARE(Clock::instance().sleeping(), qsizetype(3)); }
+    // A request on its way sleeps too, until its deadline: none may be left.
+    static void allAsleep() { QTRY_VERIFY(TestService::clientIdle() && Clock::instance().sleeping() == 3); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -56,7 +57,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        QTest::qWait(50); // requests of the counts of the test before may still be on their way
+        t->settle();
         t->reset();
         t->signIn();
         QFile::remove(Profile::file(u"unread.ini"_s));
@@ -99,7 +100,7 @@ private Q_SLOTS:
 
         allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs - 1);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QCOMPARE(asked(dm), 1);
         Clock::instance().advance(1);
         QTRY_COMPARE(counts.messages(), 3);
@@ -173,7 +174,7 @@ private Q_SLOTS:
         allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_VERIFY(asked(dm) == 2 && asked(notifs) == 2);
-        QTest::qWait(50);
+        allAsleep(); // the failures are taken in
         QCOMPARE(counts.messages(), 2);
         QCOMPARE(counts.notifs(), 4);
         QVERIFY(arrived.isEmpty());
@@ -195,7 +196,7 @@ private Q_SLOTS:
         service().clearRequests();
         arrive(u"what=message"_s);
         Clock::instance().advance(3 * UnreadCounts::pollMs);
-        QTest::qWait(100);
+        TestService::waitForReplies();
         QVERIFY(service().requests().isEmpty());
         QCOMPARE(Clock::instance().nextWakeMs(), -1);
 

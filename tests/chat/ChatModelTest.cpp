@@ -140,7 +140,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        QTest::qWait(50); // requests of the previous test's models may still be on their way
+        t->settle();
         t->reset();
         t->signIn();
         steer(R"({"clear":true})"); // no announcements asking for fetches of their own

@@ -666,7 +666,7 @@ private Q_SLOTS:
         QCOMPARE(names.first()[u"name"].toString(), u"Zoé"_s);
         const auto messages = [this] { return get(u"/sys/dm.php?a=thread&c=1&since=0"_s).json()[u"msgs"].toArray(); };
         const qsizetype before = messages().size();
-        QTest::qWait(Messages::answerMs + 200); // the time Max would take to answer
+        m_service->hurry(); // the time Max would take to answer
         QCOMPARE(messages().size(), before);
     }
 

@@ -81,8 +81,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        // Requests the models of the test before sent just before going may still be on their way.
-        QTest::qWait(100);
+        t->settle(); // requests the models of the test before sent just before going may still be on their way
         t->reset();
         t->signIn();
     }

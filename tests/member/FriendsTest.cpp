@@ -59,7 +59,7 @@ private Q_SLOTS:
         FriendsModel m;
         m.add(typed);
         if (sent.isEmpty()) {
-            QTest::qWait(50);
+            TestService::waitForReplies();
             QVERIFY(service().requests(friends).isEmpty());
             return;
         }

@@ -12,7 +12,8 @@
 #include <memory>
 
 // What the member tests stand on: the development service on loopback, started once, and before
-// each test a fresh service with the member signed in (or not) and no member-action token kept.
+// each test, once the requests of the test before have landed, a fresh service with the member
+// signed in (or not) and no member-action token kept.
 class MemberFixture : public QObject
 {
 protected:
@@ -22,6 +23,7 @@ protected:
     void startService() { t = std::make_unique<TestService>(); }
     void freshStart(bool signedIn = true)
     {
+        t->settle();
         t->reset();
         Social::forget();
         if (signedIn)

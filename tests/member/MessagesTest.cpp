@@ -4,7 +4,6 @@
 
 #include "Clock.h"
 #include "MemberFixture.h"
-#include "Messages.h"
 #include "MessagesModel.h"
 #include "ThreadModel.h"
 
@@ -33,6 +32,9 @@ class MessagesTest : public MemberFixture
         }
         return out;
     }
+    // A shown list reads, then sleeps a poll's period: asleep again, it has taken in the answer.
+    // A request on its way sleeps too, until its deadline: none may be left.
+    static void asleep() { QTRY_VERIFY(TestService::clientIdle() && Clock::instance().sleeping() == 1); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -40,11 +42,7 @@ private Q_SLOTS:
         startService();
         Clock::instance().setManual(1'000'000'000);
     }
-    void init()
-    {
-        QTest::qWait(50); // requests of the models of the test before may still be on their way
-        freshStart();
-    }
+    void init() { freshStart(); }
 
     void listIsPolledWhileShown()
     {
@@ -60,23 +58,24 @@ private Q_SLOTS:
         // A poll that brings nothing new touches no row.
         QSignalSpy changed(m.convs(), &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(m.convs(), &QAbstractItemModel::rowsInserted);
+        asleep();
         Clock::instance().advance(MessagesModel::listPollMs - 1);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QCOMPARE(queries().size(), 1);
         Clock::instance().advance(1);
         QTRY_COMPARE(queries().size(), 2);
-        QTest::qWait(50);
+        asleep();
         QCOMPARE(changed.size() + inserted.size(), 0);
 
         // A failed poll keeps the list; stopping ends the polls.
         service().script(dm, {Scripted::drop()});
         Clock::instance().advance(MessagesModel::listPollMs);
         QTRY_COMPARE(queries().size(), 3);
-        QTest::qWait(50);
+        asleep();
         QCOMPARE(m.convs()->count(), 2);
         m.stop();
         Clock::instance().advance(3 * MessagesModel::listPollMs);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QCOMPARE(queries().size(), 3);
     }
 
@@ -198,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(queries().last(), u"a=thread&c=1&since=5"_s);
         m.stop();
         Clock::instance().advance(4 * ThreadModel::pollMs);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QCOMPARE(queries().size(), 2);
     }
 
@@ -209,7 +208,7 @@ private Q_SLOTS:
         m.setProperty("name", u"Lou"_s);
         m.start();
         Clock::instance().advance(2 * ThreadModel::pollMs);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QVERIFY(service().requests(dm).isEmpty());
         QSignalSpy sent(&m, &ThreadModel::sent);
         QCoro::waitFor(m.post(u"  Salut Lou ! \t"_s));
@@ -238,14 +237,14 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), 1);
     }
 
-    // Max answers a moment after the member writes.
+    // Max answers a moment after the member writes; the service is told to let that moment pass.
     void friendAnswers()
     {
         ThreadModel m;
         m.setConv(1);
         QCoro::waitFor(m.post(u"On se voit au live ?"_s));
         QCOMPARE(m.msgs()->count(), 5);
-        QTest::qWait(Messages::answerMs + 100);
+        service().hurry();
         QCoro::waitFor(m.load());
         QCOMPARE(column(m.msgs(), "text").last(), u"Bien reçu : « On se voit au live ? » 😉"_s);
         QCOMPARE(cell(m.msgs(), 5, "mine").toBool(), false);
@@ -283,7 +282,7 @@ private Q_SLOTS:
         service().script(dm, answers);
         QMetaObject::invokeMethod(&m, action.toLatin1().constData());
         if (posted.isEmpty()) {
-            QTest::qWait(50);
+            TestService::waitForReplies();
             QVERIFY(service().requests(dm).isEmpty());
             return;
         }

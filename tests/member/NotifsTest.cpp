@@ -63,7 +63,7 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QCOMPARE(m.loaded(), loaded);
         QCOMPARE(m.items()->count(), count);
-        QTest::qWait(50);
+        TestService::waitForReplies();
         QVERIFY(posts(notifs).isEmpty());
     }
 

@@ -178,13 +178,13 @@ private Q_SLOTS:
             QVERIFY2(at > 0, name.constData());
             ++at;
         }
-        // The staff answers a moment later.
+        // The staff answers a moment later; the service is told to let that moment pass.
         TicketModel one;
         one.setProperty("ticket", 3);
         QCoro::waitFor(one.load());
         QCOMPARE(one.msgs()->count(), 1);
         QCOMPARE(cell(one.msgs(), 0, "photos").toStringList().size(), 2);
-        QTest::qWait(Tickets::answerMs + 100);
+        service().hurry();
         QCoro::waitFor(one.load());
         QCOMPARE(one.msgs()->count(), 2);
         QCOMPARE(cell(one.msgs(), 1, "staff").toBool(), true);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(loads(), 1);
         QCOMPARE(service().requests(tickets).first().query, u"id=1"_s);
         Clock::instance().advance(TicketModel::reloadMs - 1);
-        QTest::qWait(20);
+        TestService::waitForReplies();
         QCOMPARE(loads(), 1);
         Clock::instance().advance(1);
         QTRY_COMPARE(loaded.size(), 2);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QTRY_COMPARE(loaded.size(), 3);
         m.stop();
         Clock::instance().advance(TicketModel::reloadMs);
-        QTest::qWait(20);
+        TestService::waitForReplies();
         QCOMPARE(loads(), 3);
         QCOMPARE(loaded.size(), 3);
     }

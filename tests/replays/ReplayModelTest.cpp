@@ -90,7 +90,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        QTest::qWait(50); // requests of the previous test's viewings may still be on their way
+        t->settle();
         t->reset();
         t->signIn();
         QFile::remove(ResumeStore::file());
@@ -370,7 +370,7 @@ private Q_SLOTS:
             QCOMPARE(m->phase(), Phase::Play);
             const qsizetype before = opened();
             advance(delay - 1);
-            QTest::qWait(50);
+            QVERIFY(m->reconnecting()); // its sleep did not end: the media is not opened again yet
             QCOMPARE(opened(), before);
             advance(1);
             QTRY_VERIFY(opened() > before);
@@ -486,7 +486,7 @@ private Q_SLOTS:
         m->adsDone();
         QCOMPARE(m->phase(), Phase::Ads);
         advance(60000);
-        QTest::qWait(200);
+        TestService::waitForReplies();
         QCOMPARE(asked(accessPath), 1);
         QCOMPARE(asked(openPath), 0);
     }
@@ -499,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(m->phase(), Phase::Wait);
         m->stop();
         advance(60000);
-        QTest::qWait(200);
+        TestService::waitForReplies();
         QCOMPARE(asked(accessPath), 1); // no claim
         QCOMPARE(asked(openPath), 0);
     }

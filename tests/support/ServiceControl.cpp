@@ -43,6 +43,11 @@ bool ServiceControl::control(const QString &path, const QString &json)
     return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_s)).ok();
 }
 
+bool ServiceControl::clientIdle() const
+{
+    return TestService::clientIdle();
+}
+
 QStringList ServiceControl::queries(const QString &path) const
 {
     QStringList out;

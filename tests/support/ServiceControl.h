@@ -23,6 +23,8 @@ public:
     Q_INVOKABLE bool media(const QString &json);
     // Posts this JSON to a control path of the service ("/_dev/replays"…); true once it took it.
     Q_INVOKABLE bool control(const QString &path, const QString &json);
+    // True once no request of the client is on its way (see TestService::waitForReplies).
+    Q_INVOKABLE bool clientIdle() const;
     // The queries of the requests of this path so far, in order.
     Q_INVOKABLE QStringList queries(const QString &path) const;
     // The bodies of the POST requests of this path so far, in order.

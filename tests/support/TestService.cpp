@@ -6,8 +6,12 @@
 #include "Site.h"
 
 #include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +26,28 @@ void TestService::reset()
 {
     m_service.reset();
     Site::clearCookies();
+}
+
+bool TestService::clientIdle()
+{
+    return clientIdle(Site::session());
+}
+
+bool TestService::clientIdle(const QObject &owner)
+{
+    return std::ranges::all_of(owner.findChildren<QNetworkReply *>(), &QNetworkReply::isFinished);
+}
+
+void TestService::waitForReplies()
+{
+    QTRY_VERIFY(clientIdle());
+}
+
+void TestService::settle()
+{
+    waitForReplies();
+    Site::session().clearConnectionCache();
+    QTRY_COMPARE(m_service.connections(), qsizetype(0));
 }
 
 void TestService::startProgram(QProcess &process, const QStringList &arguments)

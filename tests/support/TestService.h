@@ -27,6 +27,17 @@ public:
 
     // Forgets everything on both sides: scripts, recordings, sessions and the client's cookies.
     void reset();
+    // Waits until no request of the client is on its way: each one sent so far was answered or
+    // failed. Models send at once when a step of the clock wakes them, so after such a step this
+    // is the barrier behind which "nothing was asked" can be checked.
+    static void waitForReplies();
+    static bool clientIdle();
+    // True once no request of the network managers under this owner is on its way.
+    static bool clientIdle(const QObject &owner);
+    // Waits until every request the client sent so far has reached the service, those of models
+    // destroyed meanwhile included: none on its way, every connection closed (the service reads a
+    // connection to its end before it goes). Before reset(), when the test before left requests.
+    void settle();
     // Signs the demo member in through the client, so the session cookie lands in its jar.
     void signIn();
 

@@ -143,7 +143,7 @@ Item {
             const field = type("addField", "   ")
             press("＋ Ajouter")
             compare(field.text, "")
-            wait(50)
+            tryVerify(() => Service.clientIdle())
             compare(Service.bodies("/sys/friends.php").length, posts)
             type("addField", "  Léa ")
             press("＋ Ajouter")

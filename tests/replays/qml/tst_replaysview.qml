@@ -55,7 +55,7 @@ Item {
             verify(shown("En préparation"))
             verify(shown("Décembre 2026")) // two months: their chips
             click("L'épisode retiré") // gone: nothing happens
-            wait(100)
+            tryVerify(() => settled())
             verify(shown("‹ Replays") === null)
             click("📺 Quotidienne")
             tryVerify(() => shown("Quotidienne du 12/12") !== null)
