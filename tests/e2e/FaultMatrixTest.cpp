@@ -7,9 +7,9 @@
 
 #include "AppState.h"
 #include "Clock.h"
+#include "CookieJar.h"
 #include "ResumeStore.h"
 #include "ServiceControl.h"
-#include "CookieJar.h"
 #include "Site.h"
 #include "TestService.h"
 #include "UnreadCounts.h"
@@ -493,8 +493,8 @@ private Q_SLOTS:
         if (!kept(row))
             faults.append(u"the typed text is lost: "_s + draft);
         const QList<QNetworkCookie> cookies = Site::jar().cookiesForUrl(QUrl(t->origin()));
-        const bool sessionKept = std::any_of(cookies.begin(), cookies.end(),
-                                             [](const QNetworkCookie &c) { return c.name() == "VLSESS"; });
+        const bool sessionKept =
+            std::any_of(cookies.begin(), cookies.end(), [](const QNetworkCookie &c) { return c.name() == "VLSESS"; });
         if (!app->logged() || !sessionKept)
             faults.append(u"the session is lost"_s);
         if (ResumeStore::position(u"vid-1"_s) != 42.0)
