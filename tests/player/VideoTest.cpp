@@ -77,6 +77,8 @@ private Q_SLOTS:
 
     void init()
     {
+        // A player of the test before may still be taking its last segments on a slow line.
+        t->settle();
         t->reset();
         t->signIn();
         session = Site::cookies().value(0).value();
