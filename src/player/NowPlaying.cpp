@@ -13,15 +13,20 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString volumeKey = u"sound/volume"_s;
 const QString mutedKey = u"sound/muted"_s;
+constexpr int settleMs = 500;
 } // namespace
 
 NowPlaying::NowPlaying(QObject *parent) : QObject(parent)
 {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &NowPlaying::remember);
     ShownMedia::instance().add(this);
 }
 
 NowPlaying::~NowPlaying()
 {
+    remember();
     ShownMedia::instance().remove(this);
 }
 
@@ -34,6 +39,7 @@ void NowPlaying::setVideo(Video *video)
 {
     if (m_video == video)
         return;
+    remember();
     if (m_video)
         m_video->disconnect(this);
     m_video = video;
@@ -46,23 +52,34 @@ void NowPlaying::setVideo(Video *video)
         if (const QVariant muted = settings.value(mutedKey);
             muted.toString() == u"true"_s || muted.toString() == u"false"_s)
             video->setMuted(muted.toBool());
-        connect(video, &Video::volumeChanged, this, &NowPlaying::remember);
-        connect(video, &Video::mutedChanged, this, &NowPlaying::remember);
+        connect(video, &Video::volumeChanged, this, &NowPlaying::changed);
+        connect(video, &Video::mutedChanged, this, &NowPlaying::changed);
+        connect(video, &QObject::destroyed, this, &NowPlaying::remember);
     }
     Q_EMIT videoChanged();
     ShownMedia::instance().touch(this);
 }
 
-void NowPlaying::remember() const
+void NowPlaying::changed()
 {
-    const double volume = m_video->volume();
-    const bool muted = m_video->muted();
+    m_volume = m_video->volume();
+    m_muted = m_video->muted();
+    m_pending = true;
+    m_settle.start();
+}
+
+void NowPlaying::remember()
+{
+    if (!m_pending)
+        return;
+    m_pending = false;
+    m_settle.stop();
     QString error;
     const bool saved = Profile::changeSettings(
         soundFile(),
-        [&](QSettings &settings) {
-            settings.setValue(volumeKey, volume);
-            settings.setValue(mutedKey, muted);
+        [this](QSettings &settings) {
+            settings.setValue(volumeKey, m_volume);
+            settings.setValue(mutedKey, m_muted);
         },
         &error);
     if (!saved)

@@ -5,12 +5,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // Declared by a screen beside the VideoSurface of its main video (the live page, the replay
 // player): what plays, for the desktop's media panel and the screen saver (see ShownMedia). Its
-// video takes the volume and mute kept in the profile ("player.ini"), and keeps their changes.
+// video takes the volume and mute kept in the profile ("player.ini"), and keeps their changes: once
+// they have settled for a moment (a dragged slider changes the volume many times a second, and each
+// write is a synced file), and at the latest when the entry or its video goes.
 class NowPlaying : public QObject
 {
     Q_OBJECT
@@ -43,7 +46,10 @@ Q_SIGNALS:
     void artChanged();
 
 private:
-    void remember() const;
+    // A change of the volume or mute: kept once they settle.
+    void changed();
+    // Writes what is pending, if anything.
+    void remember();
     // Sets a field, and when it changed: its signal, and the media panel told.
     template<typename T>
     void update(T &field, const T &value, void (NowPlaying::*changed)());
@@ -52,4 +58,8 @@ private:
     QString m_title;
     bool m_live = false;
     QUrl m_art;
+    QTimer m_settle;
+    double m_volume = 0;
+    bool m_muted = false;
+    bool m_pending = false;
 };

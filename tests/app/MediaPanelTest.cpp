@@ -263,6 +263,20 @@ private Q_SLOTS:
         QVERIFY(next.muted());
     }
 
+    // A dragged slider's many changes are written once they settle, not each one.
+    void soundKeptOnceSettled()
+    {
+        QFile::remove(NowPlaying::soundFile());
+        Video video(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&video);
+        for (int volume = 99; volume >= 60; --volume)
+            video.setVolume(volume);
+        QVERIFY(!QFile::exists(NowPlaying::soundFile()));
+        QTRY_VERIFY(QFile::exists(NowPlaying::soundFile()));
+        QCOMPARE(QSettings(NowPlaying::soundFile(), QSettings::IniFormat).value(u"sound/volume"_s).toDouble(), 60.0);
+    }
+
     // A damaged settings file leaves the defaults.
     void damagedSoundFileKeepsDefaults()
     {
