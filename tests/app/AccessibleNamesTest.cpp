@@ -2,10 +2,10 @@
 #include "AppState.h"
 #include "PressAction.h"
 #include "QmlPlugins.h"
+#include "RootWindow.h"
 #include "TestService.h"
 
 #include <QAccessible>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -134,13 +134,8 @@ private Q_SLOTS:
         t = std::make_unique<TestService>();
         t->signIn();
         app = std::make_unique<AppState>(nullptr);
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1200, 760);
-        view->setSource(QUrl(u"qrc:/Velmora/App/RootView.qml"_s));
+        view = openRootView();
         QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().value(0).toString()));
-        view->show();
         QTRY_VERIFY_WITH_TIMEOUT(app->hasMe() && app->logged(), 10'000);
     }
 
