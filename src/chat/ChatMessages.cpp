@@ -201,6 +201,12 @@ QVariantList ChatMessages::chips(const J &record)
 {
     const QJsonObject object = record.value().toObject();
     QStringList emojis = object.keys();
+    if (emojis.size() > shownItemsMax) {
+        std::stable_sort(emojis.begin(), emojis.end(), [&record](const QString &a, const QString &b) {
+            return record[a][u"n"].i() > record[b][u"n"].i();
+        });
+        emojis.resize(shownItemsMax);
+    }
     // Code points order: UTF-16 order differs for characters beyond the basic plane.
     std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
     QVariantList out;

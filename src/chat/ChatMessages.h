@@ -66,11 +66,15 @@ public:
     // and 60 ms as emoji alone (each goes through a fallback font); as Markdown 13 ms at worst.
     static QString shown(const QString &text);
     static constexpr qsizetype shownMax = 1000;
+    // As many a poll's options, a quiz's choices or a message's reaction chips as a panel shows:
+    // each is a control of its own, and the service's records are not bounded.
+    static constexpr qsizetype shownItemsMax = 20;
 
     static QString author(const J &msg);
     static bool isSystem(const J &msg);
     static QString quote(const J &msg);
     static QString drawCode(const QString &text);
+    // The reactions most given, at most `shownItemsMax`, in code points order.
     static QVariantList chips(const J &record);
 
 Q_SIGNALS:

@@ -253,11 +253,12 @@ void ChatModel::applyBoot(const J &answer)
 QCoro::Task<> ChatModel::poll(Tasks::Token token)
 {
     const QJsonObject keys{{u"action"_s, u"fetch"_s}, {u"since_id"_s, m_since}};
+    const qint64 votes = m_votes;
     const Answer answer = co_await request(keys, token);
     if (!token.live())
         co_return;
     if (answer.ok()) {
-        applyFetch(answer.json);
+        applyFetch(answer.json, votes == m_votes);
     } else if (answer.error) {
         const QString code = answer.error->code;
         setStatus(code == u"vip_only"           ? u"Salon réservé aux VIP."_s
@@ -266,7 +267,7 @@ QCoro::Task<> ChatModel::poll(Tasks::Token token)
     }
 }
 
-void ChatModel::applyFetch(const J &answer)
+void ChatModel::applyFetch(const J &answer, bool withPoll)
 {
     add(answer[u"messages"].arr());
     QSet<qint64> deleted;
@@ -300,7 +301,8 @@ void ChatModel::applyFetch(const J &answer)
         setAnswered(false);
     }
     setGame(answer[u"game"]);
-    setPoll(answer[u"cpoll"]);
+    if (withPoll)
+        setPoll(answer[u"cpoll"]);
 }
 
 void ChatModel::add(const QList<J> &objects)
@@ -441,7 +443,9 @@ QCoro::Task<> ChatModel::socket(Tasks::Token token)
             co_return;
         if (m_ws == ws)
             m_ws = nullptr;
-        qCInfo(lcChat) << "socket closed:" << ws->closeCode() << ws->errorString();
+        // A socket closed by a close frame has no error of its own: its code and reason say why.
+        qCInfo(lcChat) << "socket closed:" << ws->closeCode()
+                       << (ws->error() == QAbstractSocket::UnknownSocketError ? ws->closeReason() : ws->errorString());
         const bool slept = co_await Clock::instance().sleep(retryMs, token);
         if (!slept)
             co_return;
@@ -535,7 +539,10 @@ QCoro::Task<> ChatModel::answer(QString choice)
 QCoro::Task<> ChatModel::vote(qint64 option)
 {
     const QJsonObject keys{{u"action"_s, u"poll_vote"_s}, {u"opt"_s, option}};
-    const std::function<void(const J &)> apply = [this](const J &answer) { setPoll(answer[u"cpoll"]); };
+    const std::function<void(const J &)> apply = [this](const J &answer) {
+        ++m_votes;
+        setPoll(answer[u"cpoll"]);
+    };
     co_await act(keys, apply, Then::Done);
 }
 
@@ -597,6 +604,7 @@ QList<J> ChatModel::quizChoices(const J &game)
     const QJsonObject choices = game[u"choices"].value().toObject();
     QStringList keys = choices.keys();
     std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+    keys.resize(std::min(keys.size(), ChatMessages::shownItemsMax));
     QList<J> out;
     for (const QString &key : keys)
         out.append(
@@ -612,7 +620,8 @@ QStringList ChatModel::pollOptions() const
     const QList<J> counts = m_poll[u"counts"].arr();
     const QList<J> opts = m_poll[u"opts"].arr();
     QStringList out;
-    for (qsizetype i = 0; i < opts.size(); ++i) {
+    // The vote names an option by its index: those past the last shown are left out, never renumbered.
+    for (qsizetype i = 0; i < std::min(opts.size(), ChatMessages::shownItemsMax); ++i) {
         // In 128 bits: a count times 100 may not fit in 64.
         const qint64 percent = total < 1 || i >= counts.size()
             ? 0

@@ -110,7 +110,8 @@ public:
     // One socket frame, decoded; a list of message objects; a fetch answer: as the loops apply them.
     void event(const J &frame);
     void add(const QList<J> &objects);
-    void applyFetch(const J &answer);
+    // `withPoll` false keeps the poll shown: a vote answered while the fetch was on its way is newer.
+    void applyFetch(const J &answer, bool withPoll = true);
 
     // The request envelope: the action's keys with the channel (except for reactions), posted as
     // JSON to the chat endpoint with the live page as referer.
@@ -170,6 +171,7 @@ private:
     J m_game;
     Rows *m_choices;
     J m_poll;
+    qint64 m_votes = 0; // votes answered, to tell a fetch asked before one
     QStringList m_emojis;
     bool m_answered = false;
     qint64 m_gameStarted = 0;

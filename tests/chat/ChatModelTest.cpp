@@ -567,6 +567,52 @@ private Q_SLOTS:
         QTEST(shown(m), "expected");
     }
 
+    // A record of a hundred thousand options, choices or reactions shows as many controls as a panel
+    // holds: the first options and choices, the reactions most given.
+    void manyItemsElsewhere_data()
+    {
+        using Shown = std::function<QStringList(ChatModel &)>;
+        QTest::addColumn<QJsonObject>("fetch");
+        QTest::addColumn<Shown>("shown");
+        QTest::addColumn<QString>("first");
+        constexpr int many = 100'000;
+        QJsonArray opts, counts;
+        QJsonObject choices, reactions;
+        for (int i = 0; i < many; ++i) {
+            opts.append(QString::number(i));
+            counts.append(0);
+            choices.insert(u"%1"_s.arg(i, 6, 10, QChar(u'0')), u"c"_s);
+            reactions.insert(u"r%1"_s.arg(i), QJsonObject{{u"n"_s, i == 77'777 ? 9 : 1}});
+        }
+        QTest::newRow("poll options")
+            << QJsonObject{{u"cpoll"_s, QJsonObject{{u"q"_s, u"?"_s}, {u"opts"_s, opts}, {u"counts"_s, counts}}}}
+            << Shown([](ChatModel &m) { return m.pollOptions(); }) << u"0"_s;
+        QTest::newRow("quiz choices")
+            << QJsonObject{{u"game"_s, QJsonObject{{u"type"_s, u"quiz"_s}, {u"mcq"_s, true}, {u"choices"_s, choices}}}}
+            << Shown([](ChatModel &m) { return column(m.gameChoices(), "label"); }) << u"000000. c"_s;
+        QTest::newRow("reaction chips")
+            << QJsonObject{{u"react_updates"_s, QJsonObject{{u"5"_s, reactions}}}} << Shown([](ChatModel &m) {
+                   QStringList labels;
+                   for (const QVariant &chip : m.msgs()->data(m.msgs()->index(0), ChatMessages::ReactionsRole).toList())
+                       labels.append(chip.toMap().value(u"label"_s).toString());
+                   return labels;
+               })
+            << u"r0"_s;
+    }
+    void manyItemsElsewhere()
+    {
+        QFETCH(QJsonObject, fetch);
+        QFETCH(std::function<QStringList(ChatModel &)>, shown);
+        ChatModel m;
+        m.add({J(QJsonObject{{u"id"_s, 5}})});
+        m.applyFetch(J(fetch));
+        const QStringList items = shown(m);
+        QCOMPARE(items.size(), ChatMessages::shownItemsMax);
+        QTEST(items.first(), "first");
+        if (QTest::currentDataTag() == QByteArray("reaction chips"))
+            QVERIFY(items.contains(u"r77777"_s)); // the one given most
+    }
+
     // Servers that misbehave on the socket: each socket is closed as failed, at once, and the next
     // comes 15 s later with a fresh token.
     void hostileSockets_data()
@@ -768,6 +814,21 @@ private Q_SLOTS:
         QCoro::waitFor(m.poll(Tasks::Token()));
         QCOMPARE(m.pollOptions(), (QStringList{u"Léa"_s, u"Hugo"_s, u"Inès"_s}));
         QCoro::waitFor(m.vote(1));
+        QCOMPARE(m.pollOptions(), (QStringList{u"Léa  52 %"_s, u"✔ Hugo  34 %"_s, u"Inès  13 %"_s}));
+    }
+
+    // A fetch asked before the vote and answered after it does not take the results away.
+    void voteOutlivesAnEarlierFetch()
+    {
+        ChatModel m;
+        QCoro::waitFor(m.poll(Tasks::Token()));
+        const QByteArray before = QJsonDocument(QJsonObject{{u"ok"_s, true}, {u"cpoll"_s, m.poll_().value()}}).toJson();
+        t->service().script(chatPath, {Scripted::with(Reply::bytes(before, "application/json"), 500)});
+        const qsizetype asked = t->service().requests(chatPath).size();
+        QCoro::Task<> fetch = m.poll(Tasks::Token());
+        QTRY_COMPARE(t->service().requests(chatPath).size(), asked + 1);
+        QCoro::waitFor(m.vote(1));
+        QCoro::waitFor(std::move(fetch));
         QCOMPARE(m.pollOptions(), (QStringList{u"Léa  52 %"_s, u"✔ Hugo  34 %"_s, u"Inès  13 %"_s}));
     }
 

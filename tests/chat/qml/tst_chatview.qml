@@ -401,6 +401,13 @@ Item {
             openWith(100)
             const list = messages()
             list.forceActiveFocus()
+            // The end as the list rests there: rows laid out late move it once more on a busy machine.
+            let last = NaN
+            tryVerify(() => {
+                const still = settled() && !list.moving && list.contentY === last
+                last = list.contentY
+                return still
+            })
             const bottom = list.contentY
             keyClick(Qt.Key_PageUp)
             keyClick(Qt.Key_PageUp)
