@@ -59,11 +59,14 @@ void LiveModel::start()
 {
     m_alive = true;
     m_video->onFail = [this] {
-        if (m_alive)
-            resign();
+        if (!m_alive)
+            return;
+        setRecovering(true);
+        resign();
     };
     m_video->onEnd = m_video->onFail;
     m_video->onTick = [this](double t) {
+        setRecovering(false);
         if (t > 1)
             m_retries = 0;
         pictureShown();
@@ -82,6 +85,7 @@ void LiveModel::stopLoops()
     m_loops.stop();
     m_beating = false;
     m_video->stop();
+    setRecovering(false);
 }
 
 QString LiveModel::statePath() const
@@ -314,6 +318,14 @@ void LiveModel::setError(const QString &error)
     m_error = error;
     Q_EMIT errorChanged();
     showInfo();
+}
+
+void LiveModel::setRecovering(bool recovering)
+{
+    if (recovering == m_recovering)
+        return;
+    m_recovering = recovering;
+    Q_EMIT recoveringChanged();
 }
 
 void LiveModel::setLeft(int left)

@@ -37,6 +37,8 @@ class LiveModel : public QObject
     Q_PROPERTY(QString quality READ quality NOTIFY qualityChanged)
     Q_PROPERTY(Rows *qualities READ qualityRows CONSTANT) // label, url
     Q_PROPERTY(Video *video READ video CONSTANT)
+    // The stream stopped and is being played again: the last picture stays, the page shows it waits.
+    Q_PROPERTY(bool recovering READ recovering NOTIFY recoveringChanged)
     // What the screen shows of the state: the screen never reads the state itself.
     Q_PROPERTY(LiveProgram program READ program NOTIFY stChanged)
     Q_PROPERTY(QString antenna READ antenna NOTIFY stChanged) // the antenna served
@@ -72,6 +74,7 @@ public:
     QString quality() const { return m_quality; }
     Video *video() const { return m_video; }
     int retries() const { return m_retries; }
+    bool recovering() const { return m_recovering; }
     LiveProgram program() const;
     QString antenna() const;
     Rows *channels() const { return m_channels; }
@@ -118,6 +121,7 @@ Q_SIGNALS:
     void qualityChanged();
     void freeMinutesChanged();
     void infoChanged();
+    void recoveringChanged();
     // The service no longer knows the member (their session ended): the program asks again who is
     // signed in.
     void signedOut();
@@ -136,6 +140,7 @@ private:
     void setError(const QString &error);
     void setLeft(int left);
     void setRemaining(qint64 remaining);
+    void setRecovering(bool recovering);
     QCoro::Task<> gate(Tasks::Token token);
     // Runs the action every `ms`, first after `ms`, until the loops are cancelled.
     QCoro::Task<> loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), Tasks::Token token);
@@ -163,6 +168,7 @@ private:
     bool m_adsSeen = false;
     bool m_alive = true;
     int m_retries = 0;
+    bool m_recovering = false;
     bool m_beating = false; // the heartbeat loop of this play runs (since its first picture)
     QString m_hd;
     QString m_eco;

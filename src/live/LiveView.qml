@@ -159,11 +159,12 @@ Item {
                     live: true
                 }
             }
-            // While the player waits for data: the last picture stays, but the page shows life.
+            // While the player waits for data, or the stream is played again after it stopped: the
+            // last picture stays, but the page shows life.
             BusyIndicator {
                 objectName: "streamWaiting"
                 anchors.centerIn: parent
-                running: live.video.waiting
+                running: live.video.waiting || live.recovering
             }
             Button {
                 objectName: "qualityMenu"

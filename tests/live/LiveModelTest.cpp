@@ -535,6 +535,28 @@ private Q_SLOTS:
         m->stop();
     }
 
+    // From the stream's stop to its next picture the page says it waits, through the pauses
+    // between the tries, where the player itself waits for nothing.
+    void recoveringLastsFromTheStopToThePicture()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
+        auto m = started();
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() > 0, 15'000);
+        QVERIFY(!m->recovering());
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_s, "{\"fault\":\"dead\"}", u"application/json"_s)).ok());
+        QTRY_VERIFY_WITH_TIMEOUT(m->recovering(), 20'000);
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/media"_s, "{\"fault\":\"none\"}", u"application/json"_s)).ok());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (m->recovering() && waitsOnItsOwn())
+                    toNextWait();
+                return !m->recovering();
+            },
+            30'000));
+        QCOMPARE(m->phase(), LiveModel::Play);
+        m->stop();
+    }
+
     void refusedRefreshReloads()
     {
         steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
