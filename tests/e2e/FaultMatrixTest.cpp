@@ -9,6 +9,7 @@
 #include "Clock.h"
 #include "CookieJar.h"
 #include "ResumeStore.h"
+#include "RootWindow.h"
 #include "ServiceControl.h"
 #include "Site.h"
 #include "TestService.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -35,6 +35,7 @@ namespace {
 constexpr qint64 stepMs = 250; // the program's clock moves by this much at a time
 constexpr qint64 showWithinMs = 10'000;
 constexpr qint64 faultMs = 30'000;
+constexpr qint64 stillPictureMs = 1'000; // a live picture that has not moved for this long stands still
 
 // What the member reads as "it failed, and why" or "it waits".
 const QRegularExpression failureWords(u"Vérifie ta connexion|réessaie|Réessaie|Connecte-toi|Impossible|non envoyé|"
@@ -74,13 +75,14 @@ struct Column
     int paceMs;    // real milliseconds per step of the program's clock
 };
 
+// The 45 kB/s line is a real line: pages need real time to load through it.
 const QList<Column> columns{
     {"unreachable", Kind::Http, u"unreachable"_s, 10},
     {"500", Kind::Http, u"500"_s, 10},
     {"401", Kind::Http, u"401"_s, 10},
     {"drip", Kind::Http, u"drip"_s, 10},
-    {"media-dead", Kind::Media, u"dead"_s, 250},
-    {"media-stalled", Kind::Media, u"stall"_s, 250},
+    {"media-dead", Kind::Media, u"dead"_s, 10},
+    {"media-stalled", Kind::Media, u"stall"_s, 10},
     {"socket-silent", Kind::Socket, u"silence"_s, 10},
     {"socket-dropped", Kind::Socket, u"drop"_s, 10},
     {"tokens-refused", Kind::Socket, u"refuse"_s, 10},
@@ -96,6 +98,7 @@ struct Figures
     QString cell;
     bool applies = false;
     qint64 shownMs = -1;     // program time from the fault to a sentence or spinner
+    qint64 stillMs = -1;     // live: the longest the picture stood still with neither
     qint64 recoveredMs = -1; // program time from the lift to the page working again
     bool retried = false;    // recovered through one "Réessayer"
     qint64 lateMs = 0;       // the longest the event loop was late during the cell
@@ -124,6 +127,16 @@ class FaultMatrixTest : public QObject
     QElapsedTimer wall;
     QString draft;
     int draftsSent = 0;
+    // The live picture, watched on real time as the player plays: where it stands, when it last
+    // moved, and when it last moved or had a spinner or a sentence beside it.
+    struct Picture
+    {
+        double position = -1;
+        QElapsedTimer moved;
+        QElapsedTimer explained;
+        qint64 longestStill = 0; // with neither a spinner nor a sentence, since the fault began
+    } picture;
+    QTimer pictureWatch;
 
     DevService &service() { return t->service(); }
     QQuickItem *root() const { return view->rootObject(); }
@@ -164,11 +177,15 @@ class FaultMatrixTest : public QObject
         return false;
     }
     // A French sentence of failure, or a spinner that turns, in the part of the window the row is
-    // about (the chat's column: the player beside it has spinners of its own).
+    // about (the chat's column, the live page's stage: each has spinners of its own); or, once the
+    // session is lost, the window's sign-in screen.
     bool waitingShown(const QString &row) const
     {
-        QQuickItem *under = row == u"chat" ? named(u"chatColumn"_s) : nullptr;
-        if (row == u"chat" && !under)
+        if (!app->logged() && withText(u"Se connecter"_s, "Button"))
+            return true;
+        const QString part = row == u"chat" ? u"chatColumn"_s : row == u"live" ? u"stage"_s : QString();
+        QQuickItem *under = part.isEmpty() ? nullptr : named(part);
+        if (!part.isEmpty() && !under)
             return false;
         for (QQuickItem *item : shown(under)) {
             if (isA(item, "BusyIndicator") ? item->property("running").toBool()
@@ -186,6 +203,27 @@ class FaultMatrixTest : public QObject
                 texts.append(textOf(item));
         }
         return texts.join(u" | "_s);
+    }
+    // Where the live page's picture stands; -1 when no picture is shown.
+    double livePosition() const
+    {
+        for (QQuickItem *item : shown(named(u"stage"_s))) {
+            if (isA(item, "VideoSurface")) {
+                const auto *video = item->property("video").value<QObject *>();
+                return video ? video->property("position").toDouble() : -1;
+            }
+        }
+        return -1;
+    }
+    void watchPicture()
+    {
+        const double now = livePosition();
+        if (now >= 0 && now != picture.position)
+            picture.moved.restart();
+        picture.position = now;
+        if (picture.moved.elapsed() < stillPictureMs || waitingShown(u"live"_s))
+            picture.explained.restart();
+        picture.longestStill = std::max(picture.longestStill, picture.explained.elapsed());
     }
     int count(const QString &listName) const
     {
@@ -253,16 +291,15 @@ class FaultMatrixTest : public QObject
         return column.kind == Kind::Http;
     }
     // How long the page's own retries may take, on the program's clock: the chat's socket is given
-    // up after a minute of silence and its fetches then come every 8 to 10.5 s.
-    static qint64 retryPeriod(const QString &row) { return row == u"chat" ? 90'000 : row == u"live" ? 60'000 : 30'000; }
+    // up after a minute of silence and its fetches then come every 8 to 10.5 s; the live stream, once
+    // its quick retries are spent, is loaded again after up to a minute, then takes seconds to start.
+    static qint64 retryPeriod(const QString &row) { return row == u"chat" || row == u"live" ? 90'000 : 30'000; }
 
     // The page shows what it is for.
     bool working(const QString &row) const
     {
-        if (row == u"live") {
-            QQuickItem *spinner = named(u"streamWaiting"_s);
-            return spinner && !spinner->property("running").toBool();
-        }
+        if (row == u"live")
+            return picture.moved.elapsed() < stillPictureMs && !waitingShown(row);
         if (row == u"chat")
             return count(u"messages"_s) > 0 && named(u"field"_s);
         if (row == u"replays")
@@ -386,27 +423,27 @@ private Q_SLOTS:
         app = std::make_unique<AppState>(nullptr);
         unread = std::make_unique<UnreadCounts>(nullptr);
         unread->follow(app.get());
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(u"qrc:/"_s);
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1200, 760);
-        view->setSource(QUrl(u"qrc:/Velmora/App/RootView.qml"_s));
+        view = openRootView();
         QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().value(0).toString()));
-        view->show();
         QTRY_VERIFY_WITH_TIMEOUT(app->hasMe() && app->logged(), 10'000);
+        picture.moved.start();
+        picture.explained.start();
+        connect(&pictureWatch, &QTimer::timeout, this, &FaultMatrixTest::watchPicture);
+        pictureWatch.start(100);
     }
 
     void cleanupTestCase()
     {
         for (const Figures &f : std::as_const(figures))
-            qInfo().noquote() << u"%1 %8 %2 shown %3 recovered %4%5 late %6 ms wall %7 ms"_s.arg(f.cell, -32)
+            qInfo().noquote() << u"%1 %8 %2 shown %3%9 recovered %4%5 late %6 ms wall %7 ms"_s.arg(f.cell, -32)
                                      .arg(f.applies ? u"applies"_s : u"n/a    "_s)
                                      .arg(f.shownMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.shownMs / 1000.0))
                                      .arg(f.recoveredMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.recoveredMs / 1000.0))
                                      .arg(f.retried ? u" (Réessayer)"_s : QString())
                                      .arg(f.lateMs)
                                      .arg(f.wallMs)
-                                     .arg(f.passed ? u"pass"_s : u"FAIL"_s);
+                                     .arg(f.passed ? u"pass"_s : u"FAIL"_s)
+                                     .arg(f.stillMs < 0 ? QString() : u" (still %1 s)"_s.arg(f.stillMs / 1000.0));
         qInfo().noquote() << u"whole matrix: %1 s of wall time"_s.arg(wall.elapsed() / 1000.0);
         view.reset();
         unread.reset();
@@ -466,27 +503,32 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // The player's waits run on real time: on the live page, the program's clock runs near its
-        // pace while the member looks at the player, and faster while nothing is looked at.
-        const int pace = row != u"live" ? col.paceMs : col.kind == Kind::Media ? 250 : 50;
-        // The player gives up a stream that makes no progress for 15 s of real time, then the page
-        // loads it again: the live page's recovery is watched at the clock's own pace.
-        const int recoveryPace = row == u"live" ? 250 : pace;
+        // The player's waits (its stall rule, libmpv's own) run on real time: where the fault
+        // reaches the live picture, the program's clock runs at real pace.
+        const int pace = row == u"live" && f.applies ? int(stepMs) : col.paceMs;
+        picture.explained.restart();
+        picture.longestStill = 0;
         f.shownMs = spend(showWithinMs, pace, [&] { return waitingShown(row); });
         const QString shownAtFault = screenText();
-        spend(faultMs - std::max<qint64>(f.shownMs, 0), col.paceMs, {});
+        spend(faultMs - std::max<qint64>(f.shownMs, 0), pace, {});
         stage(col, false);
         // The page's own retries within its period on the program's clock, then one "Réessayer".
+        // A window that lost the session waits for the member to sign in again, not for a retry.
         const std::function<bool()> recovered = recovery(row);
-        f.recoveredMs = spend(retryPeriod(row), recoveryPace, recovered);
+        const qint64 waited = spend(retryPeriod(row), pace, [&] { return recovered() || !app->logged(); });
+        f.recoveredMs = recovered() ? waited : -1;
         if (f.recoveredMs < 0 && retry(row)) {
             f.retried = true;
-            f.recoveredMs = spend(retryPeriod(row), recoveryPace, recovered);
+            f.recoveredMs = spend(retryPeriod(row), pace, recovered);
         }
+        if (row == u"live")
+            f.stillMs = picture.longestStill;
         f.wallMs = cellWall.elapsed();
 
         QStringList faults;
-        if (f.applies && f.shownMs < 0)
+        // On the live page the player's buffer may ride the fault out: what counts is how long the
+        // picture stood still with nothing said.
+        if (row == u"live" ? f.stillMs >= showWithinMs : f.applies && f.shownMs < 0)
             faults.append(u"no French sentence and no spinner within 10 s: "_s + shownAtFault);
         if (f.recoveredMs < 0)
             faults.append(u"the page did not recover: "_s + screenText());
