@@ -146,7 +146,8 @@ QCoro::Task<> LiveModel::beat()
 
 QCoro::Task<> LiveModel::resign()
 {
-    const Tasks::Token token = m_life.token();
+    // A load meanwhile outdates it: a late stream refresh would replace the new state's addresses.
+    const Tasks::Token token = m_loops.token();
     if (++m_retries >= retryLimit) {
         const int late = std::min<int>(m_retries - retryLimit, std::size(reloadBackoffMs));
         if (late > 0)

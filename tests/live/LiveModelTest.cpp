@@ -557,6 +557,25 @@ private Q_SLOTS:
         m->stop();
     }
 
+    // A stream refresh still on its way when the state is loaded again is dropped: the new state's
+    // addresses stand.
+    void aLoadOutdatesTheRefreshUnderWay()
+    {
+        steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
+        auto m = started();
+        const QStringList labels = column(m->qualityRows(), "label");
+        service().script(
+            u"/sys/stream.php"_s,
+            {Scripted::with(Reply::ok({{u"url"_s, u"http://x/720/old"_s}, {u"url_eco"_s, u"http://x/720/old"_s}}),
+                            300)});
+        QCoro::Task<> refresh = m->resign();
+        QTRY_COMPARE(asked(u"/sys/stream.php"_s), 1);
+        QCoro::waitFor(m->load());
+        QTRY_VERIFY(refresh.isReady()); // given up, not waiting for its answer
+        QCOMPARE(column(m->qualityRows(), "label"), labels);
+        m->stop();
+    }
+
     void refusedRefreshReloads()
     {
         steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
