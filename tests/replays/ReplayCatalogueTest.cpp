@@ -75,6 +75,7 @@ private Q_SLOTS:
             c->chooseProgramme(key); // clears the month
             QTRY_COMPARE(lastQuery(), query);
         }
+        QTRY_COMPARE(c->programme(), u"prime"_s); // once the answer came
         c->chooseMonth(u"2026-11"_s);
         QTRY_COMPARE(lastQuery(), u"p=prime&mois=2026-11"_s); // "été" is unknown: the service chose prime
     }
