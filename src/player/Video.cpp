@@ -693,9 +693,6 @@ void Video::onTracks(const mpv_node &list)
     if (videos.size() < 2 || !chosen)
         return;
     showVariant(chosenHeight);
-    // Once an item: a switch of variant changes the list again, and the variants stay the same.
-    if (m_masterFetch || !m_variantTracks.isEmpty())
-        return;
     QList<Tracks> tracks;
     for (qsizetype i = 0; i < videos.size(); ++i)
         tracks.append({videos[i], audios.size() == videos.size() ? audios[i] : 0});
