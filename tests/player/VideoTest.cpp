@@ -548,11 +548,19 @@ private Q_SLOTS:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(video.variant(), variant, lineMs);
-        const qsizetype masters = service().requests(master).size();
+        // The player's own loads of the master, not the program's reading of its bitrates, which
+        // may still be on its way when the variant is first shown (a start on 480p that a low
+        // line remembered from an earlier item).
+        const auto playerMasters = [&] {
+            const QList<RecordedRequest> all = service().requests(master);
+            return std::count_if(all.begin(), all.end(),
+                                 [](const RecordedRequest &r) { return !r.header("Icy-MetaData").isEmpty(); });
+        };
+        const qsizetype masters = playerMasters();
         const qsizetype lows = service().requests(low).size();
         const qsizetype ticks = reports.ticks.size();
         QTRY_VERIFY_WITH_TIMEOUT(reports.ticks.size() >= ticks + 8 && service().requests(low).size() > lows, lineMs);
-        QCOMPARE(service().requests(master).size(), masters); // switched in place: nothing loaded again
+        QCOMPARE(playerMasters(), masters); // switched in place: nothing loaded again
         QCOMPARE(video.variant(), variant);
         QCOMPARE(reports.fails + reports.ends, 0);
     }
