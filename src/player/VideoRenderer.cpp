@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VideoRenderer.h"
 
+#include "PlayerLog.h"
+
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -12,6 +14,7 @@
 
 #include <mpv/render_gl.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -50,6 +53,10 @@ VideoRenderer::VideoRenderer(std::shared_ptr<VideoSurface::Link> link, QQuickWin
 {
     setFlag(UsePreprocess);
     setOwnsTexture(true);
+    // Where the window's frame is handed to the screen: the render thread, or the GUI thread when
+    // it draws.
+    m_swaps = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [this] { presented(); }, Qt::DirectConnection);
     // The software scene graph looks at the texture as soon as the node is in the scene, before the
     // first preprocess.
     if (m_path == Path::Software) {
@@ -61,6 +68,7 @@ VideoRenderer::VideoRenderer(std::shared_ptr<VideoSurface::Link> link, QQuickWin
 
 VideoRenderer::~VideoRenderer()
 {
+    QObject::disconnect(m_swaps);
     release();
 }
 
@@ -95,6 +103,17 @@ void VideoRenderer::preprocess()
         drawSoftware();
     }
     markDirty(DirtyMaterial);
+    m_presentDue = m_context != nullptr;
+}
+
+void VideoRenderer::presented()
+{
+    if (!std::exchange(m_presentDue, false) || !lcPlayer().isDebugEnabled())
+        return;
+    const qint64 now = std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (m_presentedNs >= 0)
+        qCDebug(lcPlayer, "picture presented %.1f ms after the one before", (now - m_presentedNs) / 1e6);
+    m_presentedNs = now;
 }
 
 void VideoRenderer::resize()

@@ -23,7 +23,9 @@ struct mpv_render_context;
 //             Qt Quick's software scene graph copies that into the window.
 //
 // A frame is drawn only when libmpv has a new one or the shown size changed: the window redrawing
-// for something else reuses the picture as it is.
+// for something else reuses the picture as it is. With velmora.player's debug messages on, each new
+// picture that reaches the screen logs the time since the one before ("picture presented"), which
+// the benchmarks read for the picture's smoothness.
 class VideoRenderer : public QSGSimpleTextureNode
 {
 public:
@@ -42,6 +44,7 @@ private:
     void resize();
     void drawOpenGL();
     void drawSoftware();
+    void presented();
 
     std::shared_ptr<VideoSurface::Link> m_link;
     QQuickWindow *m_window;
@@ -55,4 +58,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> m_fbo;                           // OpenGL: holds the texture
     std::unique_ptr<void, decltype(&std::free)> m_pixels{nullptr, &std::free}; // software: what libmpv draws into
     size_t m_stride = 0;
+    bool m_presentDue = false; // a new picture goes to the screen with the window's next frame
+    qint64 m_presentedNs = -1; // steady clock
+    QMetaObject::Connection m_swaps;
 };
