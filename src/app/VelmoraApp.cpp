@@ -60,6 +60,7 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
 int VelmoraApp::main(int argc, char **argv)
 {
     sinceStart.start();
+    VideoSurface::beforeApplication();
     // The web engine needs this before the application object exists.
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);

@@ -12,6 +12,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include <filesystem>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,7 +38,32 @@ QByteArray openGLRenderer()
     return name;
 }
 
+// A device node a hardware OpenGL driver would draw through.
+bool graphicsDevice()
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            return true;
+    }
+    return std::filesystem::exists("/dev/nvidiactl", error);
+}
+
+// Windows made without OpenGL (see beforeApplication).
+bool withoutOpenGL()
+{
+    return qgetenv("QT_XCB_GL_INTEGRATION") == "none";
+}
+
 } // namespace
+
+void VideoSurface::beforeApplication()
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION") || qgetenv("VELMORA_RENDER") == "opengl")
+        return;
+    if (!graphicsDevice())
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
 
 VideoSurface::VideoSurface(QQuickItem *parent) : QQuickItem(parent), m_link(std::make_shared<Link>(this))
 {
@@ -106,9 +133,9 @@ void VideoSurface::chooseGraphics()
     if (forced != "software" && forced != "opengl") {
         if (!forced.isEmpty())
             qCWarning(lcPlayer) << "VELMORA_RENDER takes \"opengl\" or \"software\", not" << forced;
-        const QByteArray renderer = openGLRenderer();
+        const QByteArray renderer = withoutOpenGL() ? QByteArray() : openGLRenderer();
         software = renderer.isEmpty() || softwareDriver(renderer);
-        qCDebug(lcPlayer) << "OpenGL renderer" << renderer;
+        qCDebug(lcPlayer) << "OpenGL renderer" << (withoutOpenGL() ? "left out: no graphics device" : renderer);
     }
     qCDebug(lcPlayer) << "drawing windows" << (software ? "in software" : "with OpenGL");
     QQuickWindow::setGraphicsApi(software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);

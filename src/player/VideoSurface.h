@@ -47,6 +47,13 @@ public:
     // environment variable VELMORA_RENDER ("opengl" or "software") forces one.
     static void chooseGraphics();
 
+    // Before the application object exists: with no graphics device to drive (no render node, no
+    // NVIDIA device), OpenGL could only be Mesa's CPU renderer, which windows would then load for
+    // nothing (about 30 MB) since chooseGraphics() picks the software scene graph there anyway; X11
+    // windows are then made without OpenGL. VELMORA_RENDER=opengl, or QT_XCB_GL_INTEGRATION set by
+    // hand, keeps OpenGL.
+    static void beforeApplication();
+
     // How the render thread and libmpv's own threads reach the item: queued calls while it lives,
     // nothing once it is gone.
     class Link
