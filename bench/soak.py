@@ -118,12 +118,26 @@ class Soak(Desktop):
         self.keys("Return")
         self.sent(field)
 
+    def bring_into_view(self, name):
+        """Gives the keyboard to the control NAME, shown or not: a long ticket keeps its answer below
+        the fold, and the page scrolls to what takes the focus."""
+        def grabbed():
+            for node in self.nodes():
+                try:
+                    if node.name == name:
+                        return node.queryComponent().grabFocus()
+                except Exception:
+                    pass
+            return False
+        self.until(grabbed, f"{name!r} taking the focus")
+        return self.control(name)
+
     def reply_ticket(self, n):
         self.page("Tickets")
         self.press_node(self.row("#1 "))
-        self.control("Répondre")
+        self.bring_into_view("Ta réponse")
         field = self.write(f"Toujours pareil ce soir, relance {n}", "")
-        self.press("Répondre")
+        self.press_node(self.bring_into_view("Répondre"))
         self.sent(field)
 
 

@@ -49,6 +49,10 @@ Item {
         refreshedAt: AppState.refreshedAt
     }
 
+    FocusInView {
+        flickable: scroll.contentItem
+    }
+
     ScrollView {
         id: scroll
         anchors.fill: parent

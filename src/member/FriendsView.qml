@@ -18,6 +18,10 @@ Item {
     Component.onCompleted: friendsModel.start()
     Component.onDestruction: friendsModel.stop()
 
+    FocusInView {
+        flickable: scroll.contentItem
+    }
+
     ScrollView {
         id: scroll
         anchors.fill: parent

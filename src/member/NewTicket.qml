@@ -19,6 +19,10 @@ Item {
         function onFailed(error) { photos.error = error }
     }
 
+    FocusInView {
+        flickable: scroll.contentItem
+    }
+
     ScrollView {
         id: scroll
         anchors.fill: parent

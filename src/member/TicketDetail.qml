@@ -32,6 +32,10 @@ Item {
         id: photos
     }
 
+    FocusInView {
+        flickable: scroll.contentItem
+    }
+
     ScrollView {
         id: scroll
         anchors.fill: parent

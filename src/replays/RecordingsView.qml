@@ -84,6 +84,9 @@ Item {
             id: scroll
             contentWidth: availableWidth
             Component.onCompleted: recs.load() // each time the page is shown
+            FocusInView {
+                flickable: scroll.contentItem
+            }
 
             ColumnLayout {
                 width: scroll.availableWidth - Theme.pagePadding * 2

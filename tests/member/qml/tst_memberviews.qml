@@ -32,6 +32,10 @@ Item {
         id: ticketsView
         TicketsView { anchors.fill: parent }
     }
+    Component {
+        id: shortTicketsView
+        TicketsView { width: window.width; height: 240 }
+    }
 
     SignalSpy {
         id: webSpy
@@ -254,6 +258,23 @@ Item {
             tryVerify(() => shown("Nouveau ticket") !== null)
             compare(findChild(view, "cat").count, 0)
             tryVerify(() => findChild(view, "cat").currentText === "🖥️ Site et appli", 5000)
+        }
+
+        // In a short window the answer lies below the fold: Tab reaches it and brings it into view.
+        function test_keyboardReachesTheAnswer() {
+            visit(shortTicketsView)
+            press("#1 📺 Le direct se coupe toutes les 5 minutes")
+            tryVerify(() => shown("Répondre") !== null && settled())
+            const answer = findChild(view, "answer")
+            let flickable = answer.parent
+            while (!(flickable instanceof Flickable))
+                flickable = flickable.parent
+            verify(answer.mapToItem(flickable, 0, 0).y > flickable.height, "the answer starts in view")
+            for (let tabs = 0; tabs < 40 && !answer.activeFocus; ++tabs)
+                keyClick(Qt.Key_Tab)
+            verify(answer.activeFocus, "Tab never reached the answer")
+            const y = answer.mapToItem(flickable, 0, 0).y
+            verify(y >= 0 && y + answer.height <= flickable.height, "the answer at " + y + " is out of view")
         }
 
         function test_newTicketError() {
