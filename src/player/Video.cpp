@@ -4,12 +4,11 @@
 #include "CookieFile.h"
 #include "PlayerLog.h"
 #include "Profile.h"
-#include "ReplyLimits.h"
 #include "Site.h"
 #include "WebAddress.h"
 
 #include <QMutex>
-#include <QNetworkReply>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QUrl>
@@ -19,7 +18,6 @@
 #include <atomic>
 #include <clocale>
 #include <cmath>
-#include <numeric>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -34,8 +32,6 @@ constexpr double endSlack = 1.0;      // an end of file further than this before
 constexpr double tickSeconds = 0.5;
 constexpr quint64 pictureTag = 1; // the request that takes the picture off its render context
 constexpr int lineReadingMs = 1'000;
-constexpr qint64 masterDeadlineMs = 10'000;
-constexpr qint64 masterMaxBytes = 256 * 1024;
 
 // Making and ending a player waits for libmpv's core: that happens here, never on the GUI thread.
 // The pool outlives the program's objects and waits for the last players to end at exit.
@@ -219,7 +215,11 @@ Video::Video(QObject *parent) : Video(outputFromEnvironment(), parent)
 }
 
 Video::Video(Output output, QObject *parent)
-    : QObject(parent), m_handoff(std::make_shared<Handoff>()), m_stall(new QTimer(this)), m_sampler(new QTimer(this))
+    : QObject(parent),
+      m_handoff(std::make_shared<Handoff>()),
+      m_stall(new QTimer(this)),
+      m_sampler(new QTimer(this)),
+      m_master(new MasterPlaylist(this))
 {
     m_stall->setSingleShot(true);
     connect(m_stall, &QTimer::timeout, this, &Video::stalled);
@@ -252,7 +252,7 @@ Video::~Video()
             endPlayer(m_handoff->made);
         m_handoff->made = nullptr;
     }
-    dropMasterFetch();
+    m_master->drop();
     if (m_mpv) {
         // Returns once no wakeup call runs any more; a surface's renderer may keep the player a
         // little longer, silent: it ends when the last of them lets go.
@@ -367,7 +367,7 @@ void Video::forget()
     m_sampler->stop();
     m_auto.end();
     m_variantTracks.clear();
-    dropMasterFetch();
+    m_master->drop();
     showVariant(0);
     setWaiting(false, false);
     change(m_position, 0.0, &Video::positionChanged);
@@ -693,69 +693,14 @@ void Video::onTracks(const mpv_node &list)
     if (videos.size() < 2 || !chosen)
         return;
     showVariant(chosenHeight);
-    QList<Tracks> tracks;
+    MasterPlaylist::Listed listed{{}, heights, chosen};
     for (qsizetype i = 0; i < videos.size(); ++i)
-        tracks.append({videos[i], audios.size() == videos.size() ? audios[i] : 0});
-    fetchMaster(tracks, chosen, heights);
-}
-
-// The master playlist once more, asked as the player asked it, for the variants' bitrates.
-void Video::fetchMaster(const QList<Tracks> &tracks, qint64 chosenVideo, const QList<int> &heights)
-{
-    const QUrl url(QString::fromUtf8(m_url));
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https"); // no h2c upgrade
-    request.setRawHeader("Referer", m_referer);
-    request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
-    request.setRawHeader("X-VL-App", Site::appId().toUtf8());
-    QNetworkReply *reply = Site::session().get(request);
-    ReplyLimits::apply(reply, masterDeadlineMs, masterMaxBytes);
-    m_masterFetch = reply;
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, tracks, chosenVideo, heights] { onMaster(reply, tracks, chosenVideo, heights); });
-}
-
-void Video::dropMasterFetch()
-{
-    QNetworkReply *reply = m_masterFetch.data();
-    if (!reply)
-        return;
-    m_masterFetch = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-}
-
-void Video::onMaster(QNetworkReply *reply, QList<Tracks> tracks, qint64 chosenVideo, QList<int> heights)
-{
-    reply->deleteLater();
-    if (reply != m_masterFetch)
-        return; // of an item that play or stop replaced
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QList<AdaptiveQuality::Variant> listed = reply->error() == QNetworkReply::NoError && status == 200
-        ? AdaptiveQuality::variantsOf(reply->readAll())
-        : QList<AdaptiveQuality::Variant>();
-    if (listed.size() != tracks.size()) {
-        qCInfo(lcPlayer) << "master playlist not understood (status" << status << reply->errorString() << ","
-                         << listed.size() << "variants for" << tracks.size() << "tracks): no \"Auto\"";
-        return;
-    }
-    // By rising bitrate, each with its tracks; the height libmpv read wins over the playlist's.
-    QList<qsizetype> order(listed.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return listed[a].bitsPerSecond < listed[b].bitsPerSecond; });
-    QList<AdaptiveQuality::Variant> variants;
-    int playing = 0;
-    for (qsizetype i : order) {
-        if (tracks[i].video == chosenVideo)
-            playing = int(variants.size());
-        variants.append({listed[i].bitsPerSecond, heights[i] > 0 ? heights[i] : listed[i].height});
-        m_variantTracks.append(tracks[i]);
-    }
-    m_auto.begin(variants, playing, m_steady.elapsed());
-    m_sampler->start();
+        listed.tracks.append({videos[i], audios.size() == videos.size() ? audios[i] : 0});
+    m_master->fetch(m_url, m_referer, std::move(listed), [this](MasterPlaylist::Found found) {
+        m_variantTracks = std::move(found.tracks);
+        m_auto.begin(found.variants, found.playing, m_steady.elapsed());
+        m_sampler->start();
+    });
 }
 
 // Once a second: libmpv's network speed and the media buffered ahead (answered in this order).
@@ -787,7 +732,7 @@ void Video::adapt(int variant)
 {
     if (variant < 0 || variant >= m_variantTracks.size() || !m_mpv)
         return;
-    const Tracks &tracks = m_variantTracks[variant];
+    const MasterPlaylist::Tracks &tracks = m_variantTracks[variant];
     const AdaptiveQuality::Variant &chosen = m_auto.variants()[variant];
     qCInfo(lcPlayer) << "Auto: variant of" << chosen.bitsPerSecond / 1000 << "kbit/s," << chosen.height
                      << "lines; the line carries" << qint64(m_auto.throughput() / 1000) << "kbit/s";

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "AdaptiveQuality.h"
+#include "MasterPlaylist.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +22,6 @@ struct mpv_event_property;
 struct mpv_node;
 struct mpv_event_log_message;
 class CookieFile;
-class QNetworkReply;
 class VideoSurface;
 
 // The player of one owner (the live stream, a replay, an ad break), kept for the owner's whole life
@@ -48,9 +47,9 @@ class VideoSurface;
 // A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
 // variant that the throughput last measured sustains (the highest before any measure), steps down
 // after a stall and up after a healthy stretch, switching libmpv's video and audio tracks in place:
-// no reload, the picture goes on. The variants' bitrates come from the master playlist itself,
-// fetched once more as the player fetched it (libmpv does not give them); a master playlist that
-// cannot be fetched or read plays on as libmpv chose, without adapting.
+// no reload, the picture goes on. The variants' bitrates come from the master playlist itself
+// (MasterPlaylist); a master playlist that cannot be fetched or read plays on as libmpv chose,
+// without adapting.
 class Video : public QObject
 {
     Q_OBJECT
@@ -136,11 +135,6 @@ private:
         QByteArray url;
         QList<std::pair<QByteArray, QByteArray>> options; // per item
     };
-    // One variant of a master playlist as libmpv's tracks: its video track, its audio track (0: none of its own).
-    struct Tracks
-    {
-        qint64 video = 0, audio = 0;
-    };
     struct Handoff;
 
     void adopt();
@@ -159,9 +153,6 @@ private:
     void stalled();
     void fail(const char *why, const QString &url);
     void onTracks(const mpv_node &list);
-    void fetchMaster(const QList<Tracks> &tracks, qint64 chosenVideo, const QList<int> &heights);
-    void dropMasterFetch();
-    void onMaster(QNetworkReply *reply, QList<Tracks> tracks, qint64 chosenVideo, QList<int> heights);
     void sampleLine();
     void onReading(const char *name, double value);
     void adapt(int variant);
@@ -211,11 +202,11 @@ private:
     QByteArray m_url;     // of the current item
     QByteArray m_referer; // its Referer
     AdaptiveQuality m_auto;
-    QList<Tracks> m_variantTracks; // per variant of m_auto, in its order
-    QTimer *m_sampler;             // reads the line once a second while m_auto is active
-    QElapsedTimer m_steady;        // the time m_auto decides on
-    double m_bytesPerSecond = 0;   // the latest reading of libmpv's network speed
-    QPointer<QNetworkReply> m_masterFetch;
+    QList<MasterPlaylist::Tracks> m_variantTracks; // per variant of m_auto, in its order
+    QTimer *m_sampler;                             // reads the line once a second while m_auto is active
+    QElapsedTimer m_steady;                        // the time m_auto decides on
+    double m_bytesPerSecond = 0;                   // the latest reading of libmpv's network speed
+    MasterPlaylist *m_master;                      // the variants' bitrates
     QString m_variant;
     QString m_failure;
     // What the line sustained when last measured, by any Video: where the next "Auto" item starts.
