@@ -9,9 +9,10 @@ def ensure_display():
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", sys.executable] + sys.argv)
 
 
-def start_service(build):
-    """The development service on a free port: (process, origin)."""
-    service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"],
+def start_service(build, media=None):
+    """The development service on a free port, serving MEDIA (a folder) when given: (process, origin)."""
+    env = dict(os.environ, VELMORA_DEV_MEDIA=media) if media else None
+    service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], env=env,
                                stdout=subprocess.PIPE, text=True)
     return service, re.search(r"http://\S+", service.stdout.readline()).group(0)
 
@@ -96,3 +97,61 @@ def mpv_command(origin, cookies, url, *extra):
             "--ytdl=no", "--load-scripts=no", "--load-stats-overlay=no", "--load-osd-console=no",
             "--load-auto-profiles=no", "--video-timing-offset=0", f"--referrer={origin}/live.php", f"--user-agent={AGENT}",
             "--http-header-fields=X-VL-App: mac-1.0.0", "--cookies", f"--cookies-file={cookies}", *extra, url]
+
+
+def make_720p25(build, folder):
+    """Fills FOLDER with BUILD's development service media, its live stream replaced by 16 s of 720p25
+    at 2.5 Mbit/s (a test pattern under moving noise, so that the encoder has to spend the rate), for
+    VELMORA_DEV_MEDIA; returns the stream's rate in Mbit/s."""
+    source = f"{build}/devservice/media"
+    for entry in os.listdir(source):
+        if entry != "live":
+            os.symlink(f"{source}/{entry}", f"{folder}/{entry}")
+    live = f"{folder}/live"
+    os.makedirs(f"{live}/hd")
+    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                    "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=16",
+                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=16",
+                    "-vf", "noise=alls=12:allf=t+u", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
+                    "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-b:v", "2500k", "-maxrate", "2500k",
+                    "-bufsize", "2500k", "-x264-params", "nal-hrd=cbr", "-c:a", "aac", "-b:a", "32k", "-ac", "1",
+                    "-f", "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "vod",
+                    "-hls_segment_filename", f"{live}/hd/s%d.ts", f"{live}/hd/index.m3u8"], check=True)
+    variants = ["480", "hd_mid", "hd"]
+    for name in variants[:2]:
+        os.symlink("hd", f"{live}/{name}")
+    with open(f"{live}/master.m3u8", "w") as f:
+        f.write("#EXTM3U\n#EXT-X-VERSION:3\n")
+        for name in variants:
+            f.write(f'#EXT-X-STREAM-INF:BANDWIDTH=2600000,RESOLUTION=1280x720,CODECS="avc1.64001f,mp4a.40.2"\n'
+                    f"{name}/index.m3u8\n")
+    size = sum(os.path.getsize(f"{live}/hd/{n}") for n in os.listdir(f"{live}/hd") if n.endswith(".ts"))
+    return size * 8 / 16 / 1e6
+
+
+def tree(pid):
+    return [pid] + descendants(pid)
+
+
+def tree_cpu(pid):
+    """User and system CPU seconds of the process tree so far, with its children already reaped."""
+    total = 0
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += sum(int(x) for x in fields[11:15])
+        except OSError:
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def tree_pss_mb(pid):
+    total = 0
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total / 1024

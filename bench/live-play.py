@@ -16,7 +16,8 @@ into a throwaway folder) are installed here when missing. Runs under xvfb-run wh
 """
 import http.server, json, os, shutil, statistics, subprocess, sys, tempfile, threading, time, urllib.request
 
-from benchlib import AGENT, descendants, ensure_display, mpv_command, running_until, sign_in
+from benchlib import AGENT, ensure_display, make_720p25, mpv_command, running_until, sign_in, start_service, steer,
+                      tree_cpu, tree_pss_mb
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
@@ -34,48 +35,6 @@ def setup(folder):
     subprocess.run(["npm", "install", "--silent", "--no-audit", "--no-fund", "--prefix", folder, "hls.js"],
                    check=True, stdout=subprocess.DEVNULL)
     return f"{folder}/node_modules/hls.js/dist/hls.min.js"
-
-
-def make_media(folder):
-    """The service's media folder with its live stream replaced by 16 s of 720p25 at 2.5 Mbit/s
-    (a test pattern under moving noise, so that the encoder has to spend the rate)."""
-    source = f"{build}/devservice/media"
-    for entry in os.listdir(source):
-        if entry != "live":
-            os.symlink(f"{source}/{entry}", f"{folder}/{entry}")
-    live = f"{folder}/live"
-    os.makedirs(f"{live}/hd")
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
-                    "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25:duration=16",
-                    "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=16",
-                    "-vf", "noise=alls=12:allf=t+u", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p",
-                    "-g", "50", "-keyint_min", "50", "-sc_threshold", "0", "-b:v", "2500k", "-maxrate", "2500k",
-                    "-bufsize", "2500k", "-x264-params", "nal-hrd=cbr", "-c:a", "aac", "-b:a", "32k", "-ac", "1",
-                    "-f", "hls", "-hls_time", "2", "-hls_list_size", "0", "-hls_playlist_type", "vod",
-                    "-hls_segment_filename", f"{live}/hd/s%d.ts", f"{live}/hd/index.m3u8"], check=True)
-    variants = ["480", "hd_mid", "hd"]
-    for name in variants[:2]:
-        os.symlink("hd", f"{live}/{name}")
-    with open(f"{live}/master.m3u8", "w") as f:
-        f.write("#EXTM3U\n#EXT-X-VERSION:3\n")
-        for name in variants:
-            f.write(f'#EXT-X-STREAM-INF:BANDWIDTH=2600000,RESOLUTION=1280x720,CODECS="avc1.64001f,mp4a.40.2"\n'
-                    f"{name}/index.m3u8\n")
-    size = sum(os.path.getsize(f"{live}/hd/{n}") for n in os.listdir(f"{live}/hd") if n.endswith(".ts"))
-    return size * 8 / 16 / 1e6
-
-
-def start_service(media):
-    env = dict(os.environ, VELMORA_DEV_MEDIA=media) if media else None
-    service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], env=env,
-                               stdout=subprocess.PIPE, text=True)
-    return service, service.stdout.readline().split()[-1]
-
-
-def steer(origin, path, state):
-    request = urllib.request.Request(origin + path, json.dumps(state).encode(),
-                                     {"Content-Type": "application/json"})
-    return json.load(urllib.request.urlopen(request))
 
 
 PAGE = """<!doctype html><html><body style="margin:0;background:#000">
@@ -127,34 +86,6 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def tree(pid):
-    return [pid] + descendants(pid)
-
-
-def tree_cpu(pid):
-    """User and system CPU seconds of the process tree so far, with its children already reaped."""
-    total = 0
-    for p in tree(pid):
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            total += sum(int(x) for x in fields[11:15])
-        except OSError:
-            pass
-    return total / os.sysconf("SC_CLK_TCK")
-
-
-def tree_pss_mb(pid):
-    total = 0
-    for p in tree(pid):
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except OSError:
-            pass
-    return total / 1024
-
-
 def play_for(p):
     """CPU seconds and peak PSS of P's tree over `seconds` from now."""
     cpu, peak = tree_cpu(p.pid), 0
@@ -190,7 +121,7 @@ def measure_chromium(relay, profile):
 
 
 def run_stream(media, hls_js):
-    service, origin = start_service(media)
+    service, origin = start_service(build, media)
     profile = tempfile.mkdtemp()
     relay = None
     try:
@@ -254,7 +185,7 @@ work = tempfile.mkdtemp()
 try:
     hls_js = setup(f"{work}/npm")
     os.makedirs(f"{work}/media")
-    rate = make_media(f"{work}/media")
+    rate = make_720p25(build, f"{work}/media")
     print(f"load average at start: {os.getloadavg()}", file=sys.stderr)
     streams = [("the development service's top quality (1280×720, 10 frames/s)", None),
                (f"720p25, {rate:.2f} Mbit/s (made by ffmpeg)", f"{work}/media")]
