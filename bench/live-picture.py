@@ -25,7 +25,7 @@ from benchlib import (ensure_display, make_720p25, mpv_command, sign_in, start_s
 parser = argparse.ArgumentParser()
 parser.add_argument("build", nargs="?", default="build")
 parser.add_argument("--seconds", type=float, default=40)
-parser.add_argument("--rounds", type=int, default=2)
+parser.add_argument("--rounds", type=int, default=3)
 args = parser.parse_args()
 build = os.path.abspath(args.build)
 ensure_display()
@@ -156,7 +156,7 @@ def main():
         rate = make_720p25(build, f"{work}/media")
         service, origin = start_service(build, f"{work}/media")
         profile = f"{work}/profile"
-        os.makedirs(profile)
+        os.makedirs(profile, mode=0o700)
         cookies = sign_in(build, origin, profile)
         runs = args.rounds * (2 * len(WAYS) + 2) + len(WAYS)
         stream = steer(origin, "/_dev/live", {"reset": True, "premium": True, "ads": None,
@@ -197,14 +197,17 @@ def main():
 def report(rate, results, smooth):
     print(f"720p25 at {rate:.2f} Mbit/s; {args.seconds:.0f} s from the first picture, {args.rounds} interleaved "
           f"rounds; CPU of the player's tree plus the X server's; load average at the end: {os.getloadavg()}\n")
+    # The least CPU of the rounds is the one least disturbed by the rest of the machine.
+    least = {name: min(c for c, _ in runs) for name, runs in results.items()}
     median = {name: (statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs))
               for name, runs in results.items()}
-    print("| player | CPU (median) | × mpv | peak PSS (median) | × mpv |")
+    print("| player | CPU least / median | × mpv (least / median) | peak PSS (median) | × mpv |")
     print("|---|---|---|---|---|")
     for name, (cpu, pss) in median.items():
         mode = "mpv --vo=x11 --fs" if "full screen" in name or "--fs" in name else \
             f"mpv --vo=x11, {PICTURE[0]}×{PICTURE[1]}"
-        print(f"| {name} | {cpu:.1f} s | {cpu / median[mode][0]:.2f} | {pss:.0f} MB | {pss / median[mode][1]:.2f} |")
+        print(f"| {name} | {least[name]:.1f} / {cpu:.1f} s | {least[name] / least[mode]:.2f} / "
+              f"{cpu / median[mode][0]:.2f} | {pss:.0f} MB | {pss / median[mode][1]:.2f} |")
     print(f"\nPresent intervals at the window's default size, chat at {CHAT_RATE} messages a second, 60 s:\n")
     print("| way | p50 | p99 | max | over 100 ms | pictures |")
     print("|---|---|---|---|---|---|")
