@@ -69,20 +69,13 @@ Item {
                 font.pixelSize: Theme.captionSize
                 color: Theme.secondary
             }
-            TextArea {
+            MessageArea {
                 id: body
                 objectName: "body"
                 // Named by the caption above it, which a screen reader does not link to it.
                 Accessible.name: "Ton message"
                 Layout.fillWidth: true
                 Layout.minimumHeight: 140
-                wrapMode: TextEdit.Wrap
-                background: Rectangle {
-                    color: Theme.base
-                    border.color: Theme.fieldBorder
-                    border.width: 1
-                    radius: Theme.smallRadius
-                }
             }
             TextField {
                 id: target

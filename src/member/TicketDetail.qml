@@ -148,19 +148,12 @@ Item {
                 Layout.fillWidth: true
                 visible: ticketModel.canReply
                 spacing: Theme.gap
-                TextArea {
+                MessageArea {
                     id: answer
                     objectName: "answer"
                     Accessible.name: "Ta réponse"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 90
-                    wrapMode: TextEdit.Wrap
-                    background: Rectangle {
-                        color: Theme.base
-                        border.color: Theme.fieldBorder
-                        border.width: 1
-                        radius: Theme.smallRadius
-                    }
                 }
                 PhotoPicker {
                     Layout.fillWidth: true

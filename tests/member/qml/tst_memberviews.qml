@@ -275,6 +275,12 @@ Item {
             verify(answer.activeFocus, "Tab never reached the answer")
             const y = answer.mapToItem(flickable, 0, 0).y
             verify(y >= 0 && y + answer.height <= flickable.height, "the answer at " + y + " is out of view")
+            // Tab leaves the answer as it leaves any field, and Shift+Tab comes back: no tab typed.
+            keyClick(Qt.Key_Tab)
+            verify(!answer.activeFocus, "Tab stayed in the answer")
+            keyClick(Qt.Key_Backtab)
+            verify(answer.activeFocus, "Shift+Tab did not come back to the answer")
+            compare(answer.text, "")
         }
 
         function test_newTicketError() {
