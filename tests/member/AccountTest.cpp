@@ -4,8 +4,8 @@
 #include "AccountModel.h"
 #include "AppState.h"
 #include "CookieJar.h"
-#include "MemberFixture.h"
 #include "Profile.h"
+#include "ServiceFixture.h"
 #include "Site.h"
 
 #include <QCoroTask>
@@ -27,7 +27,7 @@ QByteArray cookieFile()
 }
 } // namespace
 
-class AccountTest : public MemberFixture
+class AccountTest : public ServiceFixture
 {
     Q_OBJECT
 

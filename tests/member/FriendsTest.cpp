@@ -2,7 +2,7 @@
 // The friends panel against the development service: the lists, add, accept, decline.
 
 #include "FriendsModel.h"
-#include "MemberFixture.h"
+#include "ServiceFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -15,7 +15,7 @@ namespace {
 const QString friends = u"/sys/friends.php"_s;
 } // namespace
 
-class FriendsTest : public MemberFixture
+class FriendsTest : public ServiceFixture
 {
     Q_OBJECT
 

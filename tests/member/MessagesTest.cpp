@@ -3,8 +3,8 @@
 // conversation list and its poll, finding a member, a thread and its poll, send, block, report.
 
 #include "Clock.h"
-#include "MemberFixture.h"
 #include "MessagesModel.h"
+#include "ServiceFixture.h"
 #include "ThreadModel.h"
 
 #include <QAbstractItemModelTester>
@@ -20,7 +20,7 @@ namespace {
 const QString dm = u"/sys/dm.php"_s;
 } // namespace
 
-class MessagesTest : public MemberFixture
+class MessagesTest : public ServiceFixture
 {
     Q_OBJECT
     QStringList queries(const QString &method = u"GET"_s)
@@ -127,9 +127,9 @@ private Q_SLOTS:
         QTest::newRow("new, can") << own << u"Lou"_s << true << qint64(0) << QString();
         QTest::newRow("refused with why")
             << own << u"Nina"_s << false << qint64(0) << u"Nina n'accepte que les messages de ses amis."_s;
-        QTest::newRow("can't but existing") << QList<Scripted>{json(R"({"can":false,"conv":42,"why":"Non."})")}
+        QTest::newRow("can't but existing") << QList<Scripted>{jsonOnce(R"({"can":false,"conv":42,"why":"Non."})")}
                                             << u"Zoé"_s << true << qint64(42) << QString();
-        QTest::newRow("can't, no why") << QList<Scripted>{json(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_s
+        QTest::newRow("can't, no why") << QList<Scripted>{jsonOnce(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_s
                                        << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_s;
         QTest::newRow("unknown member") << own << u"Personne"_s << false << qint64(0)
                                         << u"Aucun membre ne porte ce pseudo."_s;
@@ -173,9 +173,9 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.setConv(9);
         service().script(dm,
-                         {json(R"({"msgs":[{"id":3,"body":"c"},{"id":1,"body":"a"},{"id":5,"body":"e"},)"
-                               R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
-                          json(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
+                         {jsonOnce(R"({"msgs":[{"id":3,"body":"c"},{"id":1,"body":"a"},{"id":5,"body":"e"},)"
+                                   R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
+                          jsonOnce(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
         QCoro::waitFor(m.load());
         QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s}));
         QCOMPARE(m.since(), qint64(5));
@@ -262,7 +262,7 @@ private Q_SLOTS:
         QTest::newRow("report") << qint64(2) << u"report"_s << own
                                 << u"a=report&c=2&reason=Signalé%20depuis%20l%27appli%20Mac"_s
                                 << u"Signalement envoyé, merci."_s;
-        QTest::newRow("no msg") << qint64(1) << u"block"_s << QList<Scripted>{json(R"({"ok":true})")}
+        QTest::newRow("no msg") << qint64(1) << u"block"_s << QList<Scripted>{jsonOnce(R"({"ok":true})")}
                                 << u"a=block&c=1"_s << u"C'est fait."_s;
         QTest::newRow("refused") << qint64(77) << u"block"_s << own << u"a=block&c=77"_s
                                  << u"Conversation introuvable."_s;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Notifications against the development service: the load, the seen post, where a click leads.
 
-#include "MemberFixture.h"
 #include "NotifsModel.h"
+#include "ServiceFixture.h"
 #include "Site.h"
 
 #include <QAbstractItemModelTester>
@@ -16,7 +16,7 @@ namespace {
 const QString notifs = u"/sys/notifs.php"_s;
 } // namespace
 
-class NotifsTest : public MemberFixture
+class NotifsTest : public ServiceFixture
 {
     Q_OBJECT
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         QFETCH(bool, loaded);
         QFETCH(int, count);
-        service().script(notifs, {json(answer)});
+        service().script(notifs, {jsonOnce(answer)});
         NotifsModel m;
         QCoro::waitFor(m.load());
         QCOMPARE(m.loaded(), loaded);

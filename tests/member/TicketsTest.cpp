@@ -3,8 +3,8 @@
 // photos, the photo rules, and the photos' images fetched with the member's cookies.
 
 #include "Clock.h"
-#include "MemberFixture.h"
 #include "PhotoChoice.h"
+#include "ServiceFixture.h"
 #include "Site.h"
 #include "SiteImages.h"
 #include "TicketModel.h"
@@ -28,7 +28,7 @@ const QString tickets = u"/api/v1/tickets.php"_s;
 const QByteArray pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 } // namespace
 
-class TicketsTest : public MemberFixture
+class TicketsTest : public ServiceFixture
 {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -196,8 +196,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<qint64>("id");     // when created
         QTest::addColumn<QString>("error"); // when failed
-        QTest::newRow("no id") << QList<Scripted>{json(R"({"ok":true})")} << QStringList() << qint64(0) << QString();
-        QTest::newRow("id 0") << QList<Scripted>{json(R"({"ok":true,"id":0})")} << QStringList() << qint64(0)
+        QTest::newRow("no id") << QList<Scripted>{jsonOnce(R"({"ok":true})")} << QStringList() << qint64(0)
+                               << QString();
+        QTest::newRow("id 0") << QList<Scripted>{jsonOnce(R"({"ok":true,"id":0})")} << QStringList() << qint64(0)
                               << QString();
         QTest::newRow("refused") << QList<Scripted>{} << QStringList() << qint64(-1)
                                  << u"Donne un sujet et un message à ton ticket."_s;

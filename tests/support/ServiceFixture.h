@@ -11,10 +11,10 @@
 
 #include <memory>
 
-// What the member tests stand on: the development service on loopback, started once, and before
-// each test, once the requests of the test before have landed, a fresh service with the member
-// signed in (or not) and no member-action token kept.
-class MemberFixture : public QObject
+// What a test of the client stands on: the development service on loopback, started once in
+// initTestCase, and before each test, once the requests of the test before have landed, a fresh
+// service with the member signed in (or not) and no member-action token kept.
+class ServiceFixture : public QObject
 {
 protected:
     std::unique_ptr<TestService> t;
@@ -42,7 +42,7 @@ protected:
 };
 
 // An answer of the service given once, as it stands.
-inline Scripted json(const QByteArray &text)
+inline Scripted jsonOnce(const QByteArray &text)
 {
     return Scripted::with(Reply::bytes(text, "application/json"));
 }
