@@ -5,6 +5,8 @@
 #include "CommonOptions.h"
 #include "Site.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -24,7 +26,12 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
     if (m_parser.isSet(u"help"_s)) {
-        printLine(stdout, m_parser.helpText().toUtf8());
+        QString help = m_parser.helpText();
+        // The window reads its line before the application object exists, where Qt does not know
+        // the program's name.
+        if (!QCoreApplication::instance() && !arguments.isEmpty())
+            help.replace(u"<executable_name>"_s, arguments.constFirst());
+        printLine(stdout, help.toUtf8());
         return 0;
     }
     if (m_parser.isSet(u"version"_s)) {

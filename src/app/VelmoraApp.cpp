@@ -60,16 +60,6 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
 int VelmoraApp::main(int argc, char **argv)
 {
     sinceStart.start();
-    VideoSurface::beforeApplication();
-    // The web engine needs this before the application object exists.
-    QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
-    QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
-    PressAction::install();
-    // libmpv reads numbers with the C library; it requires the "C" numeric locale.
-    std::setlocale(LC_NUMERIC, "C");
-
     CommandLine line(QString(), u"Velmora: le live, les replays, les chats."_s);
     QCommandLineParser &parser = line.parser();
     const QCommandLineOption snapOpt(u"snap"_s, u"Save a picture of every state into DIR (development service only)."_s,
@@ -79,10 +69,25 @@ int VelmoraApp::main(int argc, char **argv)
                                  u"Instead of the window, one of the modes: "_s + CommandModes::names()
                                      + u" (velmora MODE --help)."_s,
                                  u"[MODE ...]"_s);
-    if (const std::optional<int> exit = line.parse(app.arguments()))
+    // Read before the application object exists: help and usage errors need no display. The
+    // arguments are decoded as QCoreApplication decodes them.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const std::optional<int> exit = line.parse(arguments))
         return *exit;
     if (const QStringList positional = line.positional(); !positional.isEmpty())
         return line.usageError(CommandModes::unknown(positional.front()));
+
+    VideoSurface::beforeApplication();
+    // The web engine needs this before the application object exists.
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
+    QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
+    PressAction::install();
+    // libmpv reads numbers with the C library; it requires the "C" numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
     QQuickStyle::setStyle(u"Fusion"_s);
 
     SingleInstance instance(Profile::file(u"velmora.lock"_s));

@@ -5,9 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-#include <string_view>
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -30,8 +27,5 @@ int main(int argc, char **argv)
         // Decided before any window or display is needed.
         return CommandLine(QString(), QString()).usageError(CommandModes::unknown(QString::fromLocal8Bit(argv[1])));
     }
-    // Answered before the window system is reached, so that it works without a display.
-    if (std::find(argv + 1, argv + argc, std::string_view("--version")) != argv + argc)
-        return CommandLine(QString(), QString()).parse({u"velmora"_s, u"--version"_s}).value_or(0);
     return VelmoraApp::main(argc, argv);
 }

@@ -12,6 +12,13 @@ class CommandModesTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // None of these runs opens a window, so none needs a display: the program runs here without one.
+    void initTestCase()
+    {
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            qunsetenv(name);
+    }
+
     void everyModeHelpsWithTheCommonOptions_data()
     {
         QTest::addColumn<QString>("mode");
@@ -42,6 +49,37 @@ private Q_SLOTS:
         QCOMPARE(r.exit, 0);
         QCOMPARE(r.out.trimmed(), QByteArray(VELMORA_VERSION));
         QVERIFY(r.err.isEmpty());
+    }
+
+    // The window's help and usage errors are answered before anything of the window system.
+    void windowLineIsReadWithoutADisplay_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << QByteArray("--snap <DIR>") << QByteArray();
+        QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << QByteArray("--snap <DIR>") << QByteArray();
+        QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 1 << QByteArray()
+                                        << QByteArray("velmora: Unknown option 'bogus'.\n");
+        QTest::newRow("missing value") << QStringList{u"--profile"_s} << 1 << QByteArray()
+                                       << QByteArray("velmora: Missing value after '--profile'.\n");
+    }
+    void windowLineIsReadWithoutADisplay()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const ProgramRun r = TestService::runProgram(args);
+        QCOMPARE(r.exit, exit);
+        if (out.isEmpty())
+            QVERIFY(r.out.isEmpty());
+        else
+            QVERIFY2(r.out.startsWith("Usage: /") && r.out.contains("/velmora [options] [MODE ...]\n")
+                         && r.out.contains(out),
+                     r.out);
+        QCOMPARE(r.err, err);
     }
 
     void unknownModeIsAUsageError_data()
