@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,15 @@ constexpr int answerMs = 5'000; // a desktop that does not answer in time shows 
 const QString service = u"org.freedesktop.Notifications"_s;
 const QString path = u"/org/freedesktop/Notifications"_s;
 const QString appId = u"fr.velmora.Velmora"_s; // the icon's and the desktop entry's name
+constexpr qsizetype maxRemembered = 64;        // notifications whose click still leads somewhere
+constexpr qsizetype maxAsking = 16;            // calls on their way to the desktop at once
+
+// The summary is plain text, but some desktops read markup in it: tags are dropped.
+QString plainTitle(const QString &title)
+{
+    static const QRegularExpression tag(uR"(<\s*/?\s*[A-Za-z!?][^<>]*>)"_s);
+    return QString(title).remove(tag).simplified();
+}
 } // namespace
 
 DesktopAlerts::DesktopAlerts(QDBusConnection bus, std::function<bool()> windowActive,
@@ -50,8 +60,10 @@ void DesktopAlerts::tell(const UnreadAlert &alert)
     }
     if (m_asking.contains(alert.key))
         m_next.insert(alert.key, alert); // replaces the one on its way, once it has an id
-    else
+    else if (m_asking.size() < maxAsking)
         send(alert);
+    else
+        qCDebug(lcApp) << "the desktop is slow to answer: an arrival is not told";
 }
 
 void DesktopAlerts::send(const UnreadAlert &alert)
@@ -61,7 +73,7 @@ void DesktopAlerts::send(const UnreadAlert &alert)
     const QVariantMap hints{{u"desktop-entry"_s, appId}, {u"category"_s, u"im.received"_s}};
     // A member's text is shown as written, never read as markup.
     const QString body = m_markup ? alert.body.toHtmlEscaped() : alert.body;
-    call << u"Velmora"_s << m_ids.value(alert.key, 0) << appId << alert.title << body
+    call << u"Velmora"_s << m_ids.value(alert.key, 0) << appId << plainTitle(alert.title) << body
          << QStringList{u"default"_s, u"Ouvrir"_s} << hints << -1;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, answerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, alert] {
@@ -74,14 +86,23 @@ void DesktopAlerts::send(const UnreadAlert &alert)
                 qCInfo(lcApp) << "arrivals are not told on the desktop:" << reply.error().message();
             return;
         }
-        const uint id = reply.value();
-        if (const uint old = m_ids.value(alert.key); old && old != id)
-            m_shown.remove(old);
-        m_ids.insert(alert.key, id);
-        m_shown.insert(id, alert);
+        remember(alert, reply.value());
         if (m_next.contains(alert.key))
             send(m_next.take(alert.key));
     });
+}
+
+// The latest ones only: an older notification still on the desktop then leads nowhere.
+void DesktopAlerts::remember(const UnreadAlert &alert, uint id)
+{
+    if (const uint old = m_ids.value(alert.key); old && old != id)
+        m_shown.remove(old);
+    m_ids.insert(alert.key, id);
+    m_shown.insert(id, alert);
+    m_order.removeOne(alert.key);
+    m_order.append(alert.key);
+    if (m_order.size() > maxRemembered)
+        m_shown.remove(m_ids.take(m_order.takeFirst()));
 }
 
 void DesktopAlerts::actionInvoked(uint id, const QString &action)
@@ -100,5 +121,6 @@ void DesktopAlerts::closed(uint id, uint)
     if (it == m_shown.end())
         return;
     m_ids.remove(it->key); // the next one of this key is a new notification
+    m_order.removeOne(it->key);
     m_shown.erase(it);
 }

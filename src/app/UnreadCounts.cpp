@@ -126,6 +126,8 @@ QCoro::Task<> UnreadCounts::fetch(List list, Tasks::Token token)
 
 void UnreadCounts::read(List list, const J &answer)
 {
+    m_news.clear();
+    m_arrivals = 0;
     int count = 0;
     switch (list) {
     case Messages:
@@ -138,6 +140,7 @@ void UnreadCounts::read(List list, const J &answer)
         count = readTickets(answer);
         break;
     }
+    announce(list);
     m_read[list] = true;
     if (count != m_counts[list]) {
         m_counts[list] = count;
@@ -151,8 +154,8 @@ int UnreadCounts::readMessages(const J &answer)
     QHash<qint64, int> unread;
     for (const J &conv : answer[u"convs"].arr()) {
         const qint64 id = conv[u"id"].i();
-        const int count = int(std::clamp<qint64>(conv[u"unread"].i(), 0, 1'000'000));
-        total += count;
+        const int count = UnreadMemory::addCount(0, conv[u"unread"].i());
+        total = UnreadMemory::addCount(total, count);
         unread.insert(id, count);
         if (count > m_convUnread.value(id) && !conv[u"mine"].b()) {
             const QString name = conv[u"with"][u"name"].s();
@@ -165,15 +168,19 @@ int UnreadCounts::readMessages(const J &answer)
     return total;
 }
 
+// Only the first notifications count: this profile remembers no more of them as shown.
 int UnreadCounts::readNotifs(const J &answer)
 {
     const QStringList shownList = UnreadMemory::shownNotifs();
     const QSet<QString> shown(shownList.begin(), shownList.end());
     QSet<QString> unseen;
+    qsizetype listed = 0;
     for (const J &n : answer[u"items"].arr()) {
+        if (listed++ == UnreadMemory::maxNotifs)
+            break;
         const QString key = n[u"k"].s();
         // A notification without a key could never be told apart from the next one: not counted.
-        if (key.isEmpty() || shown.contains(key) || unseen.contains(key))
+        if (key.isEmpty() || key.size() > UnreadMemory::maxKey || shown.contains(key) || unseen.contains(key))
             continue;
         unseen.insert(key);
         if (!m_unseenNotifs.contains(key))
@@ -183,13 +190,16 @@ int UnreadCounts::readNotifs(const J &answer)
     return int(unseen.size());
 }
 
+// Only the first tickets count: this profile remembers no more of them.
 int UnreadCounts::readTickets(const J &answer)
 {
     QHash<qint64, QString> listed;
     QHash<qint64, QString> subjects;
     for (const J &t : answer[u"tickets"].arr()) {
+        if (listed.size() == UnreadMemory::maxTickets)
+            break;
         if (const qint64 id = t[u"id"].i(); id > 0) {
-            listed.insert(id, t[u"status_label"].s());
+            listed.insert(id, t[u"status_label"].s().left(UnreadMemory::maxStatus));
             subjects.insert(id, t[u"subject"].s());
         }
     }
@@ -215,8 +225,27 @@ int UnreadCounts::readTickets(const J &answer)
 // What was there at sign-in is no news: only what grows after the first reading is told.
 void UnreadCounts::tell(List list, const UnreadAlert &alert)
 {
-    if (m_read[list])
+    if (!m_read[list])
+        return;
+    if (m_news.size() <= maxToldPerPoll)
+        m_news.append(alert); // one more than told alone: a summary of one would say less
+    ++m_arrivals;
+}
+
+// A few arrivals of one reading are told one by one; the rest in one summary, which replaces the
+// list's last one.
+void UnreadCounts::announce(List list)
+{
+    const bool summed = m_arrivals > maxToldPerPoll + 1;
+    for (const UnreadAlert &alert : m_news.first(summed ? maxToldPerPoll : m_news.size()))
         Q_EMIT arrived(alert);
+    if (!summed)
+        return;
+    static const std::array<QString, ListCount> keys{u"more:messages"_s, u"more:notifs"_s, u"more:tickets"_s};
+    static const std::array<QString, ListCount> titles{u"Nouveaux messages dans %1 autres conversations"_s,
+                                                       u"%1 autres nouvelles notifications"_s,
+                                                       u"Le support a répondu sur %1 autres tickets"_s};
+    Q_EMIT arrived({keys[list], titles[list].arg(m_arrivals - maxToldPerPoll), {}, pageOf(list), 0, {}});
 }
 
 void UnreadCounts::forget()

@@ -41,6 +41,8 @@ class UnreadCounts : public QObject
     Q_PROPERTY(qint64 wantedTicket READ wantedTicket NOTIFY wantedChanged)
 public:
     static constexpr qint64 pollMs = 60'000;
+    // Arrivals one reading tells one by one; more are told in one summary.
+    static constexpr qsizetype maxToldPerPoll = 3;
 
     // No default: QML must take the one instance from create(), not make its own.
     explicit UnreadCounts(QObject *parent);
@@ -90,6 +92,7 @@ private:
     int readNotifs(const J &answer);
     int readTickets(const J &answer);
     void tell(List list, const UnreadAlert &alert);
+    void announce(List list);
     void forget();
 
     static UnreadCounts *s_instance;
@@ -102,6 +105,8 @@ private:
     QHash<qint64, int> m_convUnread;      // conversation -> its unread count
     QSet<QString> m_unseenNotifs;
     QHash<qint64, QString> m_changedTickets; // ticket -> its status, changed since last opened
+    QList<UnreadAlert> m_news;               // the first arrivals of the reading under way
+    qsizetype m_arrivals = 0;                // how many it found in all
     qint64 m_wantedConv = 0;
     QString m_wantedName;
     qint64 m_wantedTicket = 0;

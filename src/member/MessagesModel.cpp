@@ -7,6 +7,7 @@
 #include "MemberLog.h"
 #include "PercentEncode.h"
 #include "Site.h"
+#include "UnreadMemory.h"
 
 #include <QJsonObject>
 
@@ -67,7 +68,7 @@ void MessagesModel::setConvs(const QList<J> &rows)
     m_convs->replace(rows);
     int unread = 0;
     for (const J &row : rows)
-        unread += int(std::clamp<qint64>(row[u"unread"].i(), 0, 1'000'000));
+        unread = UnreadMemory::addCount(unread, row[u"unread"].i());
     // Told at each answer: the sidebar's own count may be older than this list.
     m_unread = unread;
     Q_EMIT unreadChanged();

@@ -6,6 +6,8 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,6 +42,11 @@ void writeTickets(QSettings &s, const QHash<qint64, QString> &statuses)
 }
 } // namespace
 
+int UnreadMemory::addCount(int total, qint64 more)
+{
+    return int(std::clamp<qint64>(qint64(total) + std::max<qint64>(more, 0), 0, maxCount));
+}
+
 QStringList UnreadMemory::shownNotifs()
 {
     return settings().value(notifsKey).toStringList();
@@ -47,7 +54,14 @@ QStringList UnreadMemory::shownNotifs()
 
 void UnreadMemory::setShownNotifs(const QStringList &keys)
 {
-    change([&](QSettings &s) { s.setValue(notifsKey, keys); });
+    QStringList kept;
+    for (const QString &key : keys) {
+        if (kept.size() == maxNotifs)
+            break;
+        if (key.size() <= maxKey)
+            kept.append(key);
+    }
+    change([&](QSettings &s) { s.setValue(notifsKey, kept); });
 }
 
 QHash<qint64, QString> UnreadMemory::ticketStatuses()
@@ -66,15 +80,15 @@ void UnreadMemory::setTicketStatus(qint64 id, const QString &status)
 {
     if (id < 1)
         return;
-    change([&](QSettings &s) { s.setValue(ticketsGroup + u'/' + QString::number(id), status); });
+    change([&](QSettings &s) { s.setValue(ticketsGroup + u'/' + QString::number(id), status.left(maxStatus)); });
 }
 
 QHash<qint64, QString> UnreadMemory::keepTickets(const QHash<qint64, QString> &listed)
 {
     const QHash<qint64, QString> known = ticketStatuses();
     QHash<qint64, QString> kept;
-    for (auto it = listed.begin(); it != listed.end(); ++it)
-        kept.insert(it.key(), known.value(it.key(), it.value()));
+    for (auto it = listed.begin(); it != listed.end() && kept.size() < maxTickets; ++it)
+        kept.insert(it.key(), known.value(it.key(), it.value().left(maxStatus)));
     if (kept != known)
         change([&](QSettings &s) { writeTickets(s, kept); });
     return kept;

@@ -11,14 +11,28 @@
 class UnreadMemory
 {
 public:
+    // What the file remembers at most: the notifications and tickets listed first, keys and
+    // statuses cut to a length no real one reaches; more would only make the file large.
+    static constexpr qsizetype maxNotifs = 300;
+    static constexpr qsizetype maxTickets = 200;
+    static constexpr qsizetype maxKey = 100;
+    static constexpr qsizetype maxStatus = 100;
+    // The file's size, with a wide margin over what those can make.
+    static constexpr qint64 maxBytes = 512 * 1024;
+    // Unread counts saturate there ("99+" is what shows anyway).
+    static constexpr int maxCount = 1'000'000;
+    static int addCount(int total, qint64 more);
+
     static QStringList shownNotifs();
-    // The keys the notifications page shows now; the ones it no longer lists are forgotten.
+    // The keys the notifications page shows now (the first maxNotifs of at most maxKey characters);
+    // the ones it no longer lists are forgotten.
     static void setShownNotifs(const QStringList &keys);
 
     // Ticket id -> its status label when last opened (or when first listed).
     static QHash<qint64, QString> ticketStatuses();
     static void setTicketStatus(qint64 id, const QString &status);
-    // Keeps the tickets of this list only, and takes the status of those never seen as opened.
+    // Keeps the tickets of this list only (the first maxTickets), and takes the status of those
+    // never seen as opened.
     static QHash<qint64, QString> keepTickets(const QHash<qint64, QString> &listed);
 
     // Desktop notifications; on until the member turns them off.

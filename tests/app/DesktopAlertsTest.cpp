@@ -170,6 +170,49 @@ private Q_SLOTS:
                  u"&lt;b&gt;gras&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;lien&lt;/a&gt;"_s);
     }
 
+    // Summaries are plain text: a service's markup in them never reaches the desktop.
+    void titlesArePlainText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("tags") << u"<b>Lou</b> <img src=\"http://x/a.png\"> t'a ajouté"_s << u"Lou t'a ajouté"_s;
+        QTest::newRow("a link") << u"<a href='x'>Max</a> t'a écrit"_s << u"Max t'a écrit"_s;
+        QTest::newRow("no tag") << u"1 < 2 et 3 > 2"_s << u"1 < 2 et 3 > 2"_s;
+    }
+    void titlesArePlainText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        const auto a = alerts();
+        a->tell({u"notif:1"_s, title, {}, Page::Notifs, 0, {}});
+        QTRY_COMPARE(server->shown.size(), 1);
+        QCOMPARE(server->shown.front().summary, shown);
+    }
+
+    // A flood of arrivals at once: only a few calls are on their way, and only the latest
+    // notifications are remembered for their click.
+    void floodsAreBounded()
+    {
+        const auto a = alerts();
+        for (int i = 0; i < 1'000; ++i)
+            a->tell({u"notif:%1"_s.arg(i), u"Nouveau"_s, {}, Page::Notifs, 0, {}});
+        QTRY_VERIFY(!server->shown.isEmpty());
+        roundTrip();
+        QCOMPARE_LE(server->shown.size(), 16);
+        const uint oldest = server->shown.front().id;
+        for (int i = 0; i < 100; ++i) {
+            const qsizetype before = server->shown.size();
+            a->tell({u"notif:late%1"_s.arg(i), u"Nouveau"_s, {}, Page::Notifs, 0, {}});
+            QTRY_COMPARE(server->shown.size(), before + 1);
+        }
+        const uint latest = server->shown.back().id;
+        click(oldest);
+        click(latest);
+        QTRY_COMPARE(opened.size(), 1);
+        roundTrip();
+        QCOMPARE(opened.size(), 1);
+    }
+
     // Nothing while the window is the active one, nor when the member turned them off.
     void silentWhenActiveOrOff()
     {

@@ -10,6 +10,10 @@
 #include "UnreadMemory.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -20,6 +24,37 @@ namespace {
 const QString dm = u"/sys/dm.php"_s;
 const QString notifs = u"/sys/notifs.php"_s;
 const QString tickets = u"/api/v1/tickets.php"_s;
+
+// A list answer of `size` rows, each made by `row` from its index.
+QByteArray listOf(const QString &key, int size, const std::function<QJsonObject(int)> &row)
+{
+    QJsonArray rows;
+    for (int i = 0; i < size; ++i)
+        rows.append(row(i));
+    return QJsonDocument(QJsonObject{{u"ok"_s, true}, {key, rows}}).toJson(QJsonDocument::Compact);
+}
+QByteArray convs(int size, qint64 unread)
+{
+    return listOf(u"convs"_s, size, [unread](int i) {
+        return QJsonObject{{u"id"_s, i + 1},
+                           {u"unread"_s, unread},
+                           {u"mine"_s, false},
+                           {u"last"_s, u"Salut"_s},
+                           {u"with"_s, QJsonObject{{u"name"_s, u"M%1"_s.arg(i)}}}};
+    });
+}
+QByteArray notifKeys(int size, const QString &prefix)
+{
+    return listOf(u"items"_s, size, [&prefix](int i) {
+        return QJsonObject{{u"k"_s, QString(prefix + QString::number(i))}, {u"text"_s, u"Nouveau"_s}};
+    });
+}
+QByteArray ticketStatuses(int size, const QString &status)
+{
+    return listOf(u"tickets"_s, size, [&status](int i) {
+        return QJsonObject{{u"id"_s, i + 1}, {u"status_label"_s, status}, {u"subject"_s, u"Sujet"_s}};
+    });
+}
 } // namespace
 
 class UnreadCountsTest : public QObject
@@ -182,6 +217,51 @@ private Q_SLOTS:
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_COMPARE(counts.messages(), 3);
         QCOMPARE(arrived.size(), 1);
+    }
+
+    // Huge lists, read at sign-in and again at the next poll with everything new: a few arrivals
+    // are told one by one and the rest in one summary, the count saturates, and the profile
+    // remembers only the first notifications and tickets.
+    void hugeListsAreBounded_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("then");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("3,000 conversations × 1,000,000 unread")
+            << dm << convs(3'000, 0) << convs(3'000, 1'000'000) << UnreadMemory::maxCount
+            << u"Nouveaux messages dans 2997 autres conversations"_s;
+        QTest::newRow("20,000 new notification keys")
+            << notifs << notifKeys(0, {}) << notifKeys(20'000, u"k"_s) << int(UnreadMemory::maxNotifs)
+            << u"%1 autres nouvelles notifications"_s.arg(UnreadMemory::maxNotifs - 3);
+        QTest::newRow("20,000 tickets whose status changed")
+            << tickets << ticketStatuses(20'000, u"Ouvert"_s) << ticketStatuses(20'000, u"Répondu"_s)
+            << int(UnreadMemory::maxTickets)
+            << u"Le support a répondu sur %1 autres tickets"_s.arg(UnreadMemory::maxTickets - 3);
+    }
+    void hugeListsAreBounded()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, then);
+        QFETCH(int, count);
+        QFETCH(QString, summary);
+        const auto listed = [&] { return path == dm ? 0 : path == notifs ? 1 : 2; };
+        UnreadCounts counts(nullptr);
+        const auto countOf = [&] { return std::array{counts.messages(), counts.notifs(), counts.tickets()}[listed()]; };
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        service().standing(path, Scripted::with(Reply::bytes(first, "application/json")));
+        counts.setSignedIn(true);
+        QTRY_COMPARE(asked(path), 1);
+        allAsleep();
+        service().standing(path, Scripted::with(Reply::bytes(then, "application/json")));
+        Clock::instance().advance(UnreadCounts::pollMs);
+        QTRY_COMPARE(countOf(), count);
+        QCOMPARE(arrived.size(), UnreadCounts::maxToldPerPoll + 1);
+        QCOMPARE(arrived.back().front().value<UnreadAlert>().title, summary);
+        QVERIFY(QFileInfo(Profile::file(u"unread.ini"_s)).size() <= UnreadMemory::maxBytes);
+        service().standing(path, std::nullopt);
     }
 
     // Signing out stops every poll and clears the counts; signing in again starts afresh, and
