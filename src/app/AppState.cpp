@@ -6,6 +6,7 @@
 #include "CookieJar.h"
 #include "Endpoints.h"
 #include "ReplyEnd.h"
+#include "ReplyLimits.h"
 #include "Site.h"
 #include "Social.h"
 #include "WebProfile.h"
@@ -153,10 +154,17 @@ QCoro::Task<> AppState::checkUpdate()
     const Tasks::Token token = m_tasks.token();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, url.scheme() == u"https");
+    // Another host could answer anything: the manifest comes from the service's own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply *reply = m_plain.get(request);
+    ReplyLimits::apply(reply, Site::deadlineMs, maxManifestBytes);
     co_await replyEnd(reply, token);
     if (!token.live() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
         co_return;
+    if (const QString why = ReplyLimits::breach(reply); !why.isEmpty()) {
+        qCInfo(lcApp) << "update manifest not read:" << why;
+        co_return;
+    }
     const J manifest = J::parse(reply->readAll());
     if (manifest.absent() || compareVersions(manifest[u"version"].s(), Site::version()) <= 0)
         co_return;

@@ -100,6 +100,8 @@ private:
     QCoro::Task<> startUp();
     QCoro::Task<> checkUpdate();
     QUrl manifestUrl() const;
+    // A manifest holds a version and a link or two.
+    static constexpr qint64 maxManifestBytes = 8 * 1024;
 
     static AppState *s_instance;
     std::optional<J> m_me;

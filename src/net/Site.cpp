@@ -25,7 +25,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int timeoutMs = 25'000;      // without a byte
-constexpr qint64 deadlineMs = 60'000;  // for the whole call, redirects included
 constexpr qint64 maxAnswer = 16 << 20; // no answer of the service comes near it
 constexpr int maxRedirects = 20;
 const QString cancelled = u"cancelled"_s;

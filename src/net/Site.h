@@ -48,6 +48,8 @@ public:
     // Regular files only, each of at most maxPhotoBytes: the screens allow no more.
     static QCoro::Task<Answer> upload(QString path, QStringList photos, Fields fields, Tasks::Token token = {});
     static constexpr qint64 maxPhotoBytes = 5 * 1024 * 1024;
+    // The bound of a whole call, redirects included, for every download beside the service's own too.
+    static constexpr qint64 deadlineMs = 60'000;
 
     static QString abs(const QString &link);
     static QList<QNetworkCookie> cookies();

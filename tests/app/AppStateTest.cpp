@@ -198,14 +198,31 @@ private Q_SLOTS:
         QTest::newRow("missing") << Reply::bytes("{}", "application/json") << false;
         QTest::newRow("not json") << Reply::html(u"<p>404</p>"_s) << false;
         QTest::newRow("refused, newer") << Reply::bytes("{\"version\":\"9\"}", "application/json", 500) << true;
+        // Beyond a few kB it is no manifest, and is not read (nor what it inflates to).
+        const QByteArray padded = "{\"version\":\"9\",\"pad\":\"" + QByteArray(64 * 1024, 'x') + "\"}";
+        QTest::newRow("64 kB, newer") << Reply::bytes(padded, "application/json") << false;
+        QTest::newRow("a deflate bomb, newer")
+            << Reply::bytes(qCompress(padded + QByteArray(4 << 20, ' '), 9).mid(4), "application/json")
+                   .withHeader("Content-Encoding", "deflate")
+            << false;
+        // Redirects are followed on the service's own host only.
+        const auto movedTo = [this](const QString &host) {
+            QUrl to(t->origin() + manifest);
+            to.setHost(host);
+            return Reply::bytes({}, "text/plain", 302).withHeader("Location", to.toEncoded());
+        };
+        QTest::newRow("moved to another host, newer") << movedTo(u"localhost"_s) << false;
+        QTest::newRow("moved on the same host, newer") << movedTo(u"127.0.0.1"_s) << true;
     }
     void announcesOnlyNewerVersions()
     {
         QFETCH(Reply, answer);
         QFETCH(bool, update);
-        service().script(manifest, {Scripted::with(answer)});
+        const Reply newer = Reply::bytes("{\"version\":\"9\"}", "application/json");
+        service().script(manifest, {Scripted::with(answer), Scripted::with(newer)});
         AppState app(nullptr);
-        startedUp(app, service());
+        QTRY_VERIFY(!service().requests(manifest).isEmpty());
+        QTRY_VERIFY(TestService::clientIdle(app));
         QCOMPARE(app.hasUpdate(), update);
     }
 
