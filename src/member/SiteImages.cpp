@@ -2,15 +2,45 @@
 #include "SiteImages.h"
 
 #include "CookieJar.h"
+#include "MemberLog.h"
 #include "Site.h"
 
+#include <QImageReader>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
+constexpr qint64 maxImageBytes = 8 << 20; // a ticket's photo is at most 5 MB
+constexpr int maxDecodedMegabytes = 64;   // 4096×4096 in 32 bits: past it an image is not decoded
+constexpr int idleMs = 25'000;            // without a byte
+
+// An image's answer is cut past its bound or its deadline, as the service's calls are. The
+// engine reads it once it has ended: a byte more than allowed waiting in it is enough to know.
+void bound(QNetworkReply *reply)
+{
+    reply->setReadBufferSize(maxImageBytes + 1);
+    const auto check = [reply] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (reply->isRunning() && (announced > maxImageBytes || reply->bytesAvailable() > maxImageBytes)) {
+            qCInfo(lcMember) << "image over" << maxImageBytes << "bytes not loaded";
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+    QTimer::singleShot(Site::deadlineMs, reply, [reply] {
+        if (reply->isRunning()) {
+            qCInfo(lcMember) << "image not loaded in time";
+            reply->abort();
+        }
+    });
+}
+
 // The cookies of the service's images, read on the engine's loading thread.
 class ImageCookies : public QNetworkCookieJar
 {
@@ -49,13 +79,17 @@ protected:
             request.setRawHeader("Referer", (Site::origin() + u'/').toUtf8());
         }
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, request.url().scheme() == u"https");
-        return QNetworkAccessManager::createRequest(op, request, data);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        bound(reply);
+        return reply;
     }
 };
 } // namespace
 
 SiteImages::SiteImages(QObject *parent) : QObject(parent)
 {
+    // For every image the program decodes: its size is checked before any pixel is.
+    QImageReader::setAllocationLimit(maxDecodedMegabytes);
     connect(&Site::jar(), &CookieJar::cookiesChanged, this, &SiteImages::refresh);
     refresh();
 }
@@ -77,6 +111,6 @@ QNetworkAccessManager *SiteImages::create(QObject *parent)
 {
     auto *access = new ImageAccess(parent);
     access->setCookieJar(new ImageCookies(this, access));
-    access->setTransferTimeout(25'000);
+    access->setTransferTimeout(idleMs);
     return access;
 }

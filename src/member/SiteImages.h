@@ -10,6 +10,8 @@
 // How the screens' images reach the service: with the program's identity headers and the member's
 // cookies (ticket photos are the member's only). The engine loads images on threads of its own, so
 // each of their clients reads a copy of the program's cookies that this object keeps up to date.
+// Every image is bounded: its bytes, its time, and its pixels before they are decoded (for every
+// image of the program: the bound is Qt's own, for the whole process).
 // Made on the main thread, before the engine loads anything; lives as long as the engine.
 class SiteImages : public QObject, public QQmlNetworkAccessManagerFactory
 {
