@@ -2,12 +2,13 @@
 """The real window on a desktop of its own, looked at and driven from outside.
 
 Importing this module puts the calling script on a private session bus (it starts again under
-dbus-run-session), where the accessibility bus is started on demand. Desktop then starts the
-development service, a virtual display (Xvfb) with openbox, and the window with its accessibility
-bridge on; it finds controls through the accessibility tree (AT-SPI) and acts through their accessible
-action, the keyboard and the mouse (xdotool). The whole-window walk (walk.py) and the soak benchmark
-(bench/soak.py) share it.
+dbus-run-session) with a runtime folder of its own, where the accessibility bus is started on
+demand. Desktop then starts the development service, a virtual display (Xvfb) with openbox, and the
+window with its accessibility bridge on; it finds controls through the accessibility tree (AT-SPI)
+and acts through their accessible action, the keyboard and the mouse (xdotool). The whole-window
+walk (walk.py) and the soak benchmark (bench/soak.py) share it.
 """
+import atexit
 import json
 import os
 import re
@@ -20,8 +21,14 @@ import time
 import urllib.request
 
 if "VELMORA_WALK_BUS" not in os.environ:
-    os.environ["VELMORA_WALK_BUS"] = "1"
+    # A runtime folder of the run's own (mkdtemp makes it owner-only, as a login makes the real
+    # one): the accessibility bus, started from the private session bus, puts its socket there
+    # (at-spi/bus, or ~/.cache/at-spi/bus without one), and two runs sharing it took over each
+    # other's bus.
+    os.environ["XDG_RUNTIME_DIR"] = os.environ["VELMORA_WALK_BUS"] = tempfile.mkdtemp(prefix="velmora-runtime-")
     os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable] + sys.argv)
+# Gone with the run (its buses end with it).
+atexit.register(shutil.rmtree, os.environ["VELMORA_WALK_BUS"], True)
 
 import pyatspi  # noqa: E402  (after the bus exists)
 
