@@ -5,7 +5,7 @@
 #include "AdRunner.h"
 #include "AdSession.h"
 #include "Clock.h"
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,12 +26,9 @@ QJsonObject adsWith(const QStringList &tags, int skipSec = 0)
 
 } // namespace
 
-class AdRunnerTest : public QObject
+class AdRunnerTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     QString tag(const QString &query) const { return t->origin() + u"/vast/inline?" + query; }
 
     // "ad:event[:code]" of every ping received, once every ping sent has ended.
@@ -63,7 +60,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_VIDEO", "null");
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1'000'000);
     }
     void init()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `velmora vast` against the development service's ad tags.
 
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,17 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
-class VastCommandTest : public QObject
+class VastCommandTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
 
     static ProgramRun vast(const QStringList &args) { return TestService::runProgram(QStringList{u"vast"_s} + args); }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
     void init() { service().reset(); }
 
     void printsTheAdAsOneJsonObject()

@@ -4,8 +4,8 @@
 
 #include "AdSession.h"
 #include "Clock.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 #include "Vast.h"
 
 #include <QCoroTask>
@@ -45,12 +45,9 @@ std::optional<VastAd> load(const QString &tag, bool preferShort = false)
 
 } // namespace
 
-class VastLoadTest : public QObject
+class VastLoadTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     QString at(const QString &path) const { return t->origin() + path; }
 
     // "ad:code" of every error ping received, once the pings sent have all ended.
@@ -77,7 +74,7 @@ class VastLoadTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
     void init()
     {
         QTRY_COMPARE(AdSession::instance().pingsInFlight(), 0); // the last test's, answered or timed out

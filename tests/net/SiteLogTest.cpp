@@ -2,9 +2,9 @@
 // What the service client writes to its log, every level on: never a cookie, a token or a form body.
 
 #include "Endpoints.h"
+#include "ServiceFixture.h"
 #include "Site.h"
 #include "Social.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -23,17 +23,14 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 } // namespace
 
-class SiteLogTest : public QObject
+class SiteLogTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         QLoggingCategory::setFilterRules(u"velmora.*=true"_s);
         previous = qInstallMessageHandler(capture);
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Clock.h"
 #include "CookieJar.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -37,17 +37,14 @@ QByteArray boundaryOf(const RecordedRequest &r)
 
 } // namespace
 
-class SiteTest : public QObject
+class SiteTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     RecordedRequest last() { return service().requests().last(); }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init() { t->reset(); }
+    void initTestCase() { startService(); }
+    void init() { freshStart(false); }
 
     void sendsTheIdentityHeaders()
     {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ServiceFixture.h"
 #include "Social.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -16,12 +16,9 @@ Reply refusal(int status)
 }
 } // namespace
 
-class SocialTest : public QObject
+class SocialTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     int count(const QString &method)
     {
         const QList<RecordedRequest> all = service().requests(friends);
@@ -33,13 +30,8 @@ class SocialTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        Social::forget();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     void fetchesTheTokenOnceAndSendsItFirst()
     {
