@@ -3,7 +3,7 @@
 #include "PressAction.h"
 #include "QmlPlugins.h"
 #include "RootWindow.h"
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -93,10 +93,9 @@ void walk(QAccessibleInterface *node, const QString &path, Walk &found)
 
 // Every control of the main screens has a name, found by walking the accessibility tree as a
 // screen reader does.
-class AccessibleNamesTest : public QObject
+class AccessibleNamesTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     std::unique_ptr<AppState> app;
     std::unique_ptr<QQuickView> view;
 
@@ -131,7 +130,7 @@ private Q_SLOTS:
     {
         PressAction::install();
         QAccessible::setActive(true);
-        t = std::make_unique<TestService>();
+        startService();
         t->signIn();
         app = std::make_unique<AppState>(nullptr);
         view = openRootView();

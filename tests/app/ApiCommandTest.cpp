@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-class ApiCommandTest : public QObject
+class ApiCommandTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QTemporaryDir profile;
-
-    DevService &service() { return t->service(); }
 
     // Runs `velmora api` with the test service and profile.
     ProgramRun api(const QStringList &args)
@@ -22,7 +19,7 @@ class ApiCommandTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
     void init() { service().reset(); }
 
     void cookiesPersistBetweenCalls()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 #include "WebBox.h"
 
 #include <QAbstractItemModelTester>
@@ -22,12 +22,9 @@ QNetworkCookie cookie(const char *name, const QString &domain)
 }
 } // namespace
 
-class AppStateTest : public QObject
+class AppStateTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     void noAnswers(const QString &path) { service().script(path, {Scripted::drop()}); }
     // The start-up task ends with the manifest check, fetched by a network manager of its own:
     // started once it was asked for and its answer taken in.
@@ -38,8 +35,8 @@ class AppStateTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init() { t->reset(); }
+    void initTestCase() { startService(); }
+    void init() { freshStart(false); }
 
     void startsWithTheMemberThenTheManifestWithoutCookies()
     {

@@ -2,7 +2,7 @@
 #include "MediaPanel.h"
 #include "NowPlaying.h"
 #include "ScreenSaverHold.h"
-#include "TestService.h"
+#include "ServiceFixture.h"
 #include "Video.h"
 
 #include <QDBusConnection>
@@ -46,10 +46,9 @@ public Q_SLOTS:
 
 } // namespace
 
-class MediaPanelTest : public QObject
+class MediaPanelTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QDBusConnection probe{u"unset"_s};
 
     // One call from the outside, as a media panel would make it, and its answer.
@@ -85,16 +84,12 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus: run under dbus-run-session");
-        t = std::make_unique<TestService>();
+        startService();
         probe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"probe"_s);
         QVERIFY(probe.isConnected());
     }
 
-    void init()
-    {
-        t->reset();
-        t->signIn();
-    }
+    void init() { freshStart(); }
 
     // What the panel shows follows the shown video: its title, live or not, its state.
     void panelShowsWhatPlays()

@@ -4,8 +4,8 @@
 
 #include "Clock.h"
 #include "Profile.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 #include "UnreadCounts.h"
 #include "UnreadMemory.h"
 
@@ -57,12 +57,9 @@ QByteArray ticketStatuses(int size, const QString &status)
 }
 } // namespace
 
-class UnreadCountsTest : public QObject
+class UnreadCountsTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     qsizetype asked(const QString &path, const QString &method = u"GET"_s)
     {
         const QList<RecordedRequest> requests = service().requests(path);
@@ -87,14 +84,12 @@ class UnreadCountsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1'000'000'000);
     }
     void init()
     {
-        t->settle();
-        t->reset();
-        t->signIn();
+        freshStart();
         QFile::remove(Profile::file(u"unread.ini"_s));
     }
 
