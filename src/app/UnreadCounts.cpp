@@ -299,5 +299,5 @@ void UnreadCounts::show(const UnreadAlert &alert)
     m_wantedTicket = alert.page == Page::Tickets ? alert.item : 0;
     Q_EMIT wantedChanged();
     if (m_app)
-        m_app->setPage(alert.page);
+        m_app->setPage(Page::Value(alert.page));
 }

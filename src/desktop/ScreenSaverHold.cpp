@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ScreenSaverHold.h"
 
-#include "AppLog.h"
+#include "DesktopLog.h"
 #include "ShownMedia.h"
 
 #include <QDBusMessage>
@@ -55,7 +55,7 @@ void ScreenSaverHold::hold()
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
             if (!std::exchange(m_toldAbsent, true))
-                qCInfo(lcApp) << "the screen saver cannot be held off:" << reply.error().message();
+                qCInfo(lcDesktop) << "the screen saver cannot be held off:" << reply.error().message();
             return;
         }
         m_cookie = reply.value();

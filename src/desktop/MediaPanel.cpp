@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MediaPanel.h"
 
-#include "AppLog.h"
+#include "DesktopLog.h"
 #include "MprisPlayer.h"
 #include "MprisRoot.h"
 
@@ -40,11 +40,11 @@ void MediaPanel::raise() const
 void MediaPanel::announce()
 {
     if (!m_bus.isConnected()) {
-        qCInfo(lcApp) << "no session bus: no media keys nor media panel";
+        qCInfo(lcDesktop) << "no session bus: no media keys nor media panel";
         return;
     }
     if (!m_bus.registerObject(objectPath, this, QDBusConnection::ExportAdaptors)) {
-        qCWarning(lcApp) << "the media panel's object could not be registered:" << m_bus.lastError().message();
+        qCWarning(lcDesktop) << "the media panel's object could not be registered:" << m_bus.lastError().message();
         return;
     }
     // A window on another profile may hold the plain name: each window then has its own.
@@ -55,6 +55,6 @@ void MediaPanel::announce()
             return;
         }
     }
-    qCWarning(lcApp) << "no media panel name on the session bus:" << m_bus.lastError().message();
+    qCWarning(lcDesktop) << "no media panel name on the session bus:" << m_bus.lastError().message();
     m_bus.unregisterObject(objectPath);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SingleInstance.h"
 
-#include "AppLog.h"
+#include "DesktopLog.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -59,7 +59,7 @@ bool sameUser(const QLocalSocket &socket)
     const qint64 uid = peerUid(socket);
     if (uid == qint64(::getuid()))
         return true;
-    qCWarning(lcApp) << "a local peer of another user (" << uid << ") on the one-window socket, ignored";
+    qCWarning(lcDesktop) << "a local peer of another user (" << uid << ") on the one-window socket, ignored";
     return false;
 }
 
@@ -92,7 +92,7 @@ bool SingleInstance::claim(const QStringList &arguments, bool *handedOver)
         return listen();
     if (m_lock.error() != QLockFile::LockFailedError) {
         // The profile cannot hold a lock (read-only, say): run without the rule rather than not at all.
-        qCWarning(lcApp, "cannot lock the profile folder; running without the one-window rule");
+        qCWarning(lcDesktop, "cannot lock the profile folder; running without the one-window rule");
         return true;
     }
     *handedOver = handOver(m_name, arguments);
@@ -102,7 +102,7 @@ bool SingleInstance::claim(const QStringList &arguments, bool *handedOver)
 bool SingleInstance::listen()
 {
     if (m_name.isEmpty()) {
-        qCWarning(lcApp, "no private folder for the one-window socket; later starts open their own window");
+        qCWarning(lcDesktop, "no private folder for the one-window socket; later starts open their own window");
         return true;
     }
     m_server = std::make_unique<QLocalServer>();
@@ -110,7 +110,7 @@ bool SingleInstance::listen()
     // We hold the lock, so a socket of that name is a crashed holder's leftover.
     QLocalServer::removeServer(m_name);
     if (!m_server->listen(m_name)) {
-        qCWarning(lcApp, "cannot listen for later starts: %s", qPrintable(m_server->errorString()));
+        qCWarning(lcDesktop, "cannot listen for later starts: %s", qPrintable(m_server->errorString()));
         return true;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::receive);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowMemory.h"
 
-#include "AppLog.h"
+#include "DesktopLog.h"
 #include "Profile.h"
 
 #include <QGuiApplication>
@@ -57,7 +57,7 @@ void WindowMemory::save(const QWindow *window) const
         },
         &error);
     if (!saved)
-        qCWarning(lcApp) << "cannot keep the window's place in" << m_file << ":" << error;
+        qCWarning(lcDesktop) << "cannot keep the window's place in" << m_file << ":" << error;
 }
 
 QRect WindowMemory::onScreen(const QRect &saved, const QList<QRect> &screens)

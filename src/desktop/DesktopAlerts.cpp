@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DesktopAlerts.h"
 
-#include "AppLog.h"
+#include "DesktopLog.h"
 #include "UnreadMemory.h"
 
 #include <QDBusMessage>
@@ -55,7 +55,7 @@ void DesktopAlerts::tell(const UnreadAlert &alert)
         return;
     if (!m_bus.isConnected()) {
         if (!std::exchange(m_toldAbsent, true))
-            qCInfo(lcApp) << "no session bus: arrivals are not told on the desktop";
+            qCInfo(lcDesktop) << "no session bus: arrivals are not told on the desktop";
         return;
     }
     if (m_asking.contains(alert.key))
@@ -83,7 +83,7 @@ void DesktopAlerts::send(const UnreadAlert &alert)
         if (reply.isError()) {
             m_next.remove(alert.key);
             if (!std::exchange(m_toldAbsent, true))
-                qCInfo(lcApp) << "arrivals are not told on the desktop:" << reply.error().message();
+                qCInfo(lcDesktop) << "arrivals are not told on the desktop:" << reply.error().message();
             return;
         }
         remember(alert, reply.value());
