@@ -63,7 +63,7 @@ void DesktopAlerts::tell(const UnreadAlert &alert)
     else if (m_asking.size() < maxAsking)
         send(alert);
     else
-        qCDebug(lcApp) << "the desktop is slow to answer: an arrival is not told";
+        qCDebug(lcDesktop) << "the desktop is slow to answer: an arrival is not told";
 }
 
 void DesktopAlerts::send(const UnreadAlert &alert)
