@@ -9,11 +9,11 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
-ChatMessages::ChatMessages(const QHash<qint64, J> &reacts, QObject *parent)
-    : QAbstractListModel(parent), m_reacts(reacts)
+ChatMessages::ChatMessages(QObject *parent) : QAbstractListModel(parent)
 {
 }
 
@@ -88,6 +88,73 @@ QSet<qint64> ChatMessages::ids() const
     return out;
 }
 
+bool ChatMessages::add(const QList<J> &objects)
+{
+    // The new objects, the first of each id, with a set of the ids present: a long list stays linear.
+    QSet<qint64> present = ids();
+    QList<qsizetype> fresh;
+    bool announced = false;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const qint64 id = objects[i][u"id"].i();
+        m_since = std::max(m_since, id);
+        if (present.contains(id))
+            continue;
+        present.insert(id);
+        fresh.append(i);
+        if (isSystem(objects[i]) && m_since > 0)
+            announced = true;
+    }
+    // Only what the cap keeps is applied.
+    QList<Msg> added;
+    bool reacted = false;
+    for (qsizetype k = std::max<qsizetype>(0, fresh.size() - keep); k < fresh.size(); ++k) {
+        const J &object = objects[fresh[k]];
+        const qint64 id = object[u"id"].i();
+        added.append({id, object});
+        if (!object[u"reactions"].absent()) {
+            m_reacts.insert(id, object[u"reactions"]);
+            reacted = true;
+        }
+    }
+    append(added);
+    trim(keep);
+    if (reacted)
+        pruneReactions();
+    return announced;
+}
+
+void ChatMessages::updateReactions(const QJsonObject &updates)
+{
+    // Anchored as a whole: "$" alone would take a key ending with a line break.
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(u"[+-]?[0-9]+"_s));
+    QSet<qint64> changed;
+    for (auto it = updates.begin(); it != updates.end(); ++it) {
+        if (!decimal.match(it.key()).hasMatch())
+            continue;
+        const qint64 id = J(QJsonValue(it.key())).i();
+        m_reacts.insert(id, J(it.value()));
+        changed.insert(id);
+    }
+    reactionsChanged(changed);
+    pruneReactions();
+}
+
+void ChatMessages::pruneReactions()
+{
+    if (m_reacts.size() <= keptReactions)
+        return;
+    QList<qint64> recorded = m_reacts.keys();
+    std::nth_element(recorded.begin(), recorded.begin() + keptReactions - 1, recorded.end(), std::greater<>());
+    const qint64 lowestKept = recorded[keptReactions - 1];
+    const QSet<qint64> listed = ids();
+    for (auto it = m_reacts.begin(); it != m_reacts.end();) {
+        if (it.key() < lowestKept && !listed.contains(it.key()))
+            it = m_reacts.erase(it);
+        else
+            ++it;
+    }
+}
+
 template<typename Change>
 void ChatMessages::changing(Change change)
 {
@@ -134,15 +201,17 @@ void ChatMessages::remove(const QSet<qint64> &ids)
 
 void ChatMessages::clear()
 {
-    if (m_msgs.isEmpty())
-        return;
+    m_since = 0;
     // Rows removed rather than a reset: a reset destroys the rows' model objects while their
     // delegates still read them.
-    changing([&] {
-        beginRemoveRows({}, 0, int(m_msgs.size() - 1));
-        m_msgs.clear();
-        endRemoveRows();
-    });
+    if (!m_msgs.isEmpty()) {
+        changing([&] {
+            beginRemoveRows({}, 0, int(m_msgs.size() - 1));
+            m_msgs.clear();
+            endRemoveRows();
+        });
+    }
+    m_reacts.clear();
 }
 
 void ChatMessages::reactionsChanged(const QSet<qint64> &ids)
@@ -207,10 +276,14 @@ QVariantList ChatMessages::chips(const J &record)
         });
         emojis.resize(shownItemsMax);
     }
-    // Code points order: UTF-16 order differs for characters beyond the basic plane.
-    std::sort(emojis.begin(), emojis.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+    sortByCodePoints(emojis);
     QVariantList out;
     for (const QString &emoji : emojis)
         out.append(QVariantMap{{u"emoji"_s, emoji}, {u"label"_s, shown(emoji)}, {u"count"_s, record[emoji][u"n"].i()}});
     return out;
+}
+
+void ChatMessages::sortByCodePoints(QStringList &texts)
+{
+    std::sort(texts.begin(), texts.end(), [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
 }

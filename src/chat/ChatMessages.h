@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QJsonObject>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,8 +16,9 @@ struct Msg
     J j;
 };
 
-// The messages of the chat's channel, in arrival order, as rows with named roles: rows are
-// inserted at the end and removed where they are, so that a view keeps its other delegates.
+// The messages of the chat's channel, in arrival order, as rows with named roles, with their
+// reaction records and the highest id seen. Rows are inserted at the end and removed where they
+// are, so that a view keeps its other delegates.
 class ChatMessages : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,26 +41,29 @@ public:
         ReactionsRole // [{emoji, label, count}] sorted by emoji code points; label is the emoji as shown
     };
 
-    // The reaction records by message id, kept by the chat model.
-    explicit ChatMessages(const QHash<qint64, J> &reacts, QObject *parent = nullptr);
+    explicit ChatMessages(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<Msg> &list() const { return m_msgs; }
+    // The reaction records by message id; a record may come before its message.
+    const QHash<qint64, J> &reactions() const { return m_reacts; }
+    // The highest message id seen since the channel was entered.
+    qint64 since() const { return m_since; }
     qint64 lastId() const { return m_msgs.isEmpty() ? 0 : m_msgs.back().id; }
     bool contains(qint64 id) const;
     QSet<qint64> ids() const;
-    // Appends these rows at the end, in one insertion.
-    void append(const QList<Msg> &msgs);
-    // Drops the oldest rows until at most `max` remain.
-    void trim(qsizetype max);
-    // Removes every row whose id is in the set.
+    // Adds message objects: the first of each id, at the end, keeping the newest `keep`. True when
+    // one of them is an announcement that came once `since` was above 0.
+    bool add(const QList<J> &objects);
+    // Removes every row whose id is in the set (their reaction records stay).
     void remove(const QSet<qint64> &ids);
+    // A fetch's `react_updates`: the records of the keys that read as decimal integers.
+    void updateReactions(const QJsonObject &updates);
+    // Every row, every reaction record, and `since` back to 0.
     void clear();
-    // The reaction records of these ids changed.
-    void reactionsChanged(const QSet<qint64> &ids);
 
     // What a row shows of a text the service sent: at most `shownMax` characters, cut at a grapheme
     // boundary and ended with "…", so that no text holds the window in its layout. Five times the
@@ -76,15 +81,31 @@ public:
     static QString drawCode(const QString &text);
     // The reactions most given, at most `shownItemsMax`, in code points order.
     static QVariantList chips(const J &record);
+    // In code points order: UTF-16 order differs for characters beyond the basic plane.
+    static void sortByCodePoints(QStringList &texts);
 
 Q_SIGNALS:
     void lastIdChanged();
 
 private:
+    static constexpr qsizetype keep = 150;
+    // Reaction records kept besides those of the listed messages: the highest ids, since a record
+    // may come before its message.
+    static constexpr qsizetype keptReactions = 1000;
+
     // Runs a change of the rows and tells when the last id moved.
     template<typename Change>
     void changing(Change change);
+    // Appends these rows at the end, in one insertion.
+    void append(const QList<Msg> &msgs);
+    // Drops the oldest rows until at most `max` remain.
+    void trim(qsizetype max);
+    // The reaction records of these ids changed.
+    void reactionsChanged(const QSet<qint64> &ids);
+    // Drops the reaction records that can no longer matter.
+    void pruneReactions();
 
     QList<Msg> m_msgs;
-    const QHash<qint64, J> &m_reacts;
+    QHash<qint64, J> m_reacts;
+    qint64 m_since = 0;
 };

@@ -1,29 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Answer.h"
+#include "ChatActions.h"
+#include "ChatConnection.h"
 #include "ChatMessages.h"
 #include "Rows.h"
 #include "Tasks.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
-#include <QWebSocket>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-#include <memory>
-
-using namespace Qt::StringLiterals;
-
 // The live chat of one chat panel: the channel's messages, the member's chat profile, the online
-// count, a status line, the current game and poll and the reactions, kept current by two loops on
-// the program's clock: start-up then a fetch every 8 to 10.5 s (every 60 s while the socket runs),
-// and the receive-only socket, opened again 15 s after it fails or stays silent for a minute. The
-// panel calls setRoom when it appears and stop when it goes.
+// count, a status line, the current game and poll and the reactions. It assembles the connection
+// (start-up, fetches, socket), the message list and the member's actions, and applies what the
+// service sends. The panel calls setRoom when it appears and stop when it goes.
 class ChatModel : public QObject
 {
     Q_OBJECT
@@ -58,8 +50,8 @@ public:
     const J &me() const { return m_me; }
     QString online() const { return m_online; }
     QString status() const { return m_status; }
-    bool sending() const { return m_sending > 0; }
-    QString channel() const { return m_channel; }
+    bool sending() const { return m_actions.sending(); }
+    QString channel() const { return m_connection.channel(); }
     QString room() const { return m_room; }
     qint64 maxLen() const { return m_maxLen; }
     QStringList emojis() const { return m_emojis; }
@@ -68,13 +60,11 @@ public:
     bool answered() const { return m_answered; }
     const J &game() const { return m_game; }
     const J &poll_() const { return m_poll; }
-    const QHash<qint64, J> &reacts() const { return m_reacts; }
-    qint64 since() const { return m_since; }
+    const QHash<qint64, J> &reacts() const { return m_msgs.reactions(); }
+    qint64 since() const { return m_msgs.since(); }
     qint64 gameStarted() const { return m_gameStarted; }
-    // A socket was opened and has not failed or been cancelled.
-    bool socketRunning() const { return !m_ws.isNull(); }
-    // ... and its handshake is done.
-    bool socketConnected() const { return m_ws && m_ws->state() == QAbstractSocket::ConnectedState; }
+    bool socketRunning() const { return m_connection.socketRunning(); }
+    bool socketConnected() const { return m_connection.socketConnected(); }
 
     QString gameTitle() const;
     Rows *gameChoices() const { return m_choices; }
@@ -86,16 +76,17 @@ public:
     Q_INVOKABLE void go(const QString &channel);
     Q_INVOKABLE void stop();
 
-    QCoro::Task<bool> send(QString text, qint64 replyTo);
-    QCoro::Task<> command(QString text);
-    QCoro::Task<> answer(QString choice);
-    QCoro::Task<> vote(qint64 option);
-    QCoro::Task<> react(qint64 id, QString emoji);
-    QCoro::Task<> enterDraw(QString code);
-    QCoro::Task<> report(qint64 id);
+    // The member's actions (ChatActions).
+    QCoro::Task<bool> send(QString text, qint64 replyTo) { return m_actions.send(text, replyTo); }
+    QCoro::Task<> command(QString text) { return m_actions.command(text); }
+    QCoro::Task<> answer(QString choice) { return m_actions.answer(choice); }
+    QCoro::Task<> vote(qint64 option) { return m_actions.vote(option); }
+    QCoro::Task<> react(qint64 id, QString emoji) { return m_actions.react(id, emoji); }
+    QCoro::Task<> enterDraw(QString code) { return m_actions.enterDraw(code); }
+    QCoro::Task<> report(qint64 id) { return m_actions.report(id); }
 
     // The panel's calls: each starts its own task. submit() ends with sendDone.
-    Q_INVOKABLE void submit(const QString &text, qint64 replyTo);
+    Q_INVOKABLE void submit(const QString &text, qint64 replyTo) { m_actions.submit(text, replyTo); }
     Q_INVOKABLE void runCommand(const QString &text) { command(text); }
     Q_INVOKABLE void answerQuiz(const QString &choice) { answer(choice); }
     Q_INVOKABLE void votePoll(int option) { vote(option); }
@@ -113,9 +104,7 @@ public:
     // `withPoll` false keeps the poll shown: a vote answered while the fetch was on its way is newer.
     void applyFetch(const J &answer, bool withPoll = true);
 
-    // The request envelope: the action's keys with the channel (except for reactions), posted as
-    // JSON to the chat endpoint with the live page as referer.
-    QCoro::Task<Answer> request(QJsonObject keys, Tasks::Token token);
+    // One fetch and its application.
     QCoro::Task<> poll(Tasks::Token token);
 
 Q_SIGNALS:
@@ -126,46 +115,25 @@ Q_SIGNALS:
     void bootChanged();
     void gameChanged();
     void pollChanged();
-    void reactsChanged();
     void sendDone(bool ok);
 
 private:
-    QCoro::Task<> boot(Tasks::Token token);
-    QCoro::Task<> socket(Tasks::Token token);
-    // Closes the socket when its handshake is not answered in time after `opened`, or once it has been
-    // silent too long (`heard`: when it last brought a frame).
-    QCoro::Task<> watch(QPointer<QWebSocket> ws, qint64 opened, std::shared_ptr<const qint64> heard,
-                        Tasks::Token token);
-    QCoro::Task<> submitTask(QString text, qint64 replyTo);
-    // One of the member's actions: posts `keys`; when the service refuses or the network fails,
-    // `status` shows `prefix` and why; otherwise `apply` reads the answer, then one fetch follows
-    // when `then` says so. True when the action went through.
-    enum class Then { Done, Fetch };
-    QCoro::Task<bool> act(QJsonObject keys, std::function<void(const J &)> apply, Then then, QString prefix = {});
-    // One fetch for the announcements of a step, after it; those that come while it is pending or
-    // running join it.
-    void followUp();
-    QCoro::Task<> followUpTask(Tasks::Token token);
-    // Drops the reaction records that can no longer matter.
-    void pruneReactions();
     void applyBoot(const J &answer);
     void setStatus(const QString &text);
     void setOnline(const J &count);
     void setGame(const J &game);
     void setPoll(const J &poll);
     void setAnswered(bool answered);
-    QString failureText(const Answer &answer) const;
+    void voted(const J &poll);
     // A quiz's choices, {key, label}, in the order of their keys.
     static QList<J> quizChoices(const J &game);
-    void frame(const QString &text, const Tasks::Token &token);
 
-    QHash<qint64, J> m_reacts;
-    ChatMessages m_msgs{m_reacts};
+    ChatMessages m_msgs;
+    ChatConnection m_connection;
+    ChatActions m_actions;
     J m_me;
     QString m_online;
     QString m_status;
-    int m_sending = 0; // the member's messages on their way
-    QString m_channel = u"pub"_s;
     QString m_room = u"pub"_s;
     qint64 m_maxLen = 200;
     J m_game;
@@ -175,10 +143,4 @@ private:
     QStringList m_emojis;
     bool m_answered = false;
     qint64 m_gameStarted = 0;
-    qint64 m_since = 0;
-    bool m_followUp = false; // an announcements' fetch is pending or running
-    QPointer<QWebSocket> m_ws;
-    bool m_working = false; // the loops of go() run
-    Tasks m_work{this};     // the two loops and the fetches they trigger
-    Tasks m_life{this};     // the member's actions: end only with the model
 };
