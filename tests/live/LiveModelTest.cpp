@@ -6,8 +6,8 @@
 #include "Clock.h"
 #include "LiveModel.h"
 #include "ReplyLimits.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -41,12 +41,9 @@ void toNextWait()
 }
 } // namespace
 
-class LiveModelTest : public QObject
+class LiveModelTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     qsizetype asked(const QString &path) { return service().requests(path).size(); }
 
     // Replaces keys of the service's live state (see the development service's LiveState).
@@ -76,15 +73,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_VIDEO", "null");
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1'000'000'000);
     }
-    void init()
-    {
-        t->settle(); // requests the models of the test before sent just before going may still be on their way
-        t->reset();
-        t->signIn();
-    }
+    void init() { freshStart(); }
 
     void preRollOncePerVisit()
     {
