@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QDir>
 #include <QProcess>
@@ -21,13 +21,10 @@ const QString replay = u"/media/vod/replay20.mp4"_s;
 
 } // namespace
 
-class PlayCommandTest : public QObject
+class PlayCommandTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QTemporaryDir profile;
-
-    DevService &service() { return t->service(); }
 
     // Runs `velmora NAME args` with the test service and profile.
     Run velmora(const QString &name, const QStringList &args)
@@ -53,7 +50,7 @@ class PlayCommandTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         const Run signIn = velmora(u"api"_s, {u"/_dev/signin"_s});
         QVERIFY2(signIn.exit == 0, signIn.err);
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 #include "Video.h"
 
 #include <QSignalSpy>
@@ -45,11 +45,9 @@ private:
 } // namespace
 
 // libmpv's and FFmpeg's messages stay off the terminal, however many players came and went before.
-class QuietPlayerTest : public QObject
+class QuietPlayerTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     bool playTicks(Video &video, const QString &path, int ticks)
     {
         QSignalSpy spy(&video, &Video::tick);
@@ -60,7 +58,7 @@ class QuietPlayerTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         t->signIn();
     }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 #include "Video.h"
 #include "VideoSurface.h"
 
@@ -24,10 +24,9 @@ constexpr int playMs = 20'000;
 
 // The player's keys act on the video shown whatever control has focus: a focused button does not
 // take Space, and a text field keeps its letters.
-class VideoKeysTest : public QObject
+class VideoKeysTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<Video> video;
@@ -38,7 +37,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        t = std::make_unique<TestService>();
+        startService();
         t->signIn();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(u"qrc:/"_s);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 #include "Video.h"
 #include "VideoSurface.h"
 
@@ -99,10 +99,9 @@ void pinLoadedLibraries()
 
 } // namespace
 
-class VideoSurfaceTest : public QObject
+class VideoSurfaceTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     std::unique_ptr<QQmlEngine> engine;
 
     // A window filled by a VideoSurface showing `video`.
@@ -136,7 +135,7 @@ private Q_SLOTS:
         // Each way of drawing in a run of its own: VELMORA_RENDER, set by the test's definition.
         VideoSurface::chooseGraphics();
         QQuickWindow::setDefaultAlphaBuffer(true);
-        t = std::make_unique<TestService>();
+        startService();
         t->signIn();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(u"qrc:/"_s);

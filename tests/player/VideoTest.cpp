@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 #include "Video.h"
 
 #include <QCoroTask>
@@ -39,13 +39,11 @@ struct Reports
 
 } // namespace
 
-class VideoTest : public QObject
+class VideoTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QByteArray session;
 
-    DevService &service() { return t->service(); }
     QString url(const QString &path) const { return t->origin() + path; }
     // What the live page sends, and what the service demands of the live stream's media.
     QString referer() const { return t->origin() + u"/live.php"; }
@@ -73,14 +71,12 @@ class VideoTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
 
     void init()
     {
         // A player of the test before may still be taking its last segments on a slow line.
-        t->settle();
-        t->reset();
-        t->signIn();
+        freshStart();
         session = Site::cookies().value(0).value();
         QVERIFY(!session.isEmpty());
         // A VIP, whom the service lets play every quality.
