@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `velmora replay` as a child process against the development service in this process.
 
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QJsonDocument>
@@ -11,11 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-class ReplayCommandTest : public QObject
+class ReplayCommandTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     QStringList common() const { return {u"replay"_s, u"--origin"_s, t->origin(), u"--profile"_s, t->profile()}; }
     static QList<QJsonObject> lines(const QByteArray &out)
     {
@@ -28,7 +26,7 @@ class ReplayCommandTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         t->signIn();
     }
 

@@ -2,8 +2,8 @@
 // The recordings page's model against the development service's recordings.
 
 #include "RecordingsModel.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -26,11 +26,9 @@ QStringList titles(const RecordingList &list)
 }
 } // namespace
 
-class RecordingsModelTest : public QObject
+class RecordingsModelTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     void steer(const QByteArray &json)
     {
         QVERIFY(QCoro::waitFor(Site::api(u"/_dev/recordings"_s, json, u"application/json"_s)).ok());
@@ -49,12 +47,8 @@ class RecordingsModelTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     void demo()
     {

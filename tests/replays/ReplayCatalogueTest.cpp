@@ -4,8 +4,8 @@
 #include "Cells.h"
 #include "ReplayCatalogue.h"
 #include "ResumeStore.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -33,11 +33,9 @@ QStringList texts(const Rows *chips)
 }
 } // namespace
 
-class ReplayCatalogueTest : public QObject
+class ReplayCatalogueTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     QString lastQuery() { return t->service().requests(catalogue).last().query; }
     void steer(const QByteArray &json)
     {
@@ -54,12 +52,8 @@ class ReplayCatalogueTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
-    void init()
-    {
-        t->reset();
-        t->signIn();
-    }
+    void initTestCase() { startService(); }
+    void init() { freshStart(); }
 
     void queries()
     {

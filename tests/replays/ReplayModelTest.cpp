@@ -6,8 +6,8 @@
 #include "Profile.h"
 #include "ReplayModel.h"
 #include "ResumeStore.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -52,12 +52,9 @@ static void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-class ReplayModelTest : public QObject
+class ReplayModelTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
-    DevService &service() { return t->service(); }
     qsizetype asked(const QString &path) { return service().requests(path).size(); }
 
     // Sets the service's replay state (see the development service's Replays).
@@ -85,14 +82,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_VIDEO", "null");
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1000000000);
     }
     void init()
     {
-        t->settle();
-        t->reset();
-        t->signIn();
+        freshStart();
         QFile::remove(ResumeStore::file());
     }
 
