@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +12,9 @@ using namespace Qt::StringLiterals;
 
 // One window per profile folder, with real processes: a later start hands its arguments to the
 // window that runs and ends; a lock left by a crash is taken over; other profiles run beside it.
-class OneWindowTest : public QObject
+class OneWindowTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     // Starts the window on `profile`; its messages are read through `process`.
     void startWindow(QProcess &process, const QString &profile, const QStringList &more = {})
     {
@@ -46,7 +44,7 @@ class OneWindowTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
 
     void laterStartHandsOverAndEnds()
     {

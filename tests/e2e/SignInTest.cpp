@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +11,11 @@ using namespace Qt::StringLiterals;
 
 // The whole program in a window against the development service: its snapshot tour goes from the
 // start-up states through signing in inside the web sheet to every page and the live page's stages.
-class SignInTest : public QObject
+class SignInTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
 
     void signsInThroughTheWebSheet()
     {
