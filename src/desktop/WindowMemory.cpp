@@ -33,13 +33,13 @@ void WindowMemory::restore(QWindow *window) const
 
 QRect WindowMemory::place(const QList<QRect> &screens) const
 {
-    const QRect saved = QSettings(m_file, QSettings::IniFormat).value(u"window/geometry"_s).toRect();
+    const QRect saved = Profile::settings(m_file, maxBytes).value(u"window/geometry"_s).toRect();
     return saved.isValid() ? onScreen(saved, screens) : QRect();
 }
 
 bool WindowMemory::maximized() const
 {
-    return QSettings(m_file, QSettings::IniFormat).value(u"window/maximized"_s).toBool();
+    return Profile::settings(m_file, maxBytes).value(u"window/maximized"_s).toBool();
 }
 
 void WindowMemory::save(const QWindow *window) const
@@ -48,7 +48,7 @@ void WindowMemory::save(const QWindow *window) const
     const QRect geometry = window->geometry();
     QString error;
     const bool saved = Profile::changeSettings(
-        m_file,
+        m_file, maxBytes,
         [&](QSettings &settings) {
             settings.setValue(u"window/maximized"_s, maximized);
             // A maximised window keeps the place it had before, to come back to.

@@ -11,6 +11,9 @@ class QWindow;
 class WindowMemory
 {
 public:
+    // The file holds a few lines: one far larger is no window's place.
+    static constexpr qint64 maxBytes = 16 * 1024;
+
     explicit WindowMemory(QString file);
 
     // Before the window is shown: its last place, or nothing on a first run.

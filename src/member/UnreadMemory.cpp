@@ -16,15 +16,15 @@ QString fileName()
     return Profile::file(u"unread.ini"_s);
 }
 
-QSettings settings()
+QVariantHash settings()
 {
-    return QSettings(fileName(), QSettings::IniFormat);
+    return Profile::settings(fileName(), UnreadMemory::maxBytes);
 }
 
 void change(const std::function<void(QSettings &)> &edit)
 {
     QString error;
-    if (!Profile::changeSettings(fileName(), edit, &error))
+    if (!Profile::changeSettings(fileName(), UnreadMemory::maxBytes, edit, &error))
         qCWarning(lcMember) << "cannot keep what was seen in" << fileName() << ":" << error;
 }
 
@@ -66,12 +66,14 @@ void UnreadMemory::setShownNotifs(const QStringList &keys)
 
 QHash<qint64, QString> UnreadMemory::ticketStatuses()
 {
-    QSettings s = settings();
-    s.beginGroup(ticketsGroup);
+    const QVariantHash values = settings();
+    const QString prefix = ticketsGroup + u'/';
     QHash<qint64, QString> statuses;
-    for (const QString &id : s.childKeys()) {
-        if (const qint64 n = id.toLongLong(); n > 0)
-            statuses.insert(n, s.value(id).toString());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!it.key().startsWith(prefix))
+            continue;
+        if (const qint64 n = QStringView(it.key()).sliced(prefix.size()).toLongLong(); n > 0)
+            statuses.insert(n, it.value().toString());
     }
     return statuses;
 }

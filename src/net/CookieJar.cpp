@@ -130,14 +130,10 @@ CookieJar::~CookieJar()
 QHash<QByteArray, CookieJar::Stamped> CookieJar::read() const
 {
     QHash<QByteArray, Stamped> out;
-    QFile f(m_file);
-    if (!f.exists())
+    const std::optional<QByteArray> read = Profile::read(m_file, maxFileBytes);
+    if (!read)
         return out;
-    if (!f.open(QIODevice::ReadOnly)) {
-        qCWarning(lcNet) << "cookie file unreadable, starting empty:" << f.errorString();
-        return out;
-    }
-    const QByteArray bytes = f.readAll();
+    const QByteArray &bytes = *read;
     const bool timed = bytes.startsWith(header);
     if (!timed && !bytes.startsWith(oldHeader)) {
         qCWarning(lcNet) << "cookie file not recognised, starting empty";

@@ -19,6 +19,10 @@ class CookieJar : public QNetworkCookieJar
 {
     Q_OBJECT
 public:
+    // The file's bound: its most cookies at their largest, with their attributes; a larger file
+    // is no store of this program's and is set aside.
+    static constexpr qint64 maxFileBytes = 8 << 20;
+
     explicit CookieJar(const QString &file, QObject *parent = nullptr);
     ~CookieJar() override;
 

@@ -12,10 +12,13 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <QSet>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +56,59 @@ void checkFolder(const QString &dir)
     makeOwnerOnly(dir);
     if (existed && QFileInfo(dir).isDir() && (QFileInfo(dir).permissions() & (QFile::ReadGroup | QFile::ReadOther)))
         qCWarning(lcNet) << "the profile folder" << dir << "can be read by other users";
+}
+
+// Said once per file and run: the file is read again at every use.
+void refuse(const QString &path, const char *why)
+{
+    static QSet<QString> told;
+    if (!told.contains(path)) {
+        told.insert(path);
+        qCWarning(lcNet) << "profile file" << path << "not read:" << why;
+    }
+}
+
+QByteArray readUpTo(int fd, qint64 limit)
+{
+    QByteArray bytes;
+    char chunk[16 * 1024];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, limit - bytes.size())));
+        if (n <= 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    return bytes;
+}
+
+void setAside(const QString &path, qint64 size)
+{
+    const QString aside = path + u".too-large"_s;
+    QFile::remove(aside);
+    const bool moved = std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0;
+    qCWarning(lcNet) << "profile file of" << size << "bytes set aside" << (moved ? "as" : "(failed):") << aside;
+}
+
+// The values of `path`'s file in a private copy, for QSettings, which would follow a link, wait
+// on a FIFO or read a device without end.
+bool withCopy(const QString &path, qint64 maxBytes, const std::function<void(QSettings &)> &use, QString *error)
+{
+    const QTemporaryDir scratch; // owner-only
+    if (!scratch.isValid()) {
+        *error = scratch.errorString();
+        return false;
+    }
+    const QString copy = scratch.filePath(u"settings.ini"_s);
+    if (const std::optional<QByteArray> bytes = Profile::read(path, maxBytes)) {
+        QFile file(copy);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush()) {
+            *error = file.errorString();
+            return false;
+        }
+    }
+    QSettings settings(copy, QSettings::IniFormat);
+    use(settings);
+    return true;
 }
 } // namespace
 
@@ -93,32 +149,77 @@ bool Profile::replace(const QString &path, const QByteArray &bytes, QString *err
     return true;
 }
 
-bool Profile::changeSettings(const QString &path, const std::function<void(QSettings &)> &change, QString *error)
+std::optional<QByteArray> Profile::read(const QString &path, qint64 maxBytes)
 {
-    const auto fail = [&](const QString &why) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            refuse(path, errno == ELOOP ? "it is a link" : std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat info = {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    QByteArray bytes;
+    if (regular && info.st_size <= maxBytes)
+        bytes = readUpTo(fd, maxBytes + 1); // a byte more than allowed tells a file that grew since
+    ::close(fd);
+    if (!regular) {
+        refuse(path, "not a regular file");
+        return std::nullopt;
+    }
+    if (info.st_size > maxBytes || bytes.size() > maxBytes) {
+        setAside(path, std::max<qint64>(info.st_size, bytes.size()));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+QVariantHash Profile::settings(const QString &path, qint64 maxBytes)
+{
+    QVariantHash values;
+    QString error;
+    const bool read = withCopy(
+        path, maxBytes,
+        [&values](QSettings &settings) {
+            for (const QString &key : settings.allKeys())
+                values.insert(key, settings.value(key));
+        },
+        &error);
+    if (!read)
+        qCWarning(lcNet) << "cannot read" << path << ":" << error;
+    return values;
+}
+
+bool Profile::changeSettings(const QString &path, qint64 maxBytes, const std::function<void(QSettings &)> &change,
+                             QString *error)
+{
+    QString why;
+    QByteArray written;
+    // A copy of its own, under a new name: QSettings keeps what it read of a name, and would take
+    // the file replaced within the same millisecond at the same size for the one it read.
+    const bool changed = withCopy(
+        path, maxBytes,
+        [&](QSettings &settings) {
+            change(settings);
+            settings.sync();
+            // A format error is the old file's, whose lines QSettings could not read: they are dropped.
+            if (settings.status() == QSettings::AccessError) {
+                why = u"cannot write a private copy"_s;
+                return;
+            }
+            QFile copy(settings.fileName());
+            if (!copy.open(QIODevice::ReadOnly))
+                why = copy.errorString();
+            else
+                written = copy.readAll();
+        },
+        &why);
+    if (!changed || !why.isEmpty()) {
         if (error)
             *error = why;
         return false;
-    };
-    // A copy of its own, under a new name: QSettings keeps what it read of a name, and would take
-    // the file replaced within the same millisecond at the same size for the one it read.
-    const QTemporaryDir scratch; // owner-only
-    if (!scratch.isValid())
-        return fail(scratch.errorString());
-    const QString copy = scratch.filePath(u"settings.ini"_s);
-    QFile::copy(path, copy); // what cannot be read is not kept
-    {
-        QSettings settings(copy, QSettings::IniFormat);
-        change(settings);
-        settings.sync();
-        // A format error is the old file's, whose lines QSettings could not read: they are dropped.
-        if (settings.status() == QSettings::AccessError)
-            return fail(u"cannot write a copy in "_s + scratch.path());
     }
-    QFile written(copy);
-    if (!written.open(QIODevice::ReadOnly))
-        return fail(written.errorString());
-    return replace(path, written.readAll(), error);
+    return replace(path, written, error);
 }
 
 std::unique_ptr<QLockFile> Profile::hold(const QString &path)

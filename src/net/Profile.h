@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantHash>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 class QSettings;
@@ -26,10 +28,18 @@ public:
     // flushed to disk, then renamed over the name. A link at `path` is replaced, never the file it
     // points to. On failure the old file stays, and `error` (when given) says why.
     static bool replace(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+    // Reads a file of the folder, at most `maxBytes` (what the program itself writes there, with a
+    // margin): never through a link, never from a FIFO or a device (refused without waiting on
+    // them, said once in the log); absent then. A larger file is set aside whole as
+    // NAME.too-large, with a warning, and reads as absent.
+    static std::optional<QByteArray> read(const QString &path, qint64 maxBytes);
+    // The values of a settings file in QSettings' INI format, read through read(), by their keys
+    // ("group/key").
+    static QVariantHash settings(const QString &path, qint64 maxBytes);
     // Changes a settings file in QSettings' INI format and writes it through replace(): QSettings
     // itself would write into the file a link at `path` points to. `change` edits a private copy
-    // holding the file's values; the file keeps those it does not change.
-    static bool changeSettings(const QString &path, const std::function<void(QSettings &)> &change,
+    // holding the file's values (read through read()); the file keeps those it does not change.
+    static bool changeSettings(const QString &path, qint64 maxBytes, const std::function<void(QSettings &)> &change,
                                QString *error = nullptr);
 
     // Copies of the member's cookies that the player reads ("play-cookies-XXXXXX.txt").

@@ -45,7 +45,7 @@ void NowPlaying::setVideo(Video *video)
     m_video = video;
     if (video) {
         // A value that does not read as one (a file edited by hand) leaves the player's own.
-        const QSettings settings(soundFile(), QSettings::IniFormat);
+        const QVariantHash settings = Profile::settings(soundFile(), maxSoundBytes);
         bool isNumber = false;
         if (const double volume = settings.value(volumeKey).toDouble(&isNumber); isNumber)
             video->setVolume(volume);
@@ -76,7 +76,7 @@ void NowPlaying::remember()
     m_settle.stop();
     QString error;
     const bool saved = Profile::changeSettings(
-        soundFile(),
+        soundFile(), maxSoundBytes,
         [this](QSettings &settings) {
             settings.setValue(volumeKey, m_volume);
             settings.setValue(mutedKey, m_muted);

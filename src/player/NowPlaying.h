@@ -38,6 +38,8 @@ public:
 
     // The profile's file that keeps the sound settings.
     static QString soundFile();
+    // The sound's file holds two lines: one far larger is not read.
+    static constexpr qint64 maxSoundBytes = 16 * 1024;
 
 Q_SIGNALS:
     void videoChanged();

@@ -89,22 +89,6 @@ std::optional<ResumeStore::Position> readLine(QByteArrayView line, const QString
     return ResumeStore::Position{key.sliced(prefix.size()), seconds};
 }
 
-// A file too large for what it should hold is not read (on the window's thread, a file of
-// megabytes would freeze it): it is set aside beside the new one.
-QByteArray contents(const QString &file, qint64 size)
-{
-    if (size > ResumeStore::maxBytes) {
-        const QString aside = file + u".too-large"_s;
-        QFile::remove(aside);
-        const bool moved = QFile::rename(file, aside);
-        qCWarning(lcReplays) << "resume positions file of" << size << "bytes set aside" << (moved ? "as" : "(failed):")
-                             << aside;
-        return {};
-    }
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.read(ResumeStore::maxBytes) : QByteArray();
-}
-
 // The positions, read again when the file changed since (another run of the program wrote).
 QList<ResumeStore::Position> &positions()
 {
@@ -115,7 +99,10 @@ QList<ResumeStore::Position> &positions()
     const qint64 size = info.exists() ? info.size() : -1;
     if (state.file == file && state.modified == modified && state.size == size)
         return state.positions;
-    state = Loaded{file, modified, size, ResumeStore::parse(contents(file, size))};
+    // A file too large for what it should hold is not read (on the window's thread, a file of
+    // megabytes would freeze it): it is set aside beside the new one.
+    state = Loaded{file, modified, size,
+                   ResumeStore::parse(Profile::read(file, ResumeStore::maxBytes).value_or(QByteArray()))};
     if (size > ResumeStore::maxBytes)
         state.size = -1;
     return state.positions;

@@ -545,7 +545,7 @@ private Q_SLOTS:
         const auto back = qScopeGuard([this] { Profile::setFolder(t->profile()); });
         const QByteArray text = "[General]\nreprise.x=5\n" + QByteArray(ResumeStore::maxBytes, '#') + '\n';
         writeFile(ResumeStore::file(), text);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"resume positions file of .* set aside"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"profile file of .* set aside"_s));
         QCOMPARE(ResumeStore::position(u"x"_s), 0.0);
         QFile aside(ResumeStore::file() + u".too-large"_s);
         QVERIFY(aside.open(QIODevice::ReadOnly));
