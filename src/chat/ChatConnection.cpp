@@ -111,7 +111,9 @@ QByteArray socketCookies(const QUrl &address)
 }
 } // namespace
 
-ChatConnection::ChatConnection(Fetch fetch, QObject *parent) : QObject(parent), m_fetch(std::move(fetch)) { }
+ChatConnection::ChatConnection(Fetch fetch, QObject *parent) : QObject(parent), m_fetch(std::move(fetch))
+{
+}
 
 ChatConnection::~ChatConnection()
 {
@@ -248,7 +250,7 @@ QCoro::Task<> ChatConnection::socket(Tasks::Token token)
 }
 
 QCoro::Task<> ChatConnection::watch(QPointer<QWebSocket> ws, qint64 opened, std::shared_ptr<const qint64> heard,
-                               Tasks::Token token)
+                                    Tasks::Token token)
 {
     while (ws && ws->state() != QAbstractSocket::UnconnectedState) {
         const bool open = ws->state() == QAbstractSocket::ConnectedState;

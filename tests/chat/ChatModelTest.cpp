@@ -7,8 +7,8 @@
 #include "Clock.h"
 #include "RawSocketServer.h"
 #include "SafeMarkdown.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -61,11 +61,9 @@ QList<qint64> ids(ChatModel &m)
 }
 } // namespace
 
-class ChatModelTest : public QObject
+class ChatModelTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
     // Steers the service's chat (see the development service's Chat).
     J steer(const QByteArray &json)
     {
@@ -135,14 +133,12 @@ class ChatModelTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         Clock::instance().setManual(1'000'000'000);
     }
     void init()
     {
-        t->settle();
-        t->reset();
-        t->signIn();
+        freshStart();
         steer(R"({"clear":true})"); // no announcements asking for fetches of their own
     }
 

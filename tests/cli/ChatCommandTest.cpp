@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `velmora chat` as a program against the development service.
 
-#include "TestService.h"
+#include "ServiceFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,10 +11,9 @@
 
 using namespace Qt::StringLiterals;
 
-class ChatCommandTest : public QObject
+class ChatCommandTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     QTemporaryDir profile;
 
     ProgramRun chat(const QStringList &args)
@@ -26,7 +25,7 @@ class ChatCommandTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        t = std::make_unique<TestService>();
+        startService();
         QCOMPARE(TestService::runProgram(
                      {u"api"_s, u"--origin"_s, t->origin(), u"--profile"_s, profile.path(), u"/_dev/signin"_s})
                      .exit,

@@ -2,8 +2,8 @@
 // The screens' images as the engine loads them, from image servers of every kind: what is shown and
 // what is refused at its bound.
 
+#include "ServiceFixture.h"
 #include "SiteImages.h"
-#include "TestService.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,13 +30,11 @@ QByteArray png(int width, int height)
 enum Status { Null, Ready, Loading, Error }; // Image.status
 } // namespace
 
-class SiteImagesTest : public QObject
+class SiteImagesTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
-
 private Q_SLOTS:
-    void initTestCase() { t = std::make_unique<TestService>(); }
+    void initTestCase() { startService(); }
 
     void boundedImages_data()
     {
