@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <coroutine>
+#include <utility>
 
 namespace {
 constexpr qint64 fastMinMs = 8000;
@@ -131,7 +132,8 @@ void ChatConnection::stop()
 {
     m_working = false;
     m_work.stop();
-    m_followUp = false;
+    m_followUp = FollowUp::None;
+    m_followUpAgain = false;
     if (QWebSocket *ws = m_ws) {
         m_ws = nullptr;
         ws->abort();
@@ -175,9 +177,11 @@ QCoro::Task<> ChatConnection::boot(Tasks::Token token)
 
 void ChatConnection::followUp()
 {
-    if (m_followUp)
+    if (m_followUp == FollowUp::Sent)
+        m_followUpAgain = true;
+    if (m_followUp != FollowUp::None)
         return;
-    m_followUp = true;
+    m_followUp = FollowUp::Pending;
     // Queued: it starts once the current step is done, with the `since` of the whole batch.
     QMetaObject::invokeMethod(
         this, [this, token = m_work.token()] { followUpTask(token); }, Qt::QueuedConnection);
@@ -185,12 +189,16 @@ void ChatConnection::followUp()
 
 QCoro::Task<> ChatConnection::followUpTask(Tasks::Token token)
 {
-    // A stopped connection has forgotten it already (stop() clears the flag for the next channel).
+    // A stopped connection has forgotten it already (stop() clears the state for the next channel).
     if (!token.live())
         co_return;
+    m_followUp = FollowUp::Sent;
     co_await m_fetch(token);
-    if (token.live())
-        m_followUp = false;
+    if (!token.live())
+        co_return;
+    m_followUp = FollowUp::None;
+    if (std::exchange(m_followUpAgain, false))
+        followUp();
 }
 
 void ChatConnection::frame(const QString &text, const Tasks::Token &token)

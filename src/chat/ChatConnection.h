@@ -47,8 +47,9 @@ public:
     // The request envelope: the action's keys with the channel (except for reactions), posted as
     // JSON to the chat endpoint with the live page as referer.
     QCoro::Task<Answer> request(QJsonObject keys, Tasks::Token token);
-    // One fetch for the announcements of a step, after it; those that come while it is pending or
-    // running join it.
+    // One fetch for the announcements of a step, after it. Those that come while it is pending join
+    // it; one that comes once it was sent asks for the next, after its answer: the service may have
+    // answered before what was announced began.
     void followUp();
 
 Q_SIGNALS:
@@ -69,7 +70,9 @@ private:
 
     Fetch m_fetch;
     QString m_channel = u"pub"_s;
-    bool m_followUp = false; // an announcements' fetch is pending or running
+    enum class FollowUp { None, Pending, Sent };
+    FollowUp m_followUp = FollowUp::None; // the announcements' fetch
+    bool m_followUpAgain = false;         // another is asked for, after the one sent
     QPointer<QWebSocket> m_ws;
     bool m_working = false; // the loops of start() run
     Tasks m_work{this};     // the two loops and the fetches they trigger

@@ -369,7 +369,8 @@ private Q_SLOTS:
     }
 
     // The announcements of one step ask for one fetch, once the step is done, with the `since` of its
-    // end; those that come while it waits or runs join it, and so do those its answer brings.
+    // end; those that come while it waits join it. Those that come once it was sent, its answer's
+    // among them, ask for one more after its answer.
     void announcementsShareOneFetch()
     {
         const QByteArray more = compact({{u"messages"_s,
@@ -380,19 +381,42 @@ private Q_SLOTS:
         m.add(objects(1, 20, u"system"_s));
         m.add(objects(21, 21, u"system"_s));
         QTRY_COMPARE(fetchedSince(), QList<qint64>{21});
-        m.event(J::parse(R"({"ev":"msg","msg":{"id":22,"type":"system"}})")); // while it runs
-        QTRY_COMPARE(m.since(), 101);
+        m.event(J::parse(R"({"ev":"msg","msg":{"id":22,"type":"system"}})")); // while it is on its way
+        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 101}));
+        QTRY_VERIFY(settled()); // the same answer again: nothing new is announced
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(count(u"fetch"_s), 1);
+        QCOMPARE(count(u"fetch"_s), 2);
         // Done: the next announcement asks again; and after a stop, one waiting is forgotten, not stuck.
         m.add(objects(200, 200, u"system"_s));
-        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 200}));
+        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 101, 200}));
         QTRY_COMPARE(m.since(), 200);
         QTRY_VERIFY(settled());
         m.add(objects(300, 300, u"system"_s));
         m.stop();
         m.add(objects(301, 301, u"system"_s));
-        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 200, 301}));
+        QTRY_COMPARE(fetchedSince(), (QList<qint64>{21, 101, 200, 301}));
+    }
+
+    // With the socket up, a game announced while the follow-up fetch is on its way asks for the next:
+    // that fetch may have been answered before the game began, and the loop's next is a minute away.
+    void announcementWhileTheFollowUpIsSentAsksForTheNext()
+    {
+        auto m = started();
+        QVERIFY(m);
+        QVERIFY(listening(*m));
+        QTRY_VERIFY(settled());
+        const QByteArray before = compact({{u"ok"_s, true}}); // no game yet
+        t->service().script(chatPath, {Scripted::with(Reply::bytes(before, "application/json"), 3000)});
+        const qsizetype asked = t->service().requests(chatPath).size();
+        const qint64 said =
+            steer(R"({"say":{"type":"system","pseudo":"Velmora","message":"Bientôt un jeu"}})")[u"id"].i();
+        QTRY_COMPARE(t->service().requests(chatPath).size(), asked + 1); // the follow-up, sent
+        steer(R"({"game":"word"})");
+        QTRY_VERIFY(m->since() > said); // the game's announcement, by the socket
+        QVERIFY(!settled());            // while the follow-up is on its way
+        QTRY_COMPARE_WITH_TIMEOUT(m->gameTitle(), u"🤫 Un mot secret est en jeu : trouve-le dans tes messages !"_s,
+                                  10'000);
+        QCOMPARE(count(u"fetch"_s), 3); // the first, the follow-up, the next
     }
 
     // A list longer than the cap inserts only the rows that stay: none comes to go at once.
