@@ -50,8 +50,11 @@ void WebBox::loaded(const QUrl &url)
         Q_EMIT finished();
 }
 
-void WebBox::loadFailed(int domain, int code)
+void WebBox::loadFailed(const QUrl &url, int domain, int code)
 {
+    // The engine itself stops the addresses it would hand to the desktop: it says so here.
+    if (!allows(url, true))
+        return;
     const QString text = failureText(QWebEngineLoadingInfo::ErrorDomain(domain), code);
     if (text.isEmpty())
         return;
@@ -86,11 +89,48 @@ void WebBox::setFailure(const QString &failure)
     Q_EMIT failureChanged();
 }
 
-void WebBox::openExternally(const QUrl &url) const
+bool WebBox::allows(const QUrl &url, bool mainFrame)
 {
+    const QString scheme = url.scheme();
+    if (scheme == u"http" || scheme == u"https")
+        return true;
+    // A frame's own content (an empty frame, one the page wrote) stays inside the page.
+    if (!mainFrame && (scheme == u"about" || scheme == u"blob" || scheme == u"data"))
+        return true;
+    refuseScheme(url);
+    return false;
+}
+
+void WebBox::refuseScheme(const QUrl &url)
+{
+    logOnce(u"web sheet refused an address of the scheme \"%1\""_s.arg(url.scheme().left(32)));
+}
+
+void WebBox::openWindow(const QUrl &url, bool userInitiated)
+{
+    if (!userInitiated) {
+        logOnce(u"web sheet refused a new window the member did not ask for"_s);
+        return;
+    }
     // Only web addresses leave the program: a page must not make it open files or other handlers.
-    if (isWebAddress(url))
-        QDesktopServices::openUrl(url);
+    if (!isWebAddress(url)) {
+        refuseScheme(url);
+        return;
+    }
+    QDesktopServices::openUrl(url);
+}
+
+void WebBox::refused(const QString &what)
+{
+    logOnce(u"web sheet refused "_s + what.left(64));
+}
+
+void WebBox::logOnce(const QString &line)
+{
+    if (m_logged.contains(line))
+        return;
+    m_logged.insert(line);
+    qCInfo(lcApp).noquote() << line;
 }
 
 void WebBox::close()

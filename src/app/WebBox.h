@@ -8,15 +8,18 @@
 #include <QNetworkCookie>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QtQml/qqmlregistration.h>
 
 // What the web sheet's view does besides showing pages: it gives the view the member's cookies
 // and two preset ones before the first load, ends a sign-in page when the site reaches the account
-// area or the home page, sends new-window links to the browser, and on closing copies the site's
-// cookies back to the program and reloads the member. A page that cannot be shown (an HTTP error,
-// no connection) becomes a French sentence in place of whatever body came with it.
+// area or the home page, sends new-window links the member asked for to the browser, and on
+// closing copies the site's cookies back to the program and reloads the member. A page that cannot
+// be shown (an HTTP error, no connection) becomes a French sentence in place of whatever body came
+// with it. The sheet is a browser that holds the member's session, so a page gets nothing more:
+// no address but a web one, no window without a gesture, no device, clipboard or download.
 class WebBox : public QObject
 {
     Q_OBJECT
@@ -35,10 +38,15 @@ public:
     Q_INVOKABLE void start();
     // A navigation of the view finished on this address.
     Q_INVOKABLE void loaded(const QUrl &url);
-    // A navigation of the view failed (the loading information's domain and code).
-    Q_INVOKABLE void loadFailed(int domain, int code);
-    // A link or script asked for a new window.
-    Q_INVOKABLE void openExternally(const QUrl &url) const;
+    // A navigation of the view to this address failed or was stopped (the loading information's
+    // domain and code).
+    Q_INVOKABLE void loadFailed(const QUrl &url, int domain, int code);
+    // Whether the view may go to this address (in its page, or in a frame of it).
+    Q_INVOKABLE bool allows(const QUrl &url, bool mainFrame);
+    // A link or script asked for a new window; only a gesture of the member opens one.
+    Q_INVOKABLE void openWindow(const QUrl &url, bool userInitiated);
+    // A page asked for something the sheet never gives (a device, a download…).
+    Q_INVOKABLE void refused(const QString &what);
     // Closes the sheet at once, then copies the cookies back and reloads the member.
     Q_INVOKABLE void close();
 
@@ -61,8 +69,12 @@ Q_SIGNALS:
 private:
     QCoro::Task<> prepare();
     void setFailure(const QString &failure);
+    void refuseScheme(const QUrl &url);
+    // One line per kind of refusal and sheet: a page may ask again and again.
+    void logOnce(const QString &line);
 
     QPointer<WebPage> m_page;
     QString m_failure;
+    QSet<QString> m_logged;
     Tasks m_tasks{this};
 };

@@ -52,12 +52,26 @@ Popup {
             // A page that failed shows its sentence, never the body that came with the error.
             visible: box.failure === ""
             profile: WebProfile.profile
-            onNewWindowRequested: request => box.openExternally(request.requestedUrl)
+            // Addresses of other schemes never reach the desktop's handlers, nor the clipboard a page.
+            settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+            settings.javascriptCanAccessClipboard: false
+            settings.javascriptCanPaste: false
+            onNavigationRequested: request => {
+                if (!box.allows(request.url, request.isMainFrame))
+                    request.action = WebEngineNavigationRequest.IgnoreRequest
+            }
+            onNewWindowRequested: request => box.openWindow(request.requestedUrl, request.userInitiated)
+            // Answered at once: a request left unanswered would hold the page's script waiting.
+            onFeaturePermissionRequested: (origin, feature) => {
+                box.refused("the permission " + feature)
+                grantFeaturePermission(origin, feature, false)
+            }
             onLoadingChanged: info => {
                 if (info.status === WebEngineView.LoadSucceededStatus)
                     box.loaded(info.url)
-                else if (info.status === WebEngineView.LoadFailedStatus)
-                    box.loadFailed(info.errorDomain, info.errorCode)
+                else if (info.status === WebEngineView.LoadFailedStatus
+                         || info.status === WebEngineView.LoadStoppedStatus)
+                    box.loadFailed(info.url, info.errorDomain, info.errorCode)
             }
         }
         Message {
@@ -77,6 +91,15 @@ Popup {
     Shortcut {
         sequence: "Esc"
         onActivated: box.close()
+    }
+
+    // Nothing is saved from a page: a download is cancelled before any of it is written.
+    Connections {
+        target: WebProfile.profile
+        function onDownloadRequested(download) {
+            download.cancel()
+            box.refused("a download")
+        }
     }
 
     WebBox {

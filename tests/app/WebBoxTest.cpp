@@ -37,7 +37,7 @@ private Q_SLOTS:
         QCOMPARE(WebBox::failureText(QWebEngineLoadingInfo::ErrorDomain(domain), code), text);
         WebBox box;
         QSignalSpy changed(&box, &WebBox::failureChanged);
-        box.loadFailed(domain, code);
+        box.loadFailed(QUrl(u"http://127.0.0.1/login.php"_s), domain, code);
         QCOMPARE(box.failure(), text);
         box.loaded(QUrl(u"http://127.0.0.1/account/"_s));
         QCOMPARE(box.failure(), QString());

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The web sheet against hostile pages of a test site, in the real window: what reaches the
+// desktop's opener (a stand-in xdg-open on PATH), what the page is granted, what stays on screen.
+
+#include "AppState.h"
+#include "PressAction.h"
+#include "QmlPlugins.h"
+#include "RootWindow.h"
+#include "TestService.h"
+#include "WebProfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWebEngineProfile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList appLog; // the lines of velmora.app, as the program wrote them
+QtMessageHandler previousHandler = nullptr;
+
+void keepAppLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArrayView(context.category) == "velmora.app")
+        appLog.append(message);
+    previousHandler(type, context, message);
+}
+
+qsizetype logged(const QString &part)
+{
+    return std::ranges::count_if(appLog, [&part](const QString &line) { return line.contains(part); });
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A page in two halves: the top one is what the row tries, the bottom one a link the member asks
+// to open in a new window, whose arrival at the opener tells that the top one's clicks are over.
+QString twoHalves(const QString &top)
+{
+    return u"<!doctype html><html><head><meta charset=\"utf-8\"><title>…</title><style>"
+           "body{margin:0} .half{position:fixed;left:0;width:100%;height:50%;display:block;border:0}"
+           "#top{top:0;background:#345} #sentinel{top:50%;background:#543}</style></head><body>%1"
+           "<a id=\"sentinel\" class=\"half\" href=\"/_t/sentinel\" target=\"_blank\">fin</a>"
+           "<script>addEventListener('load', () => setTimeout(() => document.title = 'prête', 0));"
+           "document.getElementById('top')?.addEventListener('click', () => setTimeout(() => document.title = 'cliquée', 0))</script>"
+           "</body></html>"_s.arg(top);
+}
+
+} // namespace
+
+class WebSheetTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<WebProfile> web;
+    std::unique_ptr<QQuickView> window;
+    QTemporaryDir bin;       // the stand-in opener
+    QTemporaryDir downloads; // where the web engine would save a download
+    QString openedFile;
+    QHash<QString, QString> pages; // what "/_t/page?NAME" answers
+
+    QStringList opened() const
+    {
+        QFile f(openedFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QQuickItem *view() const { return findItem(window->contentItem(), u"view"_s); }
+
+    QString title() const { return view() ? view()->property("title").toString() : QString(); }
+
+    // Opens the sheet on a page of the test site and waits until its script says it is ready
+    // (or, with `answer`, gives its answer as a JSON title).
+    bool show(const QString &name, bool answer = false)
+    {
+        AppState::instance()->openWeb(u"/_t/page?"_s + name, u"Connexion"_s, false);
+        return QTest::qWaitFor([&] { return title() == u"prête" || (answer && title().startsWith(u'{')); }, 20'000);
+    }
+
+    void close()
+    {
+        AppState::instance()->closeWeb();
+        QTRY_VERIFY_WITH_TIMEOUT(!view(), 10'000);
+    }
+
+    // A click of the member at this height of the page (0 top, 1 bottom).
+    void click(double y)
+    {
+        QQuickItem *v = view();
+        const QPointF at = v->mapToScene(QPointF(v->width() / 2, v->height() * y));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, at.toPoint());
+    }
+
+    // Clicks the sentinel and waits for it at the opener; what came before it, in order.
+    QStringList openedBeforeSentinel()
+    {
+        click(0.75);
+        const QString sentinel = t->origin() + u"/_t/sentinel"_s;
+        if (!QTest::qWaitFor([&] { return opened().contains(sentinel); }, 10'000))
+            return QStringList{u"(the sentinel never came)"_s} + opened();
+        QStringList before = opened();
+        before.removeAll(sentinel);
+        return before;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(keepAppLog);
+        PressAction::install();
+        t = std::make_unique<TestService>();
+        t->service().route(u"/_t/page"_s, [this](const RecordedRequest &r) { return Reply::html(pages.value(r.query)); });
+        t->service().route(u"/_t/sentinel"_s, [](const RecordedRequest &) { return Reply::html(u"fin"_s); });
+        t->service().route(u"/_t/popup"_s, [](const RecordedRequest &) { return Reply::html(u"fenêtre"_s); });
+        t->service().route(u"/_t/download"_s, [](const RecordedRequest &) {
+            return Reply::bytes(QByteArray(256 * 1024, 'x'), "application/octet-stream")
+                .withHeader("Content-Disposition", "attachment; filename=\"velmora-test.bin\"");
+        });
+
+        openedFile = bin.filePath(u"opened.txt"_s);
+        QFile opener(bin.filePath(u"xdg-open"_s));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + openedFile.toUtf8() + "'\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+
+        app = std::make_unique<AppState>(nullptr);
+        web = std::make_unique<WebProfile>(nullptr);
+        web->profile()->setDownloadPath(downloads.path());
+        window = openRootView();
+        QVERIFY(window->status() == QQuickView::Ready);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void init()
+    {
+        QFile::remove(openedFile);
+        appLog.clear();
+    }
+
+    void cleanup() { close(); }
+
+    // Each row's top half tries to reach something outside the sheet; `opened` is what reaches
+    // the opener ("ORIGIN" for the test site), `logged` the one line that says what was refused.
+    void pagesReachOnlyWhatTheMemberAsked_data()
+    {
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QString>("logged");
+        const auto link = [](const QString &href, const QString &target = {}) {
+            return u"<a id=\"top\" class=\"half\" href=\"%1\"%2>lien</a>"_s.arg(
+                href, target.isEmpty() ? QString() : u" target=\"%1\""_s.arg(target));
+        };
+        const QString scheme = u"refused an address of the scheme \"%1\""_s;
+        QTest::newRow("vlprobe: link") << link(u"vlprobe:hello"_s) << true << QStringList() << scheme.arg(u"vlprobe");
+        QTest::newRow("sftp: link") << link(u"sftp://files.example.net/x"_s) << true << QStringList()
+                                    << scheme.arg(u"sftp");
+        QTest::newRow("apt: link") << link(u"apt:vlc"_s) << true << QStringList() << scheme.arg(u"apt");
+        QTest::newRow("mailto: link") << link(u"mailto:a@example.net"_s) << true << QStringList()
+                                      << scheme.arg(u"mailto");
+        QTest::newRow("vlprobe: in a new window")
+            << link(u"vlprobe:hello"_s, u"_blank"_s) << true << QStringList() << scheme.arg(u"vlprobe");
+        QTest::newRow("a web link in a new window, clicked")
+            << link(u"/_t/popup?n=1"_s, u"_blank"_s) << true << QStringList{u"ORIGIN/_t/popup?n=1"_s} << QString();
+        QTest::newRow("30 windows on loading")
+            << u"<script>for (let i = 0; i < 30; ++i) window.open('/_t/popup?n=' + i)</script>"_s << false
+            << QStringList() << u"refused a new window the member did not ask for"_s;
+        QTest::newRow("30 windows on one click")
+            << u"<button id=\"top\" class=\"half\" onclick=\"for (let i = 0; i < 30; ++i) "
+               "window.open('/_t/popup?n=' + i)\">fenêtres</button>"_s
+            << true << QStringList{u"ORIGIN/_t/popup?n=0"_s} << u"refused a new window the member did not ask for"_s;
+    }
+    void pagesReachOnlyWhatTheMemberAsked()
+    {
+        QFETCH(QString, top);
+        QFETCH(bool, clicked);
+        QFETCH(QStringList, opened);
+        QFETCH(QString, logged);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).toHtmlEscaped().replace(u' ', u'-');
+        pages.insert(QString::fromLatin1(QUrl::toPercentEncoding(name)), twoHalves(top));
+        QVERIFY(show(QString::fromLatin1(QUrl::toPercentEncoding(name))));
+        const QUrl page = view()->property("url").toUrl();
+        if (clicked) {
+            click(0.25);
+            QTRY_COMPARE_WITH_TIMEOUT(title(), u"cliquée"_s, 10'000);
+        }
+        opened.replaceInStrings(u"ORIGIN"_s, t->origin());
+        QCOMPARE(openedBeforeSentinel(), opened);
+        // The sheet stays on its page and shows it.
+        QCOMPARE(view()->property("url").toUrl(), page);
+        QVERIFY(view()->isVisible());
+        if (!logged.isEmpty())
+            QCOMPARE(::logged(logged), 1);
+    }
+
+    // Every device, the notifications and the clipboard are refused at once.
+    void permissionsAreAnsweredNo()
+    {
+        pages.insert(u"permissions"_s, uR"(<!doctype html><html><head><title>…</title></head><body><script>
+const answers = {};
+const ask = (what, promise) => promise.then(() => answers[what] = 'oui', () => answers[what] = 'non').then(() => {
+    if (Object.keys(answers).length === 5)
+        document.title = Object.values(answers).every(a => a === 'non') ? 'prête' : JSON.stringify(answers);
+});
+ask('position', new Promise((yes, no) => navigator.geolocation.getCurrentPosition(yes, no)));
+ask('caméra', navigator.mediaDevices.getUserMedia({video: true}));
+ask('micro', navigator.mediaDevices.getUserMedia({audio: true}));
+ask('notifications', Notification.requestPermission().then(s => s === 'granted' ? s : Promise.reject(s)));
+ask('presse-papiers', navigator.clipboard.readText());
+</script></body></html>)"_s);
+        QVERIFY2(show(u"permissions"_s, true), "a request was never answered");
+        QCOMPARE(title(), u"prête"_s);
+        QVERIFY(logged(u"refused the permission"_s) > 0);
+    }
+
+    // A download is cancelled before the engine writes anything of it.
+    void downloadsAreRefused()
+    {
+        pages.insert(u"download"_s, twoHalves(u"<a id=\"top\" class=\"half\" href=\"/_t/download\">télécharger</a>"_s));
+        QVERIFY(show(u"download"_s));
+        click(0.25);
+        QTRY_COMPARE_WITH_TIMEOUT(logged(u"refused a download"_s), 1, 10'000);
+        QCOMPARE(openedBeforeSentinel(), QStringList());
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // The sheet draws in the virtual display, where the desktop's opener is looked for too.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QTemporaryDir runtime; // owner-only: the engine and Qt keep their sockets there
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    WebSheetTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "WebSheetTest.moc"
