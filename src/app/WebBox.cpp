@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebBox.h"
 
+#include "Answer.h"
 #include "AppLog.h"
 #include "AppState.h"
 #include "CookieJar.h"
@@ -78,7 +79,8 @@ QString WebBox::failureText(QWebEngineLoadingInfo::ErrorDomain domain, int code)
     default:
         break;
     }
-    return u"Vérifie ta connexion, puis réessaie."_s;
+    // The network, an address or a certificate: the page got no answer, as a call without one.
+    return Answer::failed(u"web page not loaded"_s).text();
 }
 
 void WebBox::setFailure(const QString &failure)

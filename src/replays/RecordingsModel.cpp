@@ -130,7 +130,7 @@ QCoro::Task<> RecordingsModel::post(QJsonObject body)
         setStatus(answer.json[u"message"].s());
     } else {
         logFailure(u"recordings action"_s, answer);
-        setStatus(answer.error ? answer.error->text() : u"Vérifie ta connexion, puis réessaie."_s);
+        setStatus(answer.text());
     }
     co_await fetch();
 }
