@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "CookieJar.h"
 #include "Endpoints.h"
+#include "Profile.h"
 #include "ReplyEnd.h"
 #include "ReplyLimits.h"
 #include "Site.h"
@@ -25,6 +26,10 @@ AppState::AppState(QObject *parent) : QObject(parent)
     Q_ASSERT_X(!s_instance, "AppState", "there is one per run");
     s_instance = this;
     m_plain.setTransferTimeout(60'000);
+    if (!Profile::usable())
+        m_profileProblem = u"Velmora ne peut pas écrire dans le dossier du profil « %1 » : ta connexion et tes "
+                           u"réglages n'y seraient pas gardés. Relance Velmora avec un dossier à toi (--profile "
+                           u"DOSSIER)."_s.arg(Profile::folder());
     startUp();
 }
 

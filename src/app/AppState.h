@@ -37,6 +37,8 @@ class AppState : public QObject
     Q_PROPERTY(PageModel *pages READ pages CONSTANT)
     Q_PROPERTY(WebPage *web READ web NOTIFY webChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY updateChanged)
+    // Why the profile folder cannot keep anything (the member's session first); empty when it can.
+    Q_PROPERTY(QString profileProblem READ profileProblem CONSTANT)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
     // When the member was last read from the service, in seconds since 1970; 0 before that.
     Q_PROPERTY(qint64 refreshedAt READ refreshedAt NOTIFY meChanged)
@@ -64,6 +66,7 @@ public:
     WebPage *web() const { return m_web; }
     const std::optional<J> &update() const { return m_update; }
     bool hasUpdate() const { return m_update.has_value(); }
+    QString profileProblem() const { return m_profileProblem; }
     bool signingOut() const { return m_signingOut; }
     qint64 refreshedAt() const { return m_refreshedAt; }
     ListLoad *meLoad() { return &m_meLoad; }
@@ -106,6 +109,7 @@ private:
     static AppState *s_instance;
     std::optional<J> m_me;
     bool m_offline = false;
+    QString m_profileProblem;
     qint64 m_refreshedAt = 0;
     Page::Value m_page = Page::Live;
     QPointer<WebPage> m_web;

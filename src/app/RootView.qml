@@ -44,9 +44,23 @@ Item {
     Loader {
         id: content
         anchors.fill: parent
-        sourceComponent: AppState.offline ? offline
+        sourceComponent: AppState.profileProblem !== "" ? unusableProfile
+                         : AppState.offline ? offline
                          : !AppState.hasMe ? loading
                          : AppState.logged ? application : signedOut
+    }
+
+    Component {
+        id: unusableProfile
+        Message {
+            title: "Profil inutilisable"
+            text: AppState.profileProblem
+            Button {
+                text: "Quitter"
+                Component.onCompleted: forceActiveFocus()
+                onClicked: Qt.quit()
+            }
+        }
     }
 
     Component {

@@ -3,6 +3,7 @@
 
 #include "CommandLoop.h"
 #include "CommonOptions.h"
+#include "Profile.h"
 #include "Site.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,9 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
     }
     if (const QString error = CommonOptions::apply(m_parser); !error.isEmpty())
         return usageError(error);
+    // A mode would run and lose what it should keep; the window tells it in its own words.
+    if (!m_mode.isEmpty() && !Profile::usable())
+        return usageError(u"the profile "_s + Profile::folder() + u" is not a folder this program can write in"_s);
     return std::nullopt;
 }
 

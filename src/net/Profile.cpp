@@ -124,6 +124,13 @@ void Profile::setFolder(const QString &dir)
     chosen() = QDir(dir).absolutePath();
 }
 
+bool Profile::usable()
+{
+    const QString dir = folder();
+    checkFolder(dir);
+    return QFileInfo(dir).isDir() && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+}
+
 QString Profile::file(const QString &name)
 {
     const QString dir = folder();

@@ -20,6 +20,9 @@ public:
     // The folder given with --profile, or the platform's application data folder.
     static QString folder();
     static void setFolder(const QString &dir);
+    // The folder exists (made when missing) and is one the program can write in: else nothing it
+    // keeps, the member's session first, would last beyond the run.
+    static bool usable();
     // A file inside the folder. The folders that are missing are created owner-only; one that
     // exists keeps its mode (it may be shared), with a warning in the log when others can read it.
     static QString file(const QString &name);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AppState.h"
+#include "Profile.h"
 #include "ServiceFixture.h"
 #include "Site.h"
 #include "WebBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +40,40 @@ class AppStateTest : public ServiceFixture
 private Q_SLOTS:
     void initTestCase() { startService(); }
     void init() { freshStart(false); }
+
+    // A profile that is not a folder the program can write in is said in the window, in French:
+    // nothing would be kept, the member's session first.
+    void unusableProfileIsSaid_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("/dev/null") << u"/dev/null"_s << false;
+        QTest::newRow("a file") << u"FILE"_s << false;
+        QTest::newRow("under a file") << u"FILE/profile"_s << false;
+        QTest::newRow("a new folder") << u"NEW/profile"_s << true;
+    }
+    void unusableProfileIsSaid()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, usable);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"FILE"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        folder.replace(u"FILE"_s, file.fileName()).replace(u"NEW"_s, dir.filePath(u"new"_s));
+        const QString before = Profile::folder();
+        const auto back = qScopeGuard([&before] { Profile::setFolder(before); });
+        Profile::setFolder(folder);
+        AppState app(nullptr);
+        if (usable) {
+            QVERIFY(app.profileProblem().isEmpty());
+        } else {
+            QCOMPARE(
+                app.profileProblem(),
+                u"Velmora ne peut pas écrire dans le dossier du profil « %1 » : ta connexion et tes réglages "
+                u"n'y seraient pas gardés. Relance Velmora avec un dossier à toi (--profile DOSSIER)."_s.arg(folder));
+        }
+        QTRY_VERIFY(TestService::clientIdle(app));
+    }
 
     void startsWithTheMemberThenTheManifestWithoutCookies()
     {

@@ -3,6 +3,8 @@
 
 #include "TestService.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +82,34 @@ private Q_SLOTS:
                          && r.out.contains(out),
                      r.out);
         QCOMPARE(r.err, err);
+    }
+
+    // A profile that is no folder this program can write in would lose the member's session
+    // unsaid: a usage error, before any call.
+    void unusableProfileIsAUsageError_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("api, /dev/null") << u"api"_s << u"/dev/null"_s;
+        QTest::newRow("api, a file") << u"api"_s << u"FILE"_s;
+        QTest::newRow("api, under a file") << u"api"_s << u"FILE/profile"_s;
+        QTest::newRow("replay, /dev/null") << u"replay"_s << u"/dev/null"_s;
+    }
+    void unusableProfileIsAUsageError()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(u"FILE"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        folder.replace(u"FILE"_s, file.fileName());
+        const ProgramRun r = TestService::runProgram(
+            {mode, u"--origin"_s, u"http://127.0.0.1:9"_s, u"--profile"_s, folder, u"/api/v1/me.php"_s});
+        QCOMPARE(r.exit, 1);
+        const QByteArray said = "velmora " + mode.toUtf8() + ": the profile " + folder.toUtf8()
+            + " is not a folder this program can write in\n";
+        QVERIFY2(r.err.endsWith(said), r.err);
+        QVERIFY(r.out.isEmpty());
     }
 
     void unknownModeIsAUsageError_data()
