@@ -6,13 +6,11 @@
 #include "CommandLine.h"
 #include "CommandLoop.h"
 #include "CommandModes.h"
-#include "DesktopAlerts.h"
+#include "DesktopServices.h"
 #include "GuiLateness.h"
-#include "MediaPanel.h"
 #include "PressAction.h"
 #include "Profile.h"
 #include "QmlPlugins.h"
-#include "ScreenSaverHold.h"
 #include "SingleInstance.h"
 #include "SiteImages.h"
 #include "SnapTour.h"
@@ -132,15 +130,13 @@ bool VelmoraApp::show()
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });
     reportFirstAnsweredFrame(w);
     GuiLateness::startIfAsked(w);
-    m_panel = std::make_unique<MediaPanel>(QDBusConnection::sessionBus(), [this] { raise(); });
-    m_screenSaver = std::make_unique<ScreenSaverHold>(QDBusConnection::sessionBus());
-    m_alerts = std::make_unique<DesktopAlerts>(
-        QDBusConnection::sessionBus(), [w] { return w->isActive(); },
-        [this](const UnreadAlert &alert) {
-            raise();
-            m_unread->show(alert);
-        });
-    QObject::connect(m_unread.get(), &UnreadCounts::arrived, m_alerts.get(), &DesktopAlerts::tell);
+    m_desktop =
+        std::make_unique<DesktopServices>(DesktopServices::Window{[this] { raise(); }, [w] { return w->isActive(); },
+                                                                  [this](const UnreadAlert &alert) {
+                                                                      raise();
+                                                                      m_unread->show(alert);
+                                                                  }});
+    QObject::connect(m_unread.get(), &UnreadCounts::arrived, m_desktop.get(), &DesktopServices::tell);
     w->show();
     return true;
 }

@@ -6,11 +6,9 @@
 #include <memory>
 
 class AppState;
-class DesktopAlerts;
-class MediaPanel;
+class DesktopServices;
 class QQmlApplicationEngine;
 class QQuickWindow;
-class ScreenSaverHold;
 class SiteImages;
 class UnreadCounts;
 class WebProfile;
@@ -37,7 +35,5 @@ private:
     std::unique_ptr<WebProfile> m_web;
     std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
-    std::unique_ptr<MediaPanel> m_panel;
-    std::unique_ptr<ScreenSaverHold> m_screenSaver;
-    std::unique_ptr<DesktopAlerts> m_alerts;
+    std::unique_ptr<DesktopServices> m_desktop;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "UnreadAlert.h"
+#include "Notifier.h"
 
 #include <QDBusConnection>
 #include <QHash>
@@ -15,7 +15,7 @@
 // per conversation, ticket or notification at a time (a later one replaces it). Clicking one hands
 // it back (open). Only the latest few are remembered, and only a few calls are on their way at
 // once. A desktop without that service is told once in the log; nothing else changes.
-class DesktopAlerts : public QObject
+class DesktopAlerts : public QObject, public Notifier
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
                   std::function<void(const UnreadAlert &)> open, QObject *parent = nullptr);
 
     // Shown unless the window is active or the member turned desktop notifications off.
-    void tell(const UnreadAlert &alert);
+    void tell(const UnreadAlert &alert) override;
     // The desktop said it reads a notification's text as markup.
     bool readsMarkup() const { return m_markup; }
 

@@ -2,11 +2,11 @@
 #include "SingleInstance.h"
 
 #include "DesktopLog.h"
+#include "RuntimeFolder.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -25,24 +24,6 @@ namespace {
 constexpr int handOverMs = 3000;
 // Far more than any command line; a peer that sends more is not a start of ours.
 constexpr qint64 maxMessage = 64 * 1024;
-
-// A folder of this user's that only this user can enter: no other user can have put a socket in it.
-bool ownerOnly(const QString &dir)
-{
-    struct stat st = {};
-    return ::lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 077) == 0;
-}
-
-QString runtimeFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && ownerOnly(runtime))
-        return runtime;
-    const QString own = QDir::tempPath() + u"/velmora-"_s + QString::number(::getuid());
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    return ownerOnly(own) ? own : QString();
-}
 
 // The user at the other end of a local socket, or -1 when unknown.
 qint64 peerUid(const QLocalSocket &socket)
@@ -76,7 +57,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::socketPath(const QString &profileFolder)
 {
-    const QString folder = runtimeFolder();
+    const QString folder = RuntimeFolder::path();
     if (folder.isEmpty())
         return {};
     // One per profile folder, by its canonical path.

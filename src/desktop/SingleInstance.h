@@ -26,9 +26,7 @@ public:
     // when another runs: `arguments` were handed to it when `handedOver` is true.
     bool claim(const QStringList &arguments, bool *handedOver);
 
-    // The socket's path for a profile folder: in $XDG_RUNTIME_DIR when it is the user's own and
-    // owner-only, otherwise in an owner-only folder of the user's in the temporary folder; empty
-    // when neither can be had.
+    // The socket's path for a profile folder, in the user's RuntimeFolder; empty when there is none.
     static QString socketPath(const QString &profileFolder);
 
 Q_SIGNALS:

@@ -4,11 +4,13 @@
 
 #include "AppState.h"
 #include "DesktopAlerts.h"
+#include "DesktopServices.h"
 #include "TestService.h"
 #include "UnreadCounts.h"
 #include "UnreadMemory.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QSignalSpy>
@@ -226,6 +228,21 @@ private Q_SLOTS:
         a->tell(fromZoe);
         QTRY_COMPARE(server->shown.size(), 1);
         QCOMPARE(server->shown.front().summary, u"Nouveau message de Zoé"_s); // the others would come first
+    }
+
+    // The window's one door to the desktop: an arrival told through it is a notification, its
+    // click comes back to the window, and the media panel is on the bus beside it.
+    void windowReachesTheDesktopThroughItsServices()
+    {
+        DesktopServices services(
+            {[] {}, [] { return false; }, [this](const UnreadAlert &alert) { opened.append(alert); }});
+        services.tell(fromZoe);
+        QTRY_COMPARE(server->shown.size(), 1);
+        QCOMPARE(server->shown.front().summary, fromZoe.title);
+        click(server->shown.front().id);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened.front().key, fromZoe.key);
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(u"org.mpris.MediaPlayer2.velmora"_s));
     }
 
     // Clicking one brings the window to its page with its conversation or ticket asked for;
