@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """What the Python benchmarks share: a display, the development service, /proc readings."""
-import contextlib, json, os, re, subprocess, sys, urllib.request
+import contextlib, json, os, re, shutil, subprocess, sys, tempfile, urllib.request
 
 
 def ensure_display():
@@ -15,6 +15,20 @@ def start_service(build, media=None):
     service = subprocess.Popen([f"{build}/devservice/velmora-devservice", "--port", "0"], env=env,
                                stdout=subprocess.PIPE, text=True)
     return service, re.search(r"http://\S+", service.stdout.readline()).group(0)
+
+
+@contextlib.contextmanager
+def signed_in(build):
+    """The development service on a free port and a throwaway profile with the demo member signed in:
+    yields (origin, profile, the session's cookie file for mpv); the service stops and the profile
+    goes on leaving."""
+    service, origin = start_service(build)
+    profile = tempfile.mkdtemp()
+    try:
+        yield origin, profile, sign_in(build, origin, profile)
+    finally:
+        service.kill()
+        shutil.rmtree(profile)
 
 
 def steer(origin, path, state):
@@ -38,6 +52,19 @@ def running_until(command, pattern, env=None):
     finally:
         p.kill()
         p.wait()
+
+
+def alternate(runs, **contenders):
+    """Runs each of the two CONTENDERS (name=function) once to warm the page cache and the service,
+    then RUNS times each, taking turns at going first; returns {name: [what each run returned]}."""
+    (first, run_first), (second, run_second) = contenders.items()
+    run_first(), run_second()
+    samples = {first: [], second: []}
+    for i in range(runs):
+        order = [(first, run_first), (second, run_second)] if i % 2 else [(second, run_second), (first, run_first)]
+        for name, run in order:
+            samples[name].append(run())
+    return samples
 
 
 def descendants(pid):

@@ -14,16 +14,9 @@ when there is no display.
 With --scrolled-up, the member reads above the newest messages: once the bot has filled the list, the
 mouse wheel scrolls the chat up (xdotool), so that arrivals no longer move the list.
 """
-import os, re, shutil, subprocess, sys, tempfile, threading, time
+import os, re, subprocess, sys, threading, time
 
-from benchlib import cpu_seconds, ensure_display, running_until, sign_in, start_service, steer
-
-scrolled_up = "--scrolled-up" in sys.argv
-args = [a for a in sys.argv[1:] if a != "--scrolled-up"]
-build = os.path.abspath(args[0] if len(args) > 0 else "build")
-seconds = float(args[1]) if len(args) > 1 else 60
-rate = float(args[2]) if len(args) > 2 else 50
-ensure_display()
+from benchlib import cpu_seconds, ensure_display, running_until, signed_in, steer
 
 
 def rss_mb(pid):
@@ -43,7 +36,7 @@ def scroll_chat_up(pid):
                    check=True)
 
 
-def measure(command, env, origin, bot_rate):
+def measure(command, env, origin, bot_rate, seconds, scrolled_up):
     """(CPU seconds over the run, RSS at 10 s, RSS at the end, messages the service sent)."""
     steer(origin, "/_dev/chat", {"reset": True, "rate": 0})
     with running_until(command, "first picture", env) as (p, _):
@@ -64,27 +57,33 @@ def measure(command, env, origin, bot_rate):
         return used, early, late, sent
 
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-try:
-    velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
-    sign_in(build, origin, profile)
-    steer(origin, "/_dev/live", {"reset": True, "ads": None})
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", VELMORA_VIDEO="null")
-    results = {
-        "chat idle": measure(velmora, env, origin, 0),
-        f"chat at {rate:g} messages/s": measure(velmora, env, origin, rate),
-    }
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+def main():
+    scrolled_up = "--scrolled-up" in sys.argv
+    args = [a for a in sys.argv[1:] if a != "--scrolled-up"]
+    build = os.path.abspath(args[0] if len(args) > 0 else "build")
+    seconds = float(args[1]) if len(args) > 1 else 60
+    rate = float(args[2]) if len(args) > 2 else 50
+    ensure_display()
 
-print(f"{seconds:.0f} s of the live page from the first picture"
-      f"{', the chat scrolled up' if scrolled_up else ''}\n")
-print("| run | CPU time | RSS at 10 s | RSS at the end | growth | messages sent |")
-print("|---|---|---|---|---|---|")
-for name, (cpu, early, late, sent) in results.items():
-    print(f"| {name} | {cpu:.2f} s ({cpu / seconds * 100:.1f} % of a core) | {early:.1f} MB | {late:.1f} MB "
-          f"| {late - early:+.1f} MB | {sent} |")
-idle, busy = list(results.values())
-print(f"\nextra CPU: {(busy[0] - idle[0]) / seconds * 100:.1f} % of a core")
+    with signed_in(build) as (origin, profile, _):
+        velmora = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
+        steer(origin, "/_dev/live", {"reset": True, "ads": None})
+        env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", VELMORA_VIDEO="null")
+        results = {
+            "chat idle": measure(velmora, env, origin, 0, seconds, scrolled_up),
+            f"chat at {rate:g} messages/s": measure(velmora, env, origin, rate, seconds, scrolled_up),
+        }
+
+    print(f"{seconds:.0f} s of the live page from the first picture"
+          f"{', the chat scrolled up' if scrolled_up else ''}\n")
+    print("| run | CPU time | RSS at 10 s | RSS at the end | growth | messages sent |")
+    print("|---|---|---|---|---|---|")
+    for name, (cpu, early, late, sent) in results.items():
+        print(f"| {name} | {cpu:.2f} s ({cpu / seconds * 100:.1f} % of a core) | {early:.1f} MB | {late:.1f} MB "
+              f"| {late - early:+.1f} MB | {sent} |")
+    idle, busy = list(results.values())
+    print(f"\nextra CPU: {(busy[0] - idle[0]) / seconds * 100:.1f} % of a core")
+
+
+if __name__ == "__main__":
+    main()

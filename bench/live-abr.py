@@ -12,21 +12,12 @@ Time stalled is the wall time from the first picture to the end less the media t
 (the ticks of `velmora play`): the time the picture stood still waiting for data. Also: the time to
 the first picture, and the variants "Auto" switched to (its velmora.player lines).
 """
-import json, os, re, shutil, subprocess, sys, tempfile, time, urllib.request
+import os, re, shutil, subprocess, sys, tempfile, time
 
-from benchlib import start_service
-
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 120
-caps = [int(c) for c in sys.argv[3:]] or [50_000, 35_000]
+from benchlib import start_service, steer
 
 
-def steer(origin, path, body):
-    request = urllib.request.Request(origin + path, json.dumps(body).encode(), {"Content-Type": "application/json"})
-    return json.load(urllib.request.urlopen(request))
-
-
-def play(origin, profile, url):
+def play(build, origin, profile, url, seconds):
     """(seconds to the first picture, seconds stalled per minute, switches) of one play."""
     command = [f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,
                "--referer", f"{origin}/live.php", "--seconds", str(seconds + 600), url]
@@ -60,26 +51,35 @@ def play(origin, profile, url):
     return first_wall - start, stalled / (wall / 60), switches
 
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-rows = []
-try:
-    # The demo member's session in the profile (the media wants it); no cookie file for mpv needed.
-    subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
-                   check=True, stdout=subprocess.DEVNULL)
-    steer(origin, "/_dev/live", {"premium": True})  # a VIP: every quality is the member's
-    for cap in caps:
-        steer(origin, "/_dev/media", {"rate": cap})
-        for name, url in (("Auto", f"{origin}/sys/hls_master.php?n=bench"),
-                          ("720p pinned", f"{origin}/live/hd/index.m3u8?n=bench")):
-            rows.append((cap, name) + play(origin, profile, url))
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 120
+    caps = [int(c) for c in sys.argv[3:]] or [50_000, 35_000]
 
-print(f"{seconds:.0f} s of play from the first picture each; load average {os.getloadavg()[0]:.2f} at the end\n")
-print("| cap | quality | first picture | stalled per minute | Auto's switches (s from start: variant) |")
-print("|---|---|---|---|---|")
-for cap, name, first, stalled, switches in rows:
-    moves = ", ".join(f"{t} s: {v}" for t, v in switches) or "none"
-    print(f"| {cap / 1000:.0f} kB/s | {name} | {first:.1f} s | {stalled:.1f} s | {moves if name == 'Auto' else ''} |")
+    service, origin = start_service(build)
+    profile = tempfile.mkdtemp()
+    rows = []
+    try:
+        # The demo member's session in the profile (the media wants it); no cookie file for mpv needed.
+        subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/signin"],
+                       check=True, stdout=subprocess.DEVNULL)
+        steer(origin, "/_dev/live", {"premium": True})  # a VIP: every quality is the member's
+        for cap in caps:
+            steer(origin, "/_dev/media", {"rate": cap})
+            for name, url in (("Auto", f"{origin}/sys/hls_master.php?n=bench"),
+                              ("720p pinned", f"{origin}/live/hd/index.m3u8?n=bench")):
+                rows.append((cap, name) + play(build, origin, profile, url, seconds))
+    finally:
+        service.kill()
+        shutil.rmtree(profile)
+
+    print(f"{seconds:.0f} s of play from the first picture each; load average {os.getloadavg()[0]:.2f} at the end\n")
+    print("| cap | quality | first picture | stalled per minute | Auto's switches (s from start: variant) |")
+    print("|---|---|---|---|---|")
+    for cap, name, first, stalled, switches in rows:
+        moves = ", ".join(f"{t} s: {v}" for t, v in switches) or "none"
+        print(f"| {cap / 1000:.0f} kB/s | {name} | {first:.1f} s | {stalled:.1f} s | {moves if name == 'Auto' else ''} |")
+
+
+if __name__ == "__main__":
+    main()

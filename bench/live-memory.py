@@ -10,14 +10,9 @@ proportional set size (PSS, /proc/PID/smaps_rollup) once a minute from its first
 sound, "null" decodes without drawing. Prints the minute-by-minute figures and the growth after the
 first minute. Runs under xvfb-run when there is no display.
 """
-import os, shutil, sys, tempfile, threading, time
+import os, sys, threading, time
 
-from benchlib import ensure_display, running_until, sign_in, start_service, steer
-
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-minutes = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-video = sys.argv[3] if len(sys.argv) > 3 else "quiet"
-ensure_display()
+from benchlib import ensure_display, running_until, signed_in, steer
 
 
 def pss_mb(pid):
@@ -28,28 +23,32 @@ def pss_mb(pid):
     raise SystemExit("no Pss line in smaps_rollup")
 
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-readings = []
-try:
-    sign_in(build, origin, profile)
-    # No pre-roll and no mid-roll; free seconds for the whole run and more.
-    steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": (minutes + 5) * 60})
-    env = dict(os.environ, VELMORA_VIDEO=video, QT_LOGGING_RULES="velmora.video.debug=true")
-    command = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
-    with running_until(command, "first picture", env) as (p, _):
-        threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
-        start = time.monotonic()
-        for minute in range(1, minutes + 1):
-            time.sleep(max(0.0, start + minute * 60 - time.monotonic()))
-            if p.poll() is not None:
-                raise SystemExit("the program stopped")
-            readings.append(pss_mb(p.pid))
-            print(f"minute {minute}: {readings[-1]:.1f} MB", flush=True)
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    minutes = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    video = sys.argv[3] if len(sys.argv) > 3 else "quiet"
+    ensure_display()
 
-print(f"\nVELMORA_VIDEO={video}, {minutes} minutes from the first picture")
-print(f"PSS at 1 minute {readings[0]:.1f} MB, at {minutes} minutes {readings[-1]:.1f} MB, "
-      f"peak {max(readings):.1f} MB; growth after the first minute {readings[-1] - readings[0]:+.1f} MB")
+    readings = []
+    with signed_in(build) as (origin, profile, _):
+        # No pre-roll and no mid-roll; free seconds for the whole run and more.
+        steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": (minutes + 5) * 60})
+        env = dict(os.environ, VELMORA_VIDEO=video, QT_LOGGING_RULES="velmora.video.debug=true")
+        command = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
+        with running_until(command, "first picture", env) as (p, _):
+            threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
+            start = time.monotonic()
+            for minute in range(1, minutes + 1):
+                time.sleep(max(0.0, start + minute * 60 - time.monotonic()))
+                if p.poll() is not None:
+                    raise SystemExit("the program stopped")
+                readings.append(pss_mb(p.pid))
+                print(f"minute {minute}: {readings[-1]:.1f} MB", flush=True)
+
+    print(f"\nVELMORA_VIDEO={video}, {minutes} minutes from the first picture")
+    print(f"PSS at 1 minute {readings[0]:.1f} MB, at {minutes} minutes {readings[-1]:.1f} MB, "
+          f"peak {max(readings):.1f} MB; growth after the first minute {readings[-1] - readings[0]:+.1f} MB")
+
+
+if __name__ == "__main__":
+    main()

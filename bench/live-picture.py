@@ -215,4 +215,5 @@ def report(rate, results, smooth):
         print(f"| {label} | {p50:.1f} ms | {p99:.1f} ms | {top:.1f} ms | {over} | {n} |")
 
 
-main()
+if __name__ == "__main__":
+    main()

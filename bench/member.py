@@ -10,36 +10,36 @@ times (3) for each size, alternating them: the time from creating the screen to 
 shows all its rows, the resident memory then, and how many row delegates a reload that brings
 nothing new rebuilds (aim: none).
 """
-import os, re, shutil, statistics, subprocess, sys, tempfile
+import os, re, statistics, subprocess, sys
 
-from benchlib import ensure_display, sign_in, start_service
+from benchlib import ensure_display, signed_in
 
-ensure_display()
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-screens = [("thread", "messages", 5000), ("tickets", "tickets", 1000)]
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-results = {}
-try:
-    sign_in(build, origin, profile)
-    env = dict(os.environ, QT_QUICK_CONTROLS_STYLE="Fusion")
-    for screen, key, large in screens:
-        for _ in range(runs):
-            for size in (large, 50):
-                subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile,
-                                f"/_dev/member?{key}={size}"], check=True, stdout=subprocess.DEVNULL)
-                out = subprocess.run([f"{build}/bench/velmora-bench-member", origin, profile, screen, str(size)],
-                                     env=env, check=True, capture_output=True, text=True).stdout
-                m = re.search(r"rows (\d+) first-frame-ms (\d+) rss-mb ([\d.]+) delegates (\d+) rebuilt (\d+)", out)
-                results.setdefault((screen, size), []).append([float(g) for g in m.groups()])
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+def main():
+    ensure_display()
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    screens = [("thread", "messages", 5000), ("tickets", "tickets", 1000)]
 
-print(f"load average {os.getloadavg()[0]:.1f}")
-for (screen, size), rows in results.items():
-    med = [statistics.median(r[i] for r in rows) for i in range(5)]
-    print(f"{screen} {size} rows: first frame {med[1]:.0f} ms (runs: {', '.join(f'{r[1]:.0f}' for r in rows)}), "
-          f"memory {med[2]:.1f} MB, delegates {med[3]:.0f}, rebuilt by a reload {max(r[4] for r in rows):.0f}")
+    results = {}
+    with signed_in(build) as (origin, profile, _):
+        env = dict(os.environ, QT_QUICK_CONTROLS_STYLE="Fusion")
+        for screen, key, large in screens:
+            for _ in range(runs):
+                for size in (large, 50):
+                    subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile,
+                                    f"/_dev/member?{key}={size}"], check=True, stdout=subprocess.DEVNULL)
+                    out = subprocess.run([f"{build}/bench/velmora-bench-member", origin, profile, screen, str(size)],
+                                         env=env, check=True, capture_output=True, text=True).stdout
+                    m = re.search(r"rows (\d+) first-frame-ms (\d+) rss-mb ([\d.]+) delegates (\d+) rebuilt (\d+)", out)
+                    results.setdefault((screen, size), []).append([float(g) for g in m.groups()])
+
+    print(f"load average {os.getloadavg()[0]:.1f}")
+    for (screen, size), rows in results.items():
+        med = [statistics.median(r[i] for r in rows) for i in range(5)]
+        print(f"{screen} {size} rows: first frame {med[1]:.0f} ms (runs: {', '.join(f'{r[1]:.0f}' for r in rows)}), "
+              f"memory {med[2]:.1f} MB, delegates {med[3]:.0f}, rebuilt by a reload {max(r[4] for r in rows):.0f}")
+
+
+if __name__ == "__main__":
+    main()

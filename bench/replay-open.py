@@ -13,70 +13,64 @@ picture, split into the service's round trips (start to the play call) and the m
 picture); mpv from its own start to its first frame (--msg-time). Runs alternate which goes first;
 medians of RUNS (default 9).
 """
-import json, os, re, shutil, statistics, subprocess, sys, tempfile, time
+import json, os, re, statistics, subprocess, sys, time
 
-from benchlib import mpv_command, running_until, sign_in, start_service
+from benchlib import alternate, mpv_command, running_until, signed_in
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 VID = "02026120"
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-try:
-    cookies = sign_in(build, origin, profile)
-    subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/replays",
-                    "--body", json.dumps({"premium": True}), "--type", "application/json"],
-                   check=True, stdout=subprocess.DEVNULL)
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.replays.debug=true\nvelmora.video.debug=true",
-               QT_MESSAGE_PATTERN="%{time process} %{message}")
-    velmora = [f"{build}/src/app/velmora", "replay", "--origin", origin, "--profile", profile, "--seconds", "3", VID]
 
-    def ours_timed():
-        """(outside, inside, round trips, media) in ms."""
-        p = subprocess.Popen(velmora, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        start = time.monotonic()
-        marks = {}
-        try:
-            for line in p.stdout:
-                for key, pattern in (("start", "starts"), ("play", "^\\s*[\\d.]+ playing"), ("picture", "first picture")):
-                    if key not in marks and re.search(pattern, line):
-                        marks[key] = float(line.split()[0]) * 1000
-                if "picture" in marks:
-                    outside = (time.monotonic() - start) * 1000
-                    break
-            else:
-                raise SystemExit("velmora replay ended before its first picture")
-        finally:
-            p.kill()
-            p.wait()
-        return outside, marks["picture"] - marks["start"], marks["play"] - marks["start"], marks["picture"] - marks["play"]
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
 
-    def floor():
-        start = time.monotonic()
-        with running_until(mpv_command(origin, cookies, f"{origin}/media/vod/replay150.mp4", "--msg-time", "--length=1"),
-                           "first video frame after restart shown") as (_, m):
-            outside = (time.monotonic() - start) * 1000
-            return outside, float(re.search(r"[\d.]+", m.string).group(0)) * 1000
+    with signed_in(build) as (origin, profile, cookies):
+        subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/replays",
+                        "--body", json.dumps({"premium": True}), "--type", "application/json"],
+                       check=True, stdout=subprocess.DEVNULL)
+        env = dict(os.environ, QT_LOGGING_RULES="velmora.replays.debug=true\nvelmora.video.debug=true",
+                   QT_MESSAGE_PATTERN="%{time process} %{message}")
+        velmora = [f"{build}/src/app/velmora", "replay", "--origin", origin, "--profile", profile, "--seconds", "3", VID]
 
-    ours_timed(), floor()  # warm the page cache and the service
-    samples = {"velmora": [], "mpv": []}
-    for i in range(runs):
-        order = [("velmora", ours_timed), ("mpv", floor)] if i % 2 else [("mpv", floor), ("velmora", ours_timed)]
-        for name, run in order:
-            samples[name].append(run())
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+        def ours_timed():
+            """(outside, inside, round trips, media) in ms."""
+            p = subprocess.Popen(velmora, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            start = time.monotonic()
+            marks = {}
+            try:
+                for line in p.stdout:
+                    for key, pattern in (("start", "starts"), ("play", "^\\s*[\\d.]+ playing"), ("picture", "first picture")):
+                        if key not in marks and re.search(pattern, line):
+                            marks[key] = float(line.split()[0]) * 1000
+                    if "picture" in marks:
+                        outside = (time.monotonic() - start) * 1000
+                        break
+                else:
+                    raise SystemExit("velmora replay ended before its first picture")
+            finally:
+                p.kill()
+                p.wait()
+            return outside, marks["picture"] - marks["start"], marks["play"] - marks["start"], marks["picture"] - marks["play"]
+
+        def floor():
+            start = time.monotonic()
+            with running_until(mpv_command(origin, cookies, f"{origin}/media/vod/replay150.mp4", "--msg-time", "--length=1"),
+                               "first video frame after restart shown") as (_, m):
+                outside = (time.monotonic() - start) * 1000
+                return outside, float(re.search(r"[\d.]+", m.string).group(0)) * 1000
+
+        samples = alternate(runs, velmora=ours_timed, mpv=floor)
+
+    def med(name, column):
+        return statistics.median(s[column] for s in samples[name])
+
+    print(f"From outside, spawn to first picture: velmora {med('velmora', 0):.0f} ms, mpv {med('mpv', 0):.0f} ms, "
+          f"ratio {med('velmora', 0) / med('mpv', 0):.2f}")
+    print(f"From inside: velmora {med('velmora', 1):.0f} ms (round trips {med('velmora', 2):.0f} ms + media "
+          f"{med('velmora', 3):.0f} ms), mpv {med('mpv', 1):.0f} ms")
+    print(f"  media alone / mpv: {med('velmora', 3) / med('mpv', 1):.2f}; "
+          f"(whole - round trips) / mpv: {(med('velmora', 1) - med('velmora', 2)) / med('mpv', 1):.2f}")
 
 
-def med(name, column):
-    return statistics.median(s[column] for s in samples[name])
-
-
-print(f"From outside, spawn to first picture: velmora {med('velmora', 0):.0f} ms, mpv {med('mpv', 0):.0f} ms, "
-      f"ratio {med('velmora', 0) / med('mpv', 0):.2f}")
-print(f"From inside: velmora {med('velmora', 1):.0f} ms (round trips {med('velmora', 2):.0f} ms + media "
-      f"{med('velmora', 3):.0f} ms), mpv {med('mpv', 1):.0f} ms")
-print(f"  media alone / mpv: {med('velmora', 3) / med('mpv', 1):.2f}; "
-      f"(whole - round trips) / mpv: {(med('velmora', 1) - med('velmora', 2)) / med('mpv', 1):.2f}")
+if __name__ == "__main__":
+    main()

@@ -14,10 +14,6 @@ import os, shutil, statistics, sys, tempfile, time
 
 from benchlib import descendants, ensure_display, peak_mb, running_until, start_service
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-ensure_display()
-
 
 def web_processes(pid):
     count = 0
@@ -44,21 +40,30 @@ def report(name, samples):
     return statistics.median(outside), statistics.median(peak)
 
 
-service, origin = start_service(build)
-env = dict(os.environ, QT_LOGGING_RULES="velmora.app.debug=true")
-program, floor = [], []
-try:
-    for _ in range(runs):
-        profile = tempfile.mkdtemp()
-        program.append(once([f"{build}/src/app/velmora", "--origin", origin, "--profile", profile], env))
-        shutil.rmtree(profile)
-        floor.append(once([f"{build}/bench/velmora-bench-bare-window"], env))
-finally:
-    service.kill()
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    ensure_display()
 
-print(f"{runs} runs, medians\n")
-print("| start-up | spawn to first frame | inside the process | peak memory | web engine processes |")
-print("|---|---|---|---|---|")
-p_time, p_mem = report("velmora, signed-out notice", program)
-f_time, f_mem = report("bare Qt Quick window (floor)", floor)
-print(f"\nratio to the floor: {p_time / f_time:.2f}x in time, +{p_mem - f_mem:.0f} MB of peak memory")
+    service, origin = start_service(build)
+    env = dict(os.environ, QT_LOGGING_RULES="velmora.app.debug=true")
+    program, floor = [], []
+    try:
+        for _ in range(runs):
+            profile = tempfile.mkdtemp()
+            program.append(once([f"{build}/src/app/velmora", "--origin", origin, "--profile", profile], env))
+            shutil.rmtree(profile)
+            floor.append(once([f"{build}/bench/velmora-bench-bare-window"], env))
+    finally:
+        service.kill()
+
+    print(f"{runs} runs, medians\n")
+    print("| start-up | spawn to first frame | inside the process | peak memory | web engine processes |")
+    print("|---|---|---|---|---|")
+    p_time, p_mem = report("velmora, signed-out notice", program)
+    f_time, f_mem = report("bare Qt Quick window (floor)", floor)
+    print(f"\nratio to the floor: {p_time / f_time:.2f}x in time, +{p_mem - f_mem:.0f} MB of peak memory")
+
+
+if __name__ == "__main__":
+    main()

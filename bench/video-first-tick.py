@@ -10,12 +10,9 @@ outside, spawn to the line, so each includes its own process start-up; and from 
 program's own clock: velmora from the `play` call (its velmora.player debug lines), mpv from its
 start (--msg-time). Runs alternate which goes first; medians of RUNS (default 15).
 """
-import os, re, shutil, statistics, sys, tempfile, time
+import os, re, statistics, sys, time
 
-from benchlib import mpv_command, running_until, sign_in, start_service
-
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+from benchlib import alternate, mpv_command, running_until, signed_in
 
 
 def first_line(command, pattern, env=None):
@@ -27,35 +24,32 @@ def first_line(command, pattern, env=None):
         return outside, float(re.search(r"[\d.]+", m.string).group(0)) * 1000
 
 
-service, origin = start_service(build)
-profile = tempfile.mkdtemp()
-try:
-    cookies = sign_in(build, origin, profile)
-    url = f"{origin}/sys/hls_master.php?n=bench"
-    env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", QT_MESSAGE_PATTERN="%{time process} %{message}")
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 
-    def ours():
-        return first_line([f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,
-                           "--seconds", "2", "--referer", f"{origin}/live.php", url], "first picture", env)
+    with signed_in(build) as (origin, profile, cookies):
+        url = f"{origin}/sys/hls_master.php?n=bench"
+        env = dict(os.environ, QT_LOGGING_RULES="velmora.player.debug=true", QT_MESSAGE_PATTERN="%{time process} %{message}")
 
-    def floor():
-        return first_line(mpv_command(origin, cookies, url, "--msg-time", "--length=1"),
-                          "first video frame after restart shown")
+        def ours():
+            return first_line([f"{build}/src/app/velmora", "play", "--origin", origin, "--profile", profile,
+                               "--seconds", "2", "--referer", f"{origin}/live.php", url], "first picture", env)
 
-    ours(), floor()  # warm the page cache and the service
-    samples = {"velmora": [], "mpv": []}
-    for i in range(runs):
-        order = [("velmora", ours), ("mpv", floor)] if i % 2 else [("mpv", floor), ("velmora", ours)]
-        for name, run in order:
-            samples[name].append(run())
-finally:
-    service.kill()
-    shutil.rmtree(profile)
+        def floor():
+            return first_line(mpv_command(origin, cookies, url, "--msg-time", "--length=1"),
+                              "first video frame after restart shown")
 
-for column, title in ((0, "From outside, spawn to the line"), (1, "From inside, velmora from play, mpv from its start")):
-    o = statistics.median(s[column] for s in samples["velmora"])
-    f = statistics.median(s[column] for s in samples["mpv"])
-    print(f"{title}:")
-    print(f"  velmora first tick:     median {o:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['velmora'])})")
-    print(f"  mpv first video frame:  median {f:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['mpv'])})")
-    print(f"  ratio velmora / mpv (medians): {o / f:.2f}")
+        samples = alternate(runs, velmora=ours, mpv=floor)
+
+    for column, title in ((0, "From outside, spawn to the line"), (1, "From inside, velmora from play, mpv from its start")):
+        o = statistics.median(s[column] for s in samples["velmora"])
+        f = statistics.median(s[column] for s in samples["mpv"])
+        print(f"{title}:")
+        print(f"  velmora first tick:     median {o:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['velmora'])})")
+        print(f"  mpv first video frame:  median {f:.0f} ms  (runs: {' '.join(f'{s[column]:.0f}' for s in samples['mpv'])})")
+        print(f"  ratio velmora / mpv (medians): {o / f:.2f}")
+
+
+if __name__ == "__main__":
+    main()
