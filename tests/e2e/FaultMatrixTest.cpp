@@ -4,6 +4,10 @@
 // window keeps turning, the member sees a French sentence or a spinner within 10 s where the work
 // waits, the page recovers by itself once the fault is lifted (or with one "Réessayer" where it
 // offers one), and nothing typed, no resume position and not the session is lost.
+//
+// One test function per fault (a column of the table), run for each page (a row, the global data):
+// each call is one cell, well inside Qt Test's watchdog. VELMORA_FAULT_ROW=live runs one row only,
+// as CTest does (e2e-faults-live, e2e-faults-chat, …, side by side).
 
 #include "AppState.h"
 #include "Clock.h"
@@ -26,6 +30,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +75,7 @@ enum class Kind { Http, Media, Socket };
 struct Column
 {
     const char *name;
+    const char *function; // the test function that runs it
     Kind kind;
     QString fault; // for the service's outage, the media's or the chat's control
     int paceMs;    // real milliseconds per step of the program's clock
@@ -77,16 +83,16 @@ struct Column
 
 // The 45 kB/s line is a real line: pages need real time to load through it.
 const QList<Column> columns{
-    {"unreachable", Kind::Http, u"unreachable"_s, 10},
-    {"500", Kind::Http, u"500"_s, 10},
-    {"401", Kind::Http, u"401"_s, 10},
-    {"drip", Kind::Http, u"drip"_s, 10},
-    {"media-dead", Kind::Media, u"dead"_s, 10},
-    {"media-stalled", Kind::Media, u"stall"_s, 10},
-    {"socket-silent", Kind::Socket, u"silence"_s, 10},
-    {"socket-dropped", Kind::Socket, u"drop"_s, 10},
-    {"tokens-refused", Kind::Socket, u"refuse"_s, 10},
-    {"line-45kBps", Kind::Http, u"line"_s, 50},
+    {"unreachable", "unreachable", Kind::Http, u"unreachable"_s, 10},
+    {"500", "status500", Kind::Http, u"500"_s, 10},
+    {"401", "status401", Kind::Http, u"401"_s, 10},
+    {"drip", "drip", Kind::Http, u"drip"_s, 10},
+    {"media-dead", "mediaDead", Kind::Media, u"dead"_s, 10},
+    {"media-stalled", "mediaStalled", Kind::Media, u"stall"_s, 10},
+    {"socket-silent", "socketSilent", Kind::Socket, u"silence"_s, 10},
+    {"socket-dropped", "socketDropped", Kind::Socket, u"drop"_s, 10},
+    {"tokens-refused", "tokensRefused", Kind::Socket, u"refuse"_s, 10},
+    {"line-45kBps", "line45kBps", Kind::Http, u"line"_s, 50},
 };
 
 const QStringList rows{u"live"_s,    u"chat"_s,    u"replays"_s,       u"recordings"_s, u"messages"_s,
@@ -412,59 +418,12 @@ class FaultMatrixTest : public QObject
         return true;
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    // One cell: the current test function's fault on the current global row's page.
+    void runCell()
     {
-        wall.start();
-        Clock::instance().setManual(1'700'000'000'000);
-        t = std::make_unique<TestService>();
-        control = std::make_unique<ServiceControl>(*t);
-        t->signIn();
-        app = std::make_unique<AppState>(nullptr);
-        unread = std::make_unique<UnreadCounts>(nullptr);
-        unread->follow(app.get());
-        view = openRootView();
-        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().value(0).toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(app->hasMe() && app->logged(), 10'000);
-        picture.moved.start();
-        picture.explained.start();
-        connect(&pictureWatch, &QTimer::timeout, this, &FaultMatrixTest::watchPicture);
-        pictureWatch.start(100);
-    }
-
-    void cleanupTestCase()
-    {
-        for (const Figures &f : std::as_const(figures))
-            qInfo().noquote() << u"%1 %8 %2 shown %3%9 recovered %4%5 late %6 ms wall %7 ms"_s.arg(f.cell, -32)
-                                     .arg(f.applies ? u"applies"_s : u"n/a    "_s)
-                                     .arg(f.shownMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.shownMs / 1000.0))
-                                     .arg(f.recoveredMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.recoveredMs / 1000.0))
-                                     .arg(f.retried ? u" (Réessayer)"_s : QString())
-                                     .arg(f.lateMs)
-                                     .arg(f.wallMs)
-                                     .arg(f.passed ? u"pass"_s : u"FAIL"_s)
-                                     .arg(f.stillMs < 0 ? QString() : u" (still %1 s)"_s.arg(f.stillMs / 1000.0));
-        qInfo().noquote() << u"whole matrix: %1 s of wall time"_s.arg(wall.elapsed() / 1000.0);
-        view.reset();
-        unread.reset();
-        app.reset();
-    }
-
-    void matrix_data()
-    {
-        QTest::addColumn<QString>("row");
-        QTest::addColumn<int>("column");
-        for (const QString &row : rows) {
-            for (int c = 0; c < columns.size(); ++c)
-                QTest::addRow("%s/%s", qPrintable(row), columns[c].name) << row << c;
-        }
-    }
-
-    void matrix()
-    {
-        QFETCH(QString, row);
-        QFETCH(int, column);
-        const Column &col = columns[column];
+        QFETCH_GLOBAL(QString, row);
+        const Column &col = *std::ranges::find_if(
+            columns, [](const Column &c) { return qstrcmp(c.function, QTest::currentTestFunction()) == 0; });
         Figures f{u"%1/%2"_s.arg(row, QLatin1String(col.name)), applies(row, col)};
         QElapsedTimer cellWall;
         cellWall.start();
@@ -550,6 +509,70 @@ private Q_SLOTS:
             QEXPECT_FAIL("", qPrintable(known), Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        wall.start();
+        const QString only = qEnvironmentVariable("VELMORA_FAULT_ROW");
+        QVERIFY2(only.isEmpty() || rows.contains(only),
+                 qPrintable(u"VELMORA_FAULT_ROW=%1 names none of the rows: %2"_s.arg(only, rows.join(u", "_s))));
+        Clock::instance().setManual(1'700'000'000'000);
+        t = std::make_unique<TestService>();
+        control = std::make_unique<ServiceControl>(*t);
+        t->signIn();
+        app = std::make_unique<AppState>(nullptr);
+        unread = std::make_unique<UnreadCounts>(nullptr);
+        unread->follow(app.get());
+        view = openRootView();
+        QVERIFY2(view->status() == QQuickView::Ready, qPrintable(view->errors().value(0).toString()));
+        QTRY_VERIFY_WITH_TIMEOUT(app->hasMe() && app->logged(), 10'000);
+        picture.moved.start();
+        picture.explained.start();
+        connect(&pictureWatch, &QTimer::timeout, this, &FaultMatrixTest::watchPicture);
+        pictureWatch.start(100);
+    }
+
+    void cleanupTestCase()
+    {
+        for (const Figures &f : std::as_const(figures))
+            qInfo().noquote() << u"%1 %8 %2 shown %3%9 recovered %4%5 late %6 ms wall %7 ms"_s.arg(f.cell, -32)
+                                     .arg(f.applies ? u"applies"_s : u"n/a    "_s)
+                                     .arg(f.shownMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.shownMs / 1000.0))
+                                     .arg(f.recoveredMs < 0 ? u"-"_s : u"%1 s"_s.arg(f.recoveredMs / 1000.0))
+                                     .arg(f.retried ? u" (Réessayer)"_s : QString())
+                                     .arg(f.lateMs)
+                                     .arg(f.wallMs)
+                                     .arg(f.passed ? u"pass"_s : u"FAIL"_s)
+                                     .arg(f.stillMs < 0 ? QString() : u" (still %1 s)"_s.arg(f.stillMs / 1000.0));
+        qInfo().noquote() << u"%1 cells in %2 s of wall time"_s.arg(figures.size()).arg(wall.elapsed() / 1000.0);
+        view.reset();
+        unread.reset();
+        app.reset();
+    }
+
+    // The rows: every page, or only the one VELMORA_FAULT_ROW names.
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("row");
+        const QString only = qEnvironmentVariable("VELMORA_FAULT_ROW");
+        for (const QString &row : rows) {
+            if (only.isEmpty() || row == only)
+                QTest::newRow(qPrintable(row)) << row;
+        }
+    }
+
+    // The columns, one fault each.
+    void unreachable() { runCell(); }
+    void status500() { runCell(); }
+    void status401() { runCell(); }
+    void drip() { runCell(); }
+    void mediaDead() { runCell(); }
+    void mediaStalled() { runCell(); }
+    void socketSilent() { runCell(); }
+    void socketDropped() { runCell(); }
+    void tokensRefused() { runCell(); }
+    void line45kBps() { runCell(); }
 };
 
 QTEST_MAIN(FaultMatrixTest)
