@@ -11,7 +11,7 @@
 #include "Check.h"
 
 #include <QAbstractItemModelTester>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <algorithm>
@@ -106,8 +106,11 @@ void check(ChatModel &m, const Reference &reference, qint64 sinceBefore)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // The model's queued follow-up fetches are posted, never run: nothing reaches a network.
-    static QCoreApplication app(*argc, *argv);
+    // The model's queued follow-up fetches are posted, never run: nothing reaches a network. Its
+    // system messages are rich text, whose documents take their font from a GUI application: under
+    // a bare core application they have no size at all, and every heading or code span warns.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
     return 0;
 }
 
