@@ -165,10 +165,8 @@ QList<QNetworkCookie> WebBox::presetCookies()
 
 QList<QNetworkCookie> WebBox::serviceCookies(const QList<QNetworkCookie> &cookies)
 {
-    const QString word = Site::domainWord();
     QList<QNetworkCookie> out;
-    std::copy_if(cookies.begin(), cookies.end(), std::back_inserter(out),
-                 [&word](const QNetworkCookie &c) { return c.domain().contains(word); });
+    std::copy_if(cookies.begin(), cookies.end(), std::back_inserter(out), &Site::ownsCookie);
     return out;
 }
 

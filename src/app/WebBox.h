@@ -55,7 +55,7 @@ public:
     // The sentence for a failed load; empty for a navigation that another one replaced.
     static QString failureText(QWebEngineLoadingInfo::ErrorDomain domain, int code);
     static QList<QNetworkCookie> presetCookies();
-    // The cookies of these that belong to the service (their domain holds its word).
+    // The cookies of these that belong to the service (Site::ownsCookie).
     static QList<QNetworkCookie> serviceCookies(const QList<QNetworkCookie> &cookies);
     // Copies the service's cookies of the web store into the program's store.
     static void takeCookies();

@@ -21,9 +21,9 @@ constexpr QByteArrayView oldHeader = "# Velmora cookies 1\n"; // lines without t
 constexpr int saveDelayMs = 200;                              // gathers the cookies of one answer into one write
 constexpr int lockWaitMs = 5000;                              // another process writes in milliseconds
 constexpr qsizetype maxCookie = 4096;                         // name and value, as browsers count
-// As browsers do, the oldest cookies make room: a server that sets cookies without end would
-// otherwise make every request's Cookie header too large for the service to accept.
-constexpr qsizetype maxPerDomain = 50;
+// As browsers do, the least recently used cookies make room: a server that sets cookies without
+// end would otherwise make every request's Cookie header too large for the service to accept.
+constexpr qsizetype maxPerDomain = 180;
 constexpr qsizetype maxDomainBytes = 16 * 1024;
 constexpr qsizetype maxTotal = 3000;
 
@@ -153,17 +153,17 @@ QHash<QByteArray, CookieJar::Stamped> CookieJar::read() const
     return out;
 }
 
-QList<QNetworkCookie> CookieJar::evicted(const QList<QNetworkCookie> &oldestFirst)
+QList<QNetworkCookie> CookieJar::evicted(const QList<QNetworkCookie> &leastRecentFirst)
 {
     QHash<QString, std::pair<qsizetype, qsizetype>> domains; // count, bytes
-    for (const QNetworkCookie &c : oldestFirst) {
+    for (const QNetworkCookie &c : leastRecentFirst) {
         auto &[count, bytes] = domains[domainOf(c)];
         ++count;
         bytes += sizeOf(c);
     }
-    qsizetype total = oldestFirst.size();
+    qsizetype total = leastRecentFirst.size();
     QList<QNetworkCookie> out;
-    for (const QNetworkCookie &c : oldestFirst) {
+    for (const QNetworkCookie &c : leastRecentFirst) {
         auto &[count, bytes] = domains[domainOf(c)];
         if (total <= maxTotal && count <= maxPerDomain && bytes <= maxDomainBytes)
             continue;
@@ -172,6 +172,31 @@ QList<QNetworkCookie> CookieJar::evicted(const QList<QNetworkCookie> &oldestFirs
         --count;
         bytes -= sizeOf(c);
     }
+    return out;
+}
+
+bool CookieJar::takesDomain(const QString &domain)
+{
+    struct Probe : QNetworkCookieJar
+    {
+        using QNetworkCookieJar::validateCookie;
+    };
+    QNetworkCookie c("probe", "1");
+    c.setDomain(u'.' + domain);
+    return Probe().validateCookie(c, QUrl(u"https://probe."_s + domain + u'/'));
+}
+
+QList<QNetworkCookie> CookieJar::leastRecentFirst() const
+{
+    QList<QNetworkCookie> out = allCookies();
+    // Of cookies sent together, the one set last goes first: a flood of new cookies makes room
+    // among its own rather than take the session that came before it.
+    const auto rank = [this](const QNetworkCookie &c) {
+        const QByteArray key = keyOf(c);
+        return std::pair{m_used.value(key), -m_set.value(key)};
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&rank](const QNetworkCookie &a, const QNetworkCookie &b) { return rank(a) < rank(b); });
     return out;
 }
 
@@ -207,6 +232,13 @@ void CookieJar::adopt(const QHash<QByteArray, Stamped> &disk)
 void CookieJar::changed(const QNetworkCookie &cookie, bool gone)
 {
     m_changes.insert(keyOf(cookie), {stamp(), gone || cookie.isSessionCookie()});
+    if (gone) {
+        m_used.remove(keyOf(cookie));
+        m_set.remove(keyOf(cookie));
+    } else {
+        m_used.insert(keyOf(cookie), ++m_uses);
+        m_set.insert(keyOf(cookie), m_uses);
+    }
     m_save.start();
     Q_EMIT cookiesChanged();
 }
@@ -249,6 +281,15 @@ bool CookieJar::validateCookie(const QNetworkCookie &cookie, const QUrl &url) co
     return domain.isEmpty() || QHostAddress(url.host()).isNull() || domain == url.host();
 }
 
+QList<QNetworkCookie> CookieJar::cookiesForUrl(const QUrl &url) const
+{
+    const QList<QNetworkCookie> out = QNetworkCookieJar::cookiesForUrl(url);
+    const qint64 now = ++m_uses;
+    for (const QNetworkCookie &c : out)
+        m_used.insert(keyOf(c), now);
+    return out;
+}
+
 bool CookieJar::insertCookie(const QNetworkCookie &cookie)
 {
     if (!wellFormed(cookie))
@@ -256,8 +297,7 @@ bool CookieJar::insertCookie(const QNetworkCookie &cookie)
     const bool done = QNetworkCookieJar::insertCookie(cookie);
     changed(cookie, !done);
     if (done && crowded(allCookies(), domainOf(cookie))) {
-        // The store keeps its cookies oldest first (a replaced one moves to the end).
-        for (const QNetworkCookie &old : evicted(allCookies())) {
+        for (const QNetworkCookie &old : evicted(leastRecentFirst())) {
             if (keyOf(old) != keyOf(cookie))
                 deleteCookie(old);
         }

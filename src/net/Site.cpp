@@ -15,6 +15,7 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUuid>
@@ -31,8 +32,23 @@ const QString cancelled = u"cancelled"_s;
 
 struct Origin
 {
-    QString origin, host, domainWord;
+    QString origin, host, domain;
 };
+
+// The host's own domain below its public suffix ("velmora.fr" for "www.velmora.fr"); an address
+// or a one-label host is its own.
+QString serviceDomain(const QString &host)
+{
+    if (!QHostAddress(host).isNull())
+        return host;
+    const QStringList labels = host.split(u'.');
+    for (qsizetype n = 2; n < labels.size(); ++n) {
+        const QString domain = labels.sliced(labels.size() - n).join(u'.');
+        if (CookieJar::takesDomain(domain))
+            return domain;
+    }
+    return host;
+}
 
 std::optional<Origin> parseOrigin(const QString &text)
 {
@@ -42,11 +58,8 @@ std::optional<Origin> parseOrigin(const QString &text)
     if (!isWebAddress(url) || !bare)
         return std::nullopt;
     const QString host = url.host();
-    const qsizetype lastDot = host.lastIndexOf(u'.');
-    // A host without a dot is its own word: an empty word would match every cookie.
-    const QString word = lastDot > 0 ? host.left(lastDot) : host;
     QString origin = url.adjusted(QUrl::RemovePath).toString(QUrl::FullyEncoded);
-    return Origin{origin, host, word};
+    return Origin{origin, host, serviceDomain(host)};
 }
 
 Origin &current()
@@ -213,9 +226,18 @@ QString Site::host()
     return current().host;
 }
 
-QString Site::domainWord()
+QString Site::domain()
 {
-    return current().domainWord;
+    return current().domain;
+}
+
+bool Site::ownsCookie(const QNetworkCookie &cookie)
+{
+    QString domain = cookie.domain().toLower();
+    if (domain.startsWith(u'.'))
+        domain.remove(0, 1);
+    const QString own = Site::domain();
+    return domain == own || domain.endsWith(u'.' + own);
 }
 
 bool Site::setOrigin(const QString &origin)
@@ -358,9 +380,8 @@ QList<QNetworkCookie> Site::cookies()
 
 void Site::clearCookies()
 {
-    const QString word = domainWord();
     for (const QNetworkCookie &c : jar().all()) {
-        if (c.domain().contains(word))
+        if (ownsCookie(c))
             jar().deleteCookie(c);
     }
     Profile::removeStale(Profile::cookieCopies);

@@ -30,7 +30,8 @@ public:
     // The service origin: the build setting, else VELMORA_ORIGIN, else setOrigin (highest).
     static QString origin();
     static QString host();
-    static QString domainWord();
+    // The service's domain: the host's below its public suffix ("velmora.fr" for "www.velmora.fr").
+    static QString domain();
     // Takes an http or https origin without path; false (and nothing changed) otherwise.
     static bool setOrigin(const QString &origin);
 
@@ -53,7 +54,11 @@ public:
 
     static QString abs(const QString &link);
     static QList<QNetworkCookie> cookies();
+    // Deletes the service's cookies; those of other sites stay.
     static void clearCookies();
+    // A cookie of the service: one of its domain or of a subdomain (the service host among them),
+    // by the cookie's domain, as browsers match it.
+    static bool ownsCookie(const QNetworkCookie &cookie);
 
     // The request bodies of form and upload, as sent.
     static QByteArray formBody(const Fields &fields);

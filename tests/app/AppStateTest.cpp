@@ -322,13 +322,14 @@ private Q_SLOTS:
     void onlyTheServiceCookiesComeBack()
     {
         Site::setOrigin(u"https://www.velmora.fr"_s);
-        const QList<QNetworkCookie> web = {cookie("a", u"www.velmora.fr"_s), cookie("b", u".velmora.fr"_s),
-                                           cookie("c", u"tracker.example"_s), cookie("d", u"cdn.www.velmora.fr"_s),
-                                           cookie("e", u"velmora.fr"_s)};
+        const QList<QNetworkCookie> web = {
+            cookie("a", u"www.velmora.fr"_s),  cookie("b", u".velmora.fr"_s),
+            cookie("c", u"tracker.example"_s), cookie("d", u"cdn.www.velmora.fr"_s),
+            cookie("e", u"velmora.fr"_s),      cookie("f", u"www.velmora.example.net"_s)};
         QStringList names;
         for (const QNetworkCookie &c : WebBox::serviceCookies(web))
             names.append(QString::fromLatin1(c.name()));
-        QCOMPARE(names, (QStringList{u"a"_s, u"d"_s})); // the word is "www.velmora"
+        QCOMPARE(names, (QStringList{u"a"_s, u"b"_s, u"d"_s, u"e"_s}));
         Site::setOrigin(t->origin());
     }
 

@@ -3,9 +3,11 @@
 // desktop's opener (a stand-in xdg-open on PATH), what the page is granted, what stays on screen.
 
 #include "AppState.h"
+#include "CookieJar.h"
 #include "PressAction.h"
 #include "QmlPlugins.h"
 #include "RootWindow.h"
+#include "Site.h"
 #include "TestService.h"
 #include "WebProfile.h"
 
@@ -15,6 +17,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWebEngineProfile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -58,8 +62,49 @@ QString twoHalves(const QString &top)
            "#top{top:0;background:#345} #sentinel{top:50%;background:#543}</style></head><body>%1"
            "<a id=\"sentinel\" class=\"half\" href=\"/_t/sentinel\" target=\"_blank\">fin</a>"
            "<script>addEventListener('load', () => setTimeout(() => document.title = 'prête', 0));"
-           "document.getElementById('top')?.addEventListener('click', () => setTimeout(() => document.title = 'cliquée', 0))</script>"
+           "document.getElementById('top')?.addEventListener('click', () => setTimeout(() => document.title = "
+           "'cliquée', 0))</script>"
            "</body></html>"_s.arg(top);
+}
+
+// Another site, on another loopback address: every answer is a page that sets `cookies` cookies.
+class OtherSite : public QTcpServer
+{
+public:
+    explicit OtherSite(int cookies) : m_cookies(cookies)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+        });
+    }
+    QString origin() const { return u"http://127.0.0.2:%1"_s.arg(serverPort()); }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        m_read[socket] += socket->readAll();
+        if (!m_read[socket].contains("\r\n\r\n"))
+            return;
+        m_read.remove(socket);
+        const QByteArray body = "<!doctype html><title>ailleurs</title><p>Un autre site.</p>";
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n";
+        for (int i = 0; i < m_cookies; ++i)
+            head += "Set-Cookie: other" + QByteArray::number(i) + "=1; Path=/; Max-Age=3600\r\n";
+        socket->write(head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    const int m_cookies;
+    QHash<QTcpSocket *, QByteArray> m_read;
+};
+
+qsizetype countOf(const QList<QNetworkCookie> &cookies, const QByteArray &prefix, const QString &domain = {})
+{
+    return std::ranges::count_if(cookies, [&](const QNetworkCookie &c) {
+        return c.name().startsWith(prefix) && (domain.isEmpty() || c.domain().contains(domain));
+    });
 }
 
 } // namespace
@@ -90,10 +135,18 @@ class WebSheetTest : public QObject
 
     // Opens the sheet on a page of the test site and waits until its script says it is ready
     // (or, with `answer`, gives its answer as a JSON title).
-    bool show(const QString &name, bool answer = false)
+    bool show(const QString &name, bool answer = false) { return showPath(u"/_t/page?"_s + name, answer); }
+    bool showPath(const QString &path, bool answer = false)
     {
-        AppState::instance()->openWeb(u"/_t/page?"_s + name, u"Connexion"_s, false);
+        AppState::instance()->openWeb(path, u"Connexion"_s, false);
         return QTest::qWaitFor([&] { return title() == u"prête" || (answer && title().startsWith(u'{')); }, 20'000);
+    }
+
+    // Closes the sheet as the member does, its cookies copied back.
+    void escape()
+    {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!view(), 10'000);
     }
 
     void close()
@@ -128,9 +181,18 @@ private Q_SLOTS:
         previousHandler = qInstallMessageHandler(keepAppLog);
         PressAction::install();
         t = std::make_unique<TestService>();
-        t->service().route(u"/_t/page"_s, [this](const RecordedRequest &r) { return Reply::html(pages.value(r.query)); });
+        t->service().route(u"/_t/page"_s,
+                           [this](const RecordedRequest &r) { return Reply::html(pages.value(r.query)); });
         t->service().route(u"/_t/sentinel"_s, [](const RecordedRequest &) { return Reply::html(u"fin"_s); });
         t->service().route(u"/_t/popup"_s, [](const RecordedRequest &) { return Reply::html(u"fenêtre"_s); });
+        t->service().route(u"/_t/cookies"_s, [this](const RecordedRequest &) {
+            // The session first, as the sign-in gives it, then what analytics and tests of variants set.
+            Reply r = Reply::html(u"<!doctype html><title>prête</title><p>Beaucoup de cookies.</p>"_s)
+                          .withHeader("Set-Cookie", Sessions::setCookie(t->service().sessions().open()));
+            for (int i = 0; i < 120; ++i)
+                r.withHeader("Set-Cookie", "ab" + QByteArray::number(i) + "=variant; Path=/; Max-Age=3600");
+            return r;
+        });
         t->service().route(u"/_t/download"_s, [](const RecordedRequest &) {
             return Reply::bytes(QByteArray(256 * 1024, 'x'), "application/octet-stream")
                 .withHeader("Content-Disposition", "attachment; filename=\"velmora-test.bin\"");
@@ -150,6 +212,8 @@ private Q_SLOTS:
         window = openRootView();
         QVERIFY(window->status() == QQuickView::Ready);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
     void init()
@@ -232,6 +296,31 @@ ask('presse-papiers', navigator.clipboard.readText());
         QVERIFY2(show(u"permissions"_s, true), "a request was never answered");
         QCOMPARE(title(), u"prête"_s);
         QVERIFY(logged(u"refused the permission"_s) > 0);
+    }
+
+    // A service page that sets 120 cookies after the session: all come back, the session with them.
+    void aPageWithManyCookiesKeepsTheMember()
+    {
+        Site::clearCookies();
+        QVERIFY(showPath(u"/_t/cookies"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "ab"), 120, 10'000);
+        escape();
+        QCOMPARE(countOf(Site::cookies(), "ab"), 120);
+        QCOMPARE(countOf(Site::cookies(), "VLSESS"), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(AppState::instance()->logged(), 10'000);
+    }
+
+    // The cookies another host of the loopback set in the sheet stay in the sheet.
+    void otherHostsKeepTheirCookies()
+    {
+        OtherSite other(50);
+        QVERIFY(other.listen(QHostAddress(u"127.0.0.2"_s)));
+        pages.insert(u"leave"_s, u"<script>location = '%1/'</script>"_s.arg(other.origin()));
+        AppState::instance()->openWeb(u"/_t/page?leave"_s, u"Connexion"_s, false);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), u"ailleurs"_s, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "other", u"127.0.0.2"_s), 50, 10'000);
+        escape();
+        QCOMPARE(countOf(Site::jar().all(), "other"), 0);
     }
 
     // A download is cancelled before the engine writes anything of it.

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(names(CookieJar(file).all()), QStringList{u"VLSESS"_s});
     }
 
-    // 40 cookies an answer, 100 answers: the store keeps the newest, as browsers do.
+    // One cookie an answer, none sent: the store keeps the newest, as browsers do.
     void theOldestCookiesMakeRoom_data()
     {
         QTest::addColumn<int>("domains");
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("valueSize");
         QTest::addColumn<int>("keptPerDomain");
         QTest::addColumn<int>("keptInAll");
-        QTest::newRow("many in one domain") << 1 << 4000 << 10 << 50 << 50;
+        QTest::newRow("many in one domain") << 1 << 4000 << 10 << 180 << 180;
         QTest::newRow("large ones in one domain") << 1 << 100 << 1000 << 16 << 16;
         QTest::newRow("many domains") << 70 << 50 << 4 << 50 << 3000;
     }
@@ -274,6 +274,41 @@ private Q_SLOTS:
             }));
         }
         QCOMPARE(CookieJar(file).all().size(), keptInAll);
+    }
+
+    // A site's pages set cookies by the hundred (analytics, tests of variants), some for one part of
+    // the site only; the session, sent by every request, stays whatever came after it, in the store
+    // and in its file.
+    void theSessionEveryRequestSendsStays_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("sent with the session") << u"/"_s;
+        QTest::newRow("sent elsewhere") << u"/stats/"_s;
+    }
+    void theSessionEveryRequestSendsStays()
+    {
+        QFETCH(QString, path);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"cookies.txt"_s);
+        {
+            CookieJar jar(file);
+            jar.setCookiesFromUrl({cookie("VLSESS", "abc", 30)}, site);
+            jar.cookiesForUrl(site);
+            for (int answer = 0; answer < 10; ++answer) {
+                QList<QNetworkCookie> set;
+                for (int i = 0; i < 30; ++i) {
+                    QNetworkCookie c = cookie("c", "variant", 30);
+                    c.setName("ab" + QByteArray::number(answer * 30 + i));
+                    c.setPath(path);
+                    set.append(c);
+                }
+                jar.setCookiesFromUrl(set, site.resolved(QUrl(path)));
+                jar.cookiesForUrl(site); // the next request
+            }
+            QCOMPARE(jar.all().size(), 180);
+            QVERIFY(names(jar.cookiesForUrl(site)).contains(u"VLSESS"_s));
+        }
+        QVERIFY(names(CookieJar(file).all()).contains(u"VLSESS"_s));
     }
 
     void aFileBeyondTheBoundsLoadsItsNewest()

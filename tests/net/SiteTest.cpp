@@ -391,13 +391,16 @@ private Q_SLOTS:
         QCOMPARE(Site::cookies().front().name(), "VLSESS");
         QVERIFY(get(u"/api/v1/me.php"_s).json[u"logged"].b());
 
-        QNetworkCookie other("tracker", "1");
-        other.setDomain(u"ads.example"_s);
-        other.setPath(u"/"_s);
-        Site::jar().insertCookie(other);
+        // Another host of the loopback network is another site, whatever its address begins with.
+        for (const QString &domain : {u"ads.example"_s, u"127.0.0.2"_s}) {
+            QNetworkCookie other("tracker", "1");
+            other.setDomain(domain);
+            other.setPath(u"/"_s);
+            Site::jar().insertCookie(other);
+        }
         Site::clearCookies();
         QVERIFY(Site::cookies().isEmpty());
-        QCOMPARE(Site::jar().all().size(), 1);
+        QCOMPARE(Site::jar().all().size(), 2);
         QVERIFY(!get(u"/api/v1/me.php"_s).json[u"logged"].b());
     }
 
@@ -406,13 +409,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("origin");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("domain");
         QTest::newRow("https host") << u"https://www.velmora.fr"_s << u"https://www.velmora.fr"_s << u"www.velmora.fr"_s
-                                    << u"www.velmora"_s;
+                                    << u"velmora.fr"_s;
         QTest::newRow("trailing slash") << u"https://velmora.fr/"_s << u"https://velmora.fr"_s << u"velmora.fr"_s
-                                        << u"velmora"_s;
+                                        << u"velmora.fr"_s;
+        QTest::newRow("two-label suffix") << u"https://live.velmora.co.uk"_s << u"https://live.velmora.co.uk"_s
+                                          << u"live.velmora.co.uk"_s << u"velmora.co.uk"_s;
         QTest::newRow("port") << u"http://127.0.0.1:8321"_s << u"http://127.0.0.1:8321"_s << u"127.0.0.1"_s
-                              << u"127.0.0"_s;
+                              << u"127.0.0.1"_s;
         QTest::newRow("no dot") << u"http://localhost:1"_s << u"http://localhost:1"_s << u"localhost"_s
                                 << u"localhost"_s;
     }
@@ -421,11 +426,46 @@ private Q_SLOTS:
         QFETCH(QString, origin);
         QFETCH(QString, expected);
         QFETCH(QString, host);
-        QFETCH(QString, word);
+        QFETCH(QString, domain);
         QVERIFY(Site::setOrigin(origin));
         QCOMPARE(Site::origin(), expected);
         QCOMPARE(Site::host(), host);
-        QCOMPARE(Site::domainWord(), word);
+        QCOMPARE(Site::domain(), domain);
+        Site::setOrigin(t->origin());
+    }
+
+    // A cookie is the service's by the browsers' domain match against the service's domain, not
+    // by a part of its name.
+    void cookiesOfTheService_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("owned");
+        const QString www = u"https://www.velmora.fr"_s;
+        QTest::newRow("the host") << www << u"www.velmora.fr"_s << true;
+        QTest::newRow("the host, with a dot") << www << u".www.velmora.fr"_s << true;
+        QTest::newRow("its domain") << www << u".velmora.fr"_s << true;
+        QTest::newRow("a subdomain of the host") << www << u"cdn.www.velmora.fr"_s << true;
+        QTest::newRow("another subdomain") << www << u"api.velmora.fr"_s << true;
+        QTest::newRow("in capitals") << www << u"WWW.Velmora.FR"_s << true;
+        QTest::newRow("a host that begins so") << www << u"www.velmora.example.net"_s << false;
+        QTest::newRow("a name that ends so") << www << u"notvelmora.fr"_s << false;
+        QTest::newRow("the public suffix") << www << u".fr"_s << false;
+        QTest::newRow("another site") << www << u"tracker.example"_s << false;
+        const QString loopback = u"http://127.0.0.1:8321"_s;
+        QTest::newRow("the address") << loopback << u"127.0.0.1"_s << true;
+        QTest::newRow("a neighbour address") << loopback << u"127.0.0.2"_s << false;
+        QTest::newRow("an address that begins so") << loopback << u"127.0.0.10"_s << false;
+    }
+    void cookiesOfTheService()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, domain);
+        QFETCH(bool, owned);
+        QVERIFY(Site::setOrigin(origin));
+        QNetworkCookie c("c", "1");
+        c.setDomain(domain);
+        QCOMPARE(Site::ownsCookie(c), owned);
         Site::setOrigin(t->origin());
     }
 
