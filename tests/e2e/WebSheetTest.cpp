@@ -7,8 +7,8 @@
 #include "PressAction.h"
 #include "QmlPlugins.h"
 #include "RootWindow.h"
+#include "ServiceFixture.h"
 #include "Site.h"
-#include "TestService.h"
 #include "WebProfile.h"
 
 #include <QDir>
@@ -109,10 +109,9 @@ qsizetype countOf(const QList<QNetworkCookie> &cookies, const QByteArray &prefix
 
 } // namespace
 
-class WebSheetTest : public QObject
+class WebSheetTest : public ServiceFixture
 {
     Q_OBJECT
-    std::unique_ptr<TestService> t;
     std::unique_ptr<AppState> app;
     std::unique_ptr<WebProfile> web;
     std::unique_ptr<QQuickView> window;
@@ -180,7 +179,7 @@ private Q_SLOTS:
     {
         previousHandler = qInstallMessageHandler(keepAppLog);
         PressAction::install();
-        t = std::make_unique<TestService>();
+        startService();
         t->service().route(u"/_t/page"_s,
                            [this](const RecordedRequest &r) { return Reply::html(pages.value(r.query)); });
         t->service().route(u"/_t/sentinel"_s, [](const RecordedRequest &) { return Reply::html(u"fin"_s); });
