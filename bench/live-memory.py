@@ -33,7 +33,7 @@ def main():
     with signed_in(build) as (origin, profile, _):
         # No pre-roll and no mid-roll; free seconds for the whole run and more.
         steer(origin, "/_dev/live", {"reset": True, "ads": None, "free_seconds": (minutes + 5) * 60})
-        env = dict(os.environ, VELMORA_VIDEO=video, QT_LOGGING_RULES="velmora.player.debug=true")
+        env = dict(os.environ, VELMORA_VIDEO=video, QT_LOGGING_RULES="velmora.video.debug=true")
         command = [f"{build}/src/app/velmora", "--origin", origin, "--profile", profile]
         with running_until(command, "first picture", env) as (p, _):
             threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()

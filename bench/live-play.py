@@ -16,8 +16,8 @@ into a throwaway folder) are installed here when missing. Runs under xvfb-run wh
 """
 import http.server, json, os, shutil, statistics, subprocess, sys, tempfile, threading, time, urllib.request
 
-from benchlib import AGENT, ensure_display, make_720p25, mpv_command, running_until, sign_in, start_service, steer,
-                      tree_cpu, tree_pss_mb
+from benchlib import (AGENT, ensure_display, make_720p25, mpv_command, running_until, sign_in, start_service, steer,
+                      tree_cpu, tree_pss_mb)
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60

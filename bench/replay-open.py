@@ -28,7 +28,7 @@ def main():
         subprocess.run([f"{build}/src/app/velmora", "api", "--origin", origin, "--profile", profile, "/_dev/replays",
                         "--body", json.dumps({"premium": True}), "--type", "application/json"],
                        check=True, stdout=subprocess.DEVNULL)
-        env = dict(os.environ, QT_LOGGING_RULES="velmora.replays.debug=true\nvelmora.player.debug=true",
+        env = dict(os.environ, QT_LOGGING_RULES="velmora.replays.debug=true\nvelmora.video.debug=true",
                    QT_MESSAGE_PATTERN="%{time process} %{message}")
         velmora = [f"{build}/src/app/velmora", "replay", "--origin", origin, "--profile", profile, "--seconds", "3", VID]
 

@@ -4,7 +4,9 @@
 #   tools/tidy.sh           adds the SPDX header to every tracked source, QML, CMake or script file
 #                           that lacks it, then lays out the C++ sources with clang-format (.clang-format)
 #   tools/tidy.sh --check   changes nothing, fails when either is needed: reuse lint, then
-#                           clang-format --dry-run -Werror
+#                           clang-format --dry-run -Werror; and fails on what pyflakes3 finds in the
+#                           Python scripts and qmllint in the QML modules (.qmllint.ini). qmllint reads
+#                           the modules' types from a build: build/, or VELMORA_BUILD=DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,13 +49,24 @@ unlicensed() {
 }
 
 if [ "${1:-}" = "--check" ]; then
+    # Every check runs, so that one run names every problem; any failure fails the whole.
+    failed=0
     # .reuse/dep5 gives every file its copyright and licence, so reuse lint alone would not see a
     # source without its header.
-    reuse lint
+    reuse lint || failed=1
     missing=$(unlicensed)
-    [ -z "$missing" ] || { printf 'no SPDX header (tools/tidy.sh adds it):\n%s\n' "$missing" >&2; exit 1; }
-    cxx | xargs -0 clang-format --dry-run -Werror
-    exit
+    [ -z "$missing" ] || { printf 'no SPDX header (tools/tidy.sh adds it):\n%s\n' "$missing" >&2; failed=1; }
+    cxx | xargs -0 clang-format --dry-run -Werror || failed=1
+    git ls-files -z -- '*.py' | xargs -0 pyflakes3 || failed=1
+    # Qt's lint target of every QML module, with the build's import root (build/qml) and resources.
+    build=${VELMORA_BUILD:-build}
+    if [ -f "$build/build.ninja" ]; then
+        cmake --build "$build" --target all_qmllint -- -k 0 || failed=1
+    else
+        echo "qmllint needs a build: tools/build.sh $build" >&2
+        failed=1
+    fi
+    exit $failed
 fi
 [ $# -eq 0 ] || { echo "usage: tools/tidy.sh [--check]" >&2; exit 1; }
 

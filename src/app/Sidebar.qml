@@ -46,7 +46,7 @@ Rectangle {
                 leftPadding: Theme.gap
                 rightPadding: Theme.gap
                 text: model.icon + "  " + model.label
-                contentItem: PageName {
+                contentItem: PageName { // qmllint disable deferred-property-id
                     id: pageName
                     page: model.page
                     text: row.text

@@ -17,7 +17,7 @@ ColumnLayout {
 
     // The send rule: trimmed and cut by the model, cleared only once the service took it.
     function send() {
-        const text = chatInput.chat.sendable(messageField.text, chatInput.chat.maxLen)
+        const text = chatInput.chat.sendable(messageField.text, chatInput.chat.maxLen) // qmllint disable type
         if (text !== "")
             chatInput.chat.submit(text, chatInput.reply ? chatInput.reply.id : 0)
     }

@@ -75,7 +75,7 @@ Item {
             return count - 1
         }
         function openMenuOfCurrent() {
-            if (currentItem && currentItem.item && !currentItem.system)
+            if (currentItem && currentItem.item && !currentItem.system) // qmllint disable type
                 currentItem.item.openMenu(false)
         }
 
@@ -113,14 +113,14 @@ Item {
             if (following)
                 unread = 0
         }
-        onMovementEnded: Qt.callLater(stick)
-        onContentHeightChanged: Qt.callLater(stick)
-        onHeightChanged: Qt.callLater(stick)
+        onMovementEnded: Qt.callLater(stick) // qmllint disable type
+        onContentHeightChanged: Qt.callLater(stick) // qmllint disable type
+        onHeightChanged: Qt.callLater(stick) // qmllint disable type
         // The newest message stays in sight while following.
         Connections {
             target: messageList.chat.msgs
             function onLastIdChanged() {
-                Qt.callLater(messages.stick)
+                Qt.callLater(messages.stick) // qmllint disable type
             }
             function onRowsInserted(parent, first, last) {
                 if (!messages.following)
@@ -189,9 +189,9 @@ Item {
         onClicked: messages.follow()
     }
 
-    ChatRow.RowMenu {
+    ChatRow.RowMenu { // qmllint disable type import
         id: rowMenu
-        chat: messageList.chat
+        chat: messageList.chat // qmllint disable type
         onReplyAsked: target => messageList.replyAsked(target)
     }
 }

@@ -36,8 +36,8 @@ ChatModel::ChatModel(QObject *parent)
     : QObject(parent),
       m_connection([this](Tasks::Token token) { return poll(token); }),
       m_actions(m_connection, [this](Tasks::Token token) { return poll(token); }),
-      m_choices(new Rows({{ChoiceRole::key, [](const J &c) -> QVariant { return c[u"key"].s(); }},
-                          {ChoiceRole::label, [](const J &c) -> QVariant { return c[u"label"].s(); }}},
+      m_choices(new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                          {"label", [](const J &c) -> QVariant { return c[u"label"].s(); }}},
                          this)),
       m_emojis(defaultEmojis)
 {

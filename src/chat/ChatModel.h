@@ -35,19 +35,13 @@ class ChatModel : public QObject
     // choices as [{key, label}] in code-point order of their keys. Like the poll bar and the status
     // line, every text the service sent is shown cut as a message is (ChatMessages::shown).
     Q_PROPERTY(QString gameTitle READ gameTitle NOTIFY gameChanged)
-    Q_PROPERTY(Rows *gameChoices READ gameChoices CONSTANT) // ChoiceRole: a quiz's choices
+    Q_PROPERTY(Rows *gameChoices READ gameChoices CONSTANT) // key, label: a quiz's choices
     // The poll bar: its question ("" when there is no poll), its option labels (with the check
     // mark and, once results show, the percentage) and whether it is closed.
     Q_PROPERTY(QString pollQuestion READ pollQuestion NOTIFY pollChanged)
     Q_PROPERTY(QStringList pollOptions READ pollOptions NOTIFY pollChanged)
     Q_PROPERTY(bool pollClosed READ pollClosed NOTIFY pollChanged)
 public:
-    // The roles of a quiz choice's row, as the screens read them.
-    struct ChoiceRole
-    {
-        static constexpr char key[] = "key", label[] = "label";
-    };
-
     explicit ChatModel(QObject *parent = nullptr);
     ~ChatModel() override;
 

@@ -47,7 +47,7 @@ Loader {
             id: reactMenu
             title: "😀 Réagir"
             Instantiator {
-                model: rowMenu.chat.emojis.slice(0, 12)
+                model: rowMenu.chat.emojis.slice(0, 12) // qmllint disable type
                 delegate: MenuItem {
                     required property string modelData
                     text: modelData
@@ -141,7 +141,7 @@ Loader {
             // The text, selectable, takes the keyboard with all of it selected (Escape gives it back).
             function select() {
                 ordinary.selecting = true
-                selectable.item.forceActiveFocus()
+                selectable.item.forceActiveFocus() // qmllint disable type
                 selectable.item.selectAll()
             }
             function openMenu(atPointer) {

@@ -42,10 +42,10 @@ Rows *textRows(std::initializer_list<const char *> names, QObject *parent)
 LiveModel::LiveModel(QObject *parent)
     : QObject(parent),
       m_video(new Video(this)),
-      m_qualityRows(textRows({QualityRole::label, QualityRole::url}, this)),
-      m_channels(textRows({ChannelRole::key, ChannelRole::title}, this)),
-      m_antennas(textRows({ChannelRole::key, ChannelRole::title}, this)),
-      m_infoButtons(textRows({InfoButtonRole::label, InfoButtonRole::command}, this))
+      m_qualityRows(textRows({"label", "url"}, this)),
+      m_channels(textRows({"key", "title"}, this)),
+      m_antennas(textRows({"key", "title"}, this)),
+      m_infoButtons(textRows({"label", "command"}, this))
 {
     m_video->backBuffer = false; // the live page cannot seek back
 }

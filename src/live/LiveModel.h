@@ -35,39 +35,23 @@ class LiveModel : public QObject
     Q_PROPERTY(QString chan MEMBER m_chan NOTIFY choiceChanged)
     Q_PROPERTY(QString sa MEMBER m_sa NOTIFY choiceChanged)
     Q_PROPERTY(QString quality READ quality NOTIFY qualityChanged)
-    Q_PROPERTY(Rows *qualities READ qualityRows CONSTANT) // QualityRole
+    Q_PROPERTY(Rows *qualities READ qualityRows CONSTANT) // label, url
     Q_PROPERTY(Video *video READ video CONSTANT)
     // The stream stopped and is being played again: the last picture stays, the page shows it waits.
     Q_PROPERTY(bool recovering READ recovering NOTIFY recoveringChanged)
     // What the screen shows of the state: the screen never reads the state itself.
     Q_PROPERTY(LiveProgram program READ program NOTIFY stChanged)
     Q_PROPERTY(QString antenna READ antenna NOTIFY stChanged) // the antenna served
-    Q_PROPERTY(Rows *channels READ channels CONSTANT)         // ChannelRole
-    Q_PROPERTY(Rows *antennas READ antennas CONSTANT)         // ChannelRole
+    Q_PROPERTY(Rows *channels READ channels CONSTANT)         // key, title
+    Q_PROPERTY(Rows *antennas READ antennas CONSTANT)         // key, title
     Q_PROPERTY(AdPlan ads READ ads NOTIFY stChanged)
     Q_PROPERTY(QString titleLine READ titleLine NOTIFY stChanged)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY stChanged)
     Q_PROPERTY(QString freeMinutesLine READ freeMinutesLine NOTIFY freeMinutesChanged) // empty: none
     Q_PROPERTY(QString freeVersionLine READ freeVersionLine NOTIFY stChanged)          // empty: none
     Q_PROPERTY(InfoScreen infoScreen READ infoScreen NOTIFY infoChanged)               // for the info phase
-    Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)                            // InfoButtonRole
+    Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)                            // label, command
 public:
-    // The roles of a quality's row, as the screens read them.
-    struct QualityRole
-    {
-        static constexpr char label[] = "label", url[] = "url";
-    };
-    // The roles of a channel's or an antenna's row, as the screens read them.
-    struct ChannelRole
-    {
-        static constexpr char key[] = "key", title[] = "title";
-    };
-    // The roles of an information button's row, as the screens read them.
-    struct InfoButtonRole
-    {
-        static constexpr char label[] = "label", command[] = "command";
-    };
-
     enum Phase { Ads, Loading, Gate, Play, Info };
     Q_ENUM(Phase)
 

@@ -46,11 +46,11 @@ Item {
     AccountModel {
         id: account
         user: AppState.user
-        refreshedAt: AppState.refreshedAt
+        refreshedAt: AppState.refreshedAt // qmllint disable type
     }
 
     FocusInView {
-        flickable: scroll.contentItem
+        flickable: scroll.contentItem as Flickable
     }
 
     ScrollView {

@@ -22,14 +22,11 @@ QVariant avatar(const J &j)
 
 FriendsModel::FriendsModel(QObject *parent)
     : QObject(parent),
-      m_requests(new Rows({{RequestRole::uid, [](const J &j) -> QVariant { return j[u"id"].s(); }},
-                           {RequestRole::name, name},
-                           {RequestRole::avatar, avatar}},
-                          this)),
-      m_friends(new Rows({{FriendRole::name, name},
-                          {FriendRole::avatar, avatar},
-                          {FriendRole::online, [](const J &j) -> QVariant { return j[u"online"].b(); }}},
-                         this))
+      m_requests(new Rows(
+          {{"uid", [](const J &j) -> QVariant { return j[u"id"].s(); }}, {"name", name}, {"avatar", avatar}}, this)),
+      m_friends(new Rows(
+          {{"name", name}, {"avatar", avatar}, {"online", [](const J &j) -> QVariant { return j[u"online"].b(); }}},
+          this))
 {
 }
 

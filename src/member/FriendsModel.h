@@ -21,21 +21,10 @@ class FriendsModel : public QObject
     Q_PROPERTY(int count READ count NOTIFY loaded)
     Q_PROPERTY(int limit READ limit NOTIFY loaded)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
-    Q_PROPERTY(Rows *requests READ requests CONSTANT)     // RequestRole
-    Q_PROPERTY(Rows *friends READ friends CONSTANT)       // FriendRole
+    Q_PROPERTY(Rows *requests READ requests CONSTANT)     // uid, name, avatar
+    Q_PROPERTY(Rows *friends READ friends CONSTANT)       // name, avatar, online
     Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT) // the list's load, for the line about it
 public:
-    // The roles of a friend request's row, as the screens read them.
-    struct RequestRole
-    {
-        static constexpr char uid[] = "uid", name[] = "name", avatar[] = "avatar";
-    };
-    // The roles of a friend's row, as the screens read them.
-    struct FriendRole
-    {
-        static constexpr char name[] = "name", avatar[] = "avatar", online[] = "online";
-    };
-
     explicit FriendsModel(QObject *parent = nullptr);
 
     int count() const { return int(m_answer[u"count"].i()); }

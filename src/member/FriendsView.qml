@@ -19,7 +19,7 @@ Item {
     Component.onDestruction: friendsModel.stop()
 
     FocusInView {
-        flickable: scroll.contentItem
+        flickable: scroll.contentItem as Flickable
     }
 
     ScrollView {

@@ -26,11 +26,11 @@ QString convTitle(const J &c)
 
 MessagesModel::MessagesModel(QObject *parent)
     : QObject(parent),
-      m_convs(new Rows({{ConvRole::conv, [](const J &c) -> QVariant { return c[u"id"].i(); }},
-                        {ConvRole::name, [](const J &c) -> QVariant { return c[u"with"][u"name"].s(); }},
-                        {ConvRole::avatar, [](const J &c) -> QVariant { return c[u"with"][u"avatar"].s(); }},
-                        {ConvRole::title, [](const J &c) -> QVariant { return convTitle(c); }},
-                        {ConvRole::preview,
+      m_convs(new Rows({{"conv", [](const J &c) -> QVariant { return c[u"id"].i(); }},
+                        {"name", [](const J &c) -> QVariant { return c[u"with"][u"name"].s(); }},
+                        {"avatar", [](const J &c) -> QVariant { return c[u"with"][u"avatar"].s(); }},
+                        {"title", [](const J &c) -> QVariant { return convTitle(c); }},
+                        {"preview",
                          [](const J &c) -> QVariant {
                              return QString((c[u"mine"].b() ? u"Toi : "_s : QString()) + c[u"last"].s());
                          }}},

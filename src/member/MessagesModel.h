@@ -14,7 +14,7 @@ class MessagesModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Rows *convs READ convs CONSTANT) // ConvRole
+    Q_PROPERTY(Rows *convs READ convs CONSTANT) // conv, name, avatar, title, preview
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
     Q_PROPERTY(bool selected READ selected NOTIFY selectionChanged)
     Q_PROPERTY(qint64 conv READ conv NOTIFY selectionChanged)
@@ -25,13 +25,6 @@ class MessagesModel : public QObject
     // What the conversations shown leave unread, all together.
     Q_PROPERTY(int unread READ unread NOTIFY unreadChanged)
 public:
-    // The roles of a conversation's row, as the screens read them.
-    struct ConvRole
-    {
-        static constexpr char conv[] = "conv", name[] = "name", avatar[] = "avatar", title[] = "title",
-                              preview[] = "preview";
-    };
-
     static constexpr qint64 listPollMs = 30'000;
 
     explicit MessagesModel(QObject *parent = nullptr);

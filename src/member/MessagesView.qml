@@ -25,7 +25,7 @@ Item {
 
     // A clicked desktop notification opens its conversation.
     function takeWanted() {
-        if (UnreadCounts.wantedConv <= 0)
+        if (UnreadCounts.wantedConv <= 0) // qmllint disable type
             return
         messages.select(UnreadCounts.wantedConv, UnreadCounts.wantedName)
         UnreadCounts.clearWanted()
@@ -129,7 +129,7 @@ Item {
                 ThreadView {
                     width: parent.width
                     height: parent.height
-                    conv: messages.conv
+                    conv: messages.conv // qmllint disable type
                     name: messages.name
                 }
             }

@@ -20,7 +20,7 @@ Item {
     }
 
     FocusInView {
-        flickable: scroll.contentItem
+        flickable: scroll.contentItem as Flickable
     }
 
     ScrollView {

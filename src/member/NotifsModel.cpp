@@ -11,11 +11,11 @@ using namespace Qt::StringLiterals;
 
 NotifsModel::NotifsModel(QObject *parent)
     : QObject(parent),
-      m_items(new Rows(
-          {{ItemRole::line, [](const J &n) -> QVariant { return QString(n[u"icon"].s() + u' ' + n[u"text"].s()); }},
-           {ItemRole::when, [](const J &n) -> QVariant { return ago(n[u"ts"].i()); }},
-           {ItemRole::href, [](const J &n) -> QVariant { return n[u"href"].s(); }}},
-          this))
+      m_items(
+          new Rows({{"line", [](const J &n) -> QVariant { return QString(n[u"icon"].s() + u' ' + n[u"text"].s()); }},
+                    {"when", [](const J &n) -> QVariant { return ago(n[u"ts"].i()); }},
+                    {"href", [](const J &n) -> QVariant { return n[u"href"].s(); }}},
+                   this))
 {
 }
 

@@ -15,16 +15,10 @@ class NotifsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Rows *items READ items CONSTANT) // ItemRole
+    Q_PROPERTY(Rows *items READ items CONSTANT) // line, when, href
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT) // the list's load, for the line about it
 public:
-    // The roles of a notification's row, as the screens read them.
-    struct ItemRole
-    {
-        static constexpr char line[] = "line", when[] = "when", href[] = "href";
-    };
-
     explicit NotifsModel(QObject *parent = nullptr);
 
     Rows *items() const { return m_items; }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
-import QtQuick.Controls
 import Velmora.Ui
 
 // A full-width row of a list of choices: its text on the left, on a faint rounded card.

@@ -12,12 +12,11 @@ using namespace Qt::StringLiterals;
 
 ThreadModel::ThreadModel(QObject *parent)
     : QObject(parent),
-      m_msgs(
-          new Rows({{MsgRole::mine, [](const J &m) -> QVariant { return m[u"mine"].b(); }},
-                    {MsgRole::text,
-                     [](const J &m) -> QVariant { return m[u"deleted"].b() ? u"Message supprimé"_s : m[u"body"].s(); }},
-                    {MsgRole::when, [](const J &m) -> QVariant { return m[u"when"].s(); }}},
-                   this))
+      m_msgs(new Rows(
+          {{"mine", [](const J &m) -> QVariant { return m[u"mine"].b(); }},
+           {"text", [](const J &m) -> QVariant { return m[u"deleted"].b() ? u"Message supprimé"_s : m[u"body"].s(); }},
+           {"when", [](const J &m) -> QVariant { return m[u"when"].s(); }}},
+          this))
 {
 }
 

@@ -20,16 +20,10 @@ class ThreadModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(qint64 conv READ conv WRITE setConv NOTIFY convChanged)
     Q_PROPERTY(QString name MEMBER m_name NOTIFY nameChanged)
-    Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // MsgRole
+    Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // mine, text, when
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a message is on its way
 public:
-    // The roles of a message's row, as the screens read them.
-    struct MsgRole
-    {
-        static constexpr char mine[] = "mine", text[] = "text", when[] = "when";
-    };
-
     static constexpr qint64 pollMs = 5'000;
 
     explicit ThreadModel(QObject *parent = nullptr);

@@ -7,7 +7,7 @@ import Velmora.Member
 
 // One conversation: its header with block and report, the messages as bubbles (the member's on
 // the right) following the newest, the last action's result, and the composer.
-Item {
+Item { // qmllint disable alias
     id: view
 
     property alias conv: thread.conv
@@ -57,7 +57,7 @@ Item {
             ScrollBar.vertical: ScrollBar {
                 policy: ScrollBar.AsNeeded
             }
-            onCountChanged: Qt.callLater(list.positionViewAtEnd)
+            onCountChanged: Qt.callLater(list.positionViewAtEnd) // qmllint disable type
             Accessible.role: Accessible.List
             Accessible.name: "Messages avec " + thread.name
             // A screen reader reads each message as who, when, what (a text to copy has no name).

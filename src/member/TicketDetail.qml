@@ -7,7 +7,7 @@ import Velmora.Member
 
 // One ticket: its exchange with the staff, photos included, and the member's answer while the
 // ticket takes one.
-Item {
+Item { // qmllint disable alias
     id: detail
 
     property alias ticket: ticketModel.ticket
@@ -33,7 +33,7 @@ Item {
     }
 
     FocusInView {
-        flickable: scroll.contentItem
+        flickable: scroll.contentItem as Flickable
     }
 
     ScrollView {
@@ -117,7 +117,7 @@ Item {
                                     HoverHandler {
                                         cursorShape: Qt.PointingHandCursor
                                     }
-                                    contentItem: Item {
+                                    contentItem: Item { // qmllint disable deferred-property-id
                                         Image {
                                             id: thumb
                                             objectName: "thumbnail"

@@ -27,14 +27,14 @@ QStringList photoAddresses(const J &m)
 
 TicketModel::TicketModel(QObject *parent)
     : QObject(parent),
-      m_msgs(new Rows({{MsgRole::staff, [](const J &m) -> QVariant { return m[u"staff"].b(); }},
-                       {MsgRole::header,
+      m_msgs(new Rows({{"staff", [](const J &m) -> QVariant { return m[u"staff"].b(); }},
+                       {"header",
                         [](const J &m) -> QVariant {
                             return QString((m[u"staff"].b() ? u"🎧 Support"_s : u"👤 Toi"_s) + u" · "
                                            + dayTime(m[u"ts"].i()));
                         }},
-                       {MsgRole::body, [](const J &m) -> QVariant { return m[u"body"].s(); }},
-                       {MsgRole::photos, [](const J &m) -> QVariant { return photoAddresses(m); }}},
+                       {"body", [](const J &m) -> QVariant { return m[u"body"].s(); }},
+                       {"photos", [](const J &m) -> QVariant { return photoAddresses(m); }}},
                       this))
 {
 }

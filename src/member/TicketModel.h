@@ -19,14 +19,8 @@ class TicketModel : public QObject
     Q_PROPERTY(QString statusLabel READ statusLabel NOTIFY loaded)
     Q_PROPERTY(bool canReply READ canReply NOTIFY loaded)
     Q_PROPERTY(bool closed READ closed NOTIFY loaded)
-    Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // MsgRole; photos: addresses
+    Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // staff, header, body, photos (addresses)
 public:
-    // The roles of a message's row, as the screens read them.
-    struct MsgRole
-    {
-        static constexpr char staff[] = "staff", header[] = "header", body[] = "body", photos[] = "photos";
-    };
-
     explicit TicketModel(QObject *parent = nullptr);
 
     QString title() const;

@@ -12,21 +12,21 @@ using namespace Qt::StringLiterals;
 
 TicketsModel::TicketsModel(QObject *parent)
     : QObject(parent),
-      m_tickets(new Rows({{TicketRole::ticket, [](const J &t) -> QVariant { return t[u"id"].i(); }},
-                          {TicketRole::title,
+      m_tickets(new Rows({{"ticket", [](const J &t) -> QVariant { return t[u"id"].i(); }},
+                          {"title",
                            [](const J &t) -> QVariant {
                                return QString(u'#' + QString::number(t[u"id"].i()) + u' ' + t[u"emoji"].s() + u' '
                                               + t[u"subject"].s());
                            }},
-                          {TicketRole::detail,
+                          {"detail",
                            [](const J &t) -> QVariant {
                                return QString(t[u"status_label"].s() + u" · " + dayTime(t[u"updated_at"].i()));
                            }}},
                          this)),
-      m_cats(new Rows(
-          {{CatRole::key, [](const J &c) -> QVariant { return c[u"key"].s(); }},
-           {CatRole::text, [](const J &c) -> QVariant { return QString(c[u"emoji"].s() + u' ' + c[u"label"].s()); }}},
-          this))
+      m_cats(
+          new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                    {"text", [](const J &c) -> QVariant { return QString(c[u"emoji"].s() + u' ' + c[u"label"].s()); }}},
+                   this))
 {
 }
 

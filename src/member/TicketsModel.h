@@ -16,23 +16,12 @@ class TicketsModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Rows *tickets READ tickets CONSTANT) // TicketRole
-    Q_PROPERTY(Rows *cats READ cats CONSTANT)       // CatRole
+    Q_PROPERTY(Rows *tickets READ tickets CONSTANT) // ticket, title, detail
+    Q_PROPERTY(Rows *cats READ cats CONSTANT)       // key, text
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT)       // the list's load, for the line about it
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a new ticket is on its way
 public:
-    // The roles of a ticket's row, as the screens read them.
-    struct TicketRole
-    {
-        static constexpr char ticket[] = "ticket", title[] = "title", detail[] = "detail";
-    };
-    // The roles of a category's row, as the screens read them.
-    struct CatRole
-    {
-        static constexpr char key[] = "key", text[] = "text";
-    };
-
     explicit TicketsModel(QObject *parent = nullptr);
 
     Rows *tickets() const { return m_tickets; }

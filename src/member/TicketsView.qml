@@ -31,7 +31,7 @@ Item {
 
     // A clicked desktop notification opens its ticket.
     function takeWanted() {
-        if (UnreadCounts.wantedTicket <= 0)
+        if (UnreadCounts.wantedTicket <= 0) // qmllint disable type
             return
         view.creating = false
         view.openId = UnreadCounts.wantedTicket
@@ -127,7 +127,7 @@ Item {
                     required property int modelData
                     width: parent.width
                     height: parent.height
-                    ticket: modelData
+                    ticket: modelData // qmllint disable type
                     onChanged: ticketsModel.reload()
                     onStatusLabelChanged: ticketsModel.follow(modelData, statusLabel)
                 }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Velmora.Player
 import Velmora.Ui
 
 // The floating controls over a VideoSurface. With the surface's `controls`: play and pause, a seek
@@ -12,7 +13,7 @@ import Velmora.Ui
 Item {
     id: root
 
-    required property Item surface
+    required property VideoSurface surface
     readonly property var video: surface.video
     // "inline", "pip" (a small window that stays on top) or "full" (a full-screen window)
     property string place: "inline"
@@ -179,6 +180,7 @@ Item {
     }
 
     ToolButton {
+        id: cornerToggle
         objectName: "fullScreenToggle"
         visible: !root.surface.controls
         opacity: hover.hovered || activeFocus ? 1 : 0
@@ -188,7 +190,7 @@ Item {
         background: Rectangle {
             radius: Theme.smallRadius
             color: Theme.overlay
-            border.width: parent.visualFocus ? Theme.focusRing : 0
+            border.width: cornerToggle.visualFocus ? Theme.focusRing : 0
             border.color: Theme.accent
         }
         onClicked: root.move(root.place === "full" ? "inline" : "full")
@@ -197,16 +199,20 @@ Item {
     // Full screen takes the screen's area itself: a window manager that does not grant the state
     // (or no manager at all) would leave the small window where it was, the picture at its size.
     Binding {
-        target: outside; property: "x"; value: outside.screen.virtualX; when: root.place === "full"
+        target: outside; property: "x"; when: root.place === "full"
+        value: outside.screen.virtualX // qmllint disable type
     }
     Binding {
-        target: outside; property: "y"; value: outside.screen.virtualY; when: root.place === "full"
+        target: outside; property: "y"; when: root.place === "full"
+        value: outside.screen.virtualY // qmllint disable type
     }
     Binding {
-        target: outside; property: "width"; value: outside.screen.width; when: root.place === "full"
+        target: outside; property: "width"; when: root.place === "full"
+        value: outside.screen.width // qmllint disable type
     }
     Binding {
-        target: outside; property: "height"; value: outside.screen.height; when: root.place === "full"
+        target: outside; property: "height"; when: root.place === "full"
+        value: outside.screen.height // qmllint disable type
     }
 
     Window {

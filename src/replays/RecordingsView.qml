@@ -85,7 +85,7 @@ Item {
             contentWidth: availableWidth
             Component.onCompleted: recs.load() // each time the page is shown
             FocusInView {
-                flickable: scroll.contentItem
+                flickable: scroll.contentItem as Flickable
             }
 
             ColumnLayout {

@@ -31,9 +31,9 @@ QList<J> chips(const QList<J> &list, const QString &key, const QString &current,
 
 Rows *chipRows(QObject *parent)
 {
-    return new Rows({{ReplayCatalogue::ChipRole::key, [](const J &c) -> QVariant { return c[u"key"].s(); }},
-                     {ReplayCatalogue::ChipRole::label, [](const J &c) -> QVariant { return c[u"label"].s(); }},
-                     {ReplayCatalogue::ChipRole::current, [](const J &c) -> QVariant { return c[u"current"].b(); }}},
+    return new Rows({{"key", [](const J &c) -> QVariant { return c[u"key"].s(); }},
+                     {"label", [](const J &c) -> QVariant { return c[u"label"].s(); }},
+                     {"current", [](const J &c) -> QVariant { return c[u"current"].b(); }}},
                     parent);
 }
 } // namespace

@@ -18,20 +18,14 @@ class ReplayCatalogue : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(Rows *programmes READ programmes CONSTANT)      // ChipRole
-    Q_PROPERTY(Rows *months READ months CONSTANT)              // ChipRole; none below two months
+    Q_PROPERTY(Rows *programmes READ programmes CONSTANT)      // key, label, current
+    Q_PROPERTY(Rows *months READ months CONSTANT)              // the same; none below two months
     Q_PROPERTY(QString allowance READ allowance NOTIFY loaded) // empty without an allowance
     Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged) // the first catalogue is on its way
     Q_PROPERTY(QString programme READ programme NOTIFY loaded)
     Q_PROPERTY(QString month READ month NOTIFY loaded)
 public:
-    // The roles of a programme's or a month's row, as the screens read them.
-    struct ChipRole
-    {
-        static constexpr char key[] = "key", label[] = "label", current[] = "current";
-    };
-
     enum Role { VidRole = Qt::UserRole + 1, LabelRole, DetailRole, StatusRole, ToneRole, PlayableRole, ResumableRole };
     // How a row's status line is shown.
     enum Tone { Plain, Alert, Notice };

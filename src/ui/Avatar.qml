@@ -42,7 +42,8 @@ Item {
         source: avatar.address
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(avatar.size, avatar.size)
+        sourceSize.width: avatar.size
+        sourceSize.height: avatar.size
         visible: status === Image.Ready && !avatar.software
         // Drawn through the round clip only once there is a picture.
         layer.enabled: visible

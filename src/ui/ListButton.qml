@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 import QtQuick.Controls
-import Velmora.Ui
 
 // A row of a list that acts as a button. An ItemDelegate alone is skipped by Tab: this one takes
 // the keyboard (Space, Enter).

@@ -554,9 +554,7 @@ private Q_SLOTS:
         QTest::newRow("quiz choice") << fetched(
             {{u"game"_s,
               QJsonObject{{u"type"_s, u"quiz"_s}, {u"mcq"_s, true}, {u"choices"_s, QJsonObject{{u"A"_s, huge}}}}}})
-                                     << Shown([](ChatModel &m) {
-                                            return column(m.gameChoices(), ChatModel::ChoiceRole::label).value(0);
-                                        })
+                                     << Shown([](ChatModel &m) { return column(m.gameChoices(), "label").value(0); })
                                      << u"A. "_s + QString(ChatMessages::shownMax - 3, u'a') + u"…"_s;
         QTest::newRow("poll question") << fetched({{u"cpoll"_s, QJsonObject{{u"q"_s, huge}}}})
                                        << Shown([](ChatModel &m) { return m.pollQuestion(); }) << u"📊 "_s + cut;
@@ -611,8 +609,7 @@ private Q_SLOTS:
             << Shown([](ChatModel &m) { return m.pollOptions(); }) << u"0"_s;
         QTest::newRow("quiz choices")
             << QJsonObject{{u"game"_s, QJsonObject{{u"type"_s, u"quiz"_s}, {u"mcq"_s, true}, {u"choices"_s, choices}}}}
-            << Shown([](ChatModel &m) { return column(m.gameChoices(), ChatModel::ChoiceRole::label); })
-            << u"000000. c"_s;
+            << Shown([](ChatModel &m) { return column(m.gameChoices(), "label"); }) << u"000000. c"_s;
         QTest::newRow("reaction chips")
             << QJsonObject{{u"react_updates"_s, QJsonObject{{u"5"_s, reactions}}}} << Shown([](ChatModel &m) {
                    QStringList labels;
@@ -732,9 +729,8 @@ private Q_SLOTS:
         QVERIFY(m);
         QAbstractItemModelTester choices(m->gameChoices(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_VERIFY(!m->game().absent());
-        QCOMPARE(column(m->gameChoices(), ChatModel::ChoiceRole::label),
-                 (QStringList{u"A. Hugo"_s, u"B. Léa"_s, u"C. Inès"_s}));
-        QCOMPARE(column(m->gameChoices(), ChatModel::ChoiceRole::key), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
+        QCOMPARE(column(m->gameChoices(), "label"), (QStringList{u"A. Hugo"_s, u"B. Léa"_s, u"C. Inès"_s}));
+        QCOMPARE(column(m->gameChoices(), "key"), (QStringList{u"A"_s, u"B"_s, u"C"_s}));
         QCoro::waitFor(m->answer(u"B"_s));
         QCOMPARE(m->status(), u"Bonne réponse !"_s);
         QVERIFY(m->answered());

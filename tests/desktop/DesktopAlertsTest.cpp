@@ -5,7 +5,7 @@
 #include "AppState.h"
 #include "DesktopAlerts.h"
 #include "DesktopServices.h"
-#include "ServiceFixture.h"
+#include "TestService.h"
 #include "UnreadCounts.h"
 #include "UnreadMemory.h"
 
@@ -59,7 +59,7 @@ const UnreadAlert fromZoe{u"conv:2"_s, u"Nouveau message de Zoé"_s, u"Coucou"_s
 const UnreadAlert fromSupport{u"ticket:1"_s, u"Réponse du support"_s, u"Le direct se coupe"_s, Page::Tickets, 1, {}};
 
 const QString path = u"/org/freedesktop/Notifications"_s;
-const QString busName = u"org.freedesktop.Notifications"_s;
+const QString service = u"org.freedesktop.Notifications"_s;
 
 int toldAbsent = 0;
 QtMessageHandler previousHandler = nullptr;
@@ -72,9 +72,10 @@ void countAbsent(QtMsgType type, const QMessageLogContext &context, const QStrin
 
 } // namespace
 
-class DesktopAlertsTest : public ServiceFixture
+class DesktopAlertsTest : public QObject
 {
     Q_OBJECT
+    std::unique_ptr<TestService> t;
     QDBusConnection desktop{u"unset"_s};
     std::unique_ptr<FakeNotifications> server;
     bool active = false;
@@ -88,7 +89,7 @@ class DesktopAlertsTest : public ServiceFixture
     }
     void click(uint id, const QString &action = u"default"_s)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(path, busName, u"ActionInvoked"_s);
+        QDBusMessage signal = QDBusMessage::createSignal(path, service, u"ActionInvoked"_s);
         signal << id << action;
         QVERIFY(desktop.send(signal));
     }
@@ -96,7 +97,7 @@ class DesktopAlertsTest : public ServiceFixture
     static void roundTrip()
     {
         QDBusPendingCallWatcher call(QDBusConnection::sessionBus().asyncCall(
-            QDBusMessage::createMethodCall(busName, path, busName, u"GetCapabilities"_s)));
+            QDBusMessage::createMethodCall(service, path, service, u"GetCapabilities"_s)));
         QSignalSpy answered(&call, &QDBusPendingCallWatcher::finished);
         QVERIFY(answered.wait());
     }
@@ -106,7 +107,7 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus: run under dbus-run-session");
-        startService();
+        t = std::make_unique<TestService>();
         desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"desktop"_s);
         QVERIFY(desktop.isConnected());
     }
@@ -114,14 +115,14 @@ private Q_SLOTS:
     {
         server = std::make_unique<FakeNotifications>();
         QVERIFY(desktop.registerObject(path, server.get(), QDBusConnection::ExportAllSlots));
-        QVERIFY(desktop.registerService(busName));
+        QVERIFY(desktop.registerService(service));
         active = false;
         opened.clear();
         UnreadMemory::setDesktopAlerts(true);
     }
     void cleanup()
     {
-        desktop.unregisterService(busName);
+        desktop.unregisterService(service);
         desktop.unregisterObject(path);
     }
 
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(server->shown[2].replaces, 0u);
 
         // Once the member closed it, the next one of that conversation is a new notification.
-        QDBusMessage closed = QDBusMessage::createSignal(path, busName, u"NotificationClosed"_s);
+        QDBusMessage closed = QDBusMessage::createSignal(path, service, u"NotificationClosed"_s);
         closed << first.id << 2u;
         QVERIFY(desktop.send(closed));
         roundTrip();

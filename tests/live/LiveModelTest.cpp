@@ -368,14 +368,11 @@ private Q_SLOTS:
         }
         m.start();
         QTRY_COMPARE(m.phase(), LiveModel::Play);
-        QCOMPARE(column(m.channels(), LiveModel::ChannelRole::key), (QStringList{u"maison"_s, u"jardin"_s}));
-        QCOMPARE(column(m.channels(), LiveModel::ChannelRole::title),
-                 (QStringList{u"🏠 La Maison"_s, u"🌿 Le Jardin"_s}));
-        QCOMPARE(column(m.antennas(), LiveModel::ChannelRole::key), (QStringList{u"tf1"_s, u"live24"_s}));
-        QCOMPARE(column(m.qualityRows(), LiveModel::QualityRole::label),
-                 (QStringList{u"Auto"_s, u"HD 1080p"_s, u"720p"_s, u"480p"_s}));
-        QCOMPARE(column(m.qualityRows(), LiveModel::QualityRole::url).first(),
-                 QString(t->origin() + u"/sys/hls_master.php?n=demo"));
+        QCOMPARE(column(m.channels(), "key"), (QStringList{u"maison"_s, u"jardin"_s}));
+        QCOMPARE(column(m.channels(), "title"), (QStringList{u"🏠 La Maison"_s, u"🌿 Le Jardin"_s}));
+        QCOMPARE(column(m.antennas(), "key"), (QStringList{u"tf1"_s, u"live24"_s}));
+        QCOMPARE(column(m.qualityRows(), "label"), (QStringList{u"Auto"_s, u"HD 1080p"_s, u"720p"_s, u"480p"_s}));
+        QCOMPARE(column(m.qualityRows(), "url").first(), QString(t->origin() + u"/sys/hls_master.php?n=demo"));
         QCOMPARE(m.program().key, u"maison"_s);
         QCOMPARE(m.program().chat, m.st()[u"program"][u"chat"].s());
         QCOMPARE(m.antenna(), u"live24"_s);
@@ -391,8 +388,8 @@ private Q_SLOTS:
         steer("{\"refuse\":\"too_many_devices\"}");
         QCoro::waitFor(m.load());
         QCOMPARE(m.infoScreen().title, u"⚠️ Trop d'appareils regardent sur ce compte."_s);
-        QCOMPARE(column(m.infoButtons(), LiveModel::InfoButtonRole::label), QStringList{u"Réessayer"_s});
-        QCOMPARE(column(m.infoButtons(), LiveModel::InfoButtonRole::command), QStringList{u"reload"_s});
+        QCOMPARE(column(m.infoButtons(), "label"), QStringList{u"Réessayer"_s});
+        QCOMPARE(column(m.infoButtons(), "command"), QStringList{u"reload"_s});
 
         moves = 0;
         steer("{\"refuse\":\"\",\"channels\":[{\"key\":\"maison\"}],\"sa_dual\":false}");
@@ -558,7 +555,7 @@ private Q_SLOTS:
     {
         steer("{\"ads\":null,\"free_quota\":{\"applies\":false}}");
         auto m = started();
-        const QStringList labels = column(m->qualityRows(), LiveModel::QualityRole::label);
+        const QStringList labels = column(m->qualityRows(), "label");
         service().script(
             u"/sys/stream.php"_s,
             {Scripted::with(Reply::ok({{u"url"_s, u"http://x/720/old"_s}, {u"url_eco"_s, u"http://x/720/old"_s}}),
@@ -567,7 +564,7 @@ private Q_SLOTS:
         QTRY_COMPARE(asked(u"/sys/stream.php"_s), 1);
         QCoro::waitFor(m->load());
         QTRY_VERIFY(refresh.isReady()); // given up, not waiting for its answer
-        QCOMPARE(column(m->qualityRows(), LiveModel::QualityRole::label), labels);
+        QCOMPARE(column(m->qualityRows(), "label"), labels);
         m->stop();
     }
 

@@ -31,10 +31,10 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QCOMPARE(m.count(), 2);
         QCOMPARE(m.limit(), 100);
-        QCOMPARE(column(m.requests(), FriendsModel::RequestRole::name), QStringList{u"Lou"_s});
-        QCOMPARE(column(m.friends(), FriendsModel::FriendRole::name), (QStringList{u"Max"_s, u"Zoé"_s}));
-        QCOMPARE(cell(m.friends(), 0, FriendsModel::FriendRole::online).toBool(), true);
-        QCOMPARE(cell(m.friends(), 1, FriendsModel::FriendRole::online).toBool(), false);
+        QCOMPARE(column(m.requests(), "name"), QStringList{u"Lou"_s});
+        QCOMPARE(column(m.friends(), "name"), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(cell(m.friends(), 0, "online").toBool(), true);
+        QCOMPARE(cell(m.friends(), 1, "online").toBool(), false);
         // A failed load keeps what was shown.
         service().script(friends, {Scripted::drop()});
         QCoro::waitFor(m.load());
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(m.status(), u"Lou fait maintenant partie de tes amis."_s);
         QVERIFY(posts(friends).last().endsWith("&a=accept&uid=7"));
         QCOMPARE(m.requests()->count(), 0);
-        QCOMPARE(column(m.friends(), FriendsModel::FriendRole::name), (QStringList{u"Max"_s, u"Zoé"_s, u"Lou"_s}));
+        QCOMPARE(column(m.friends(), "name"), (QStringList{u"Max"_s, u"Zoé"_s, u"Lou"_s}));
         QCOMPARE(m.count(), 3);
         // Lou's request is gone: the service refuses, the line says so and the lists reload.
         const qsizetype before = service().requests(friends).size();

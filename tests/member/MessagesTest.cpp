@@ -50,10 +50,10 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(m.convs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m.start();
         QTRY_COMPARE(m.convs()->count(), 2);
-        QCOMPARE(column(m.convs(), MessagesModel::ConvRole::title), (QStringList{u"Max  (2)"_s, u"Zoé"_s}));
-        QCOMPARE(column(m.convs(), MessagesModel::ConvRole::preview),
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max  (2)"_s, u"Zoé"_s}));
+        QCOMPARE(column(m.convs(), "preview"),
                  (QStringList{u"Je t'envoie le bon lien tout à l'heure."_s, u"Toi : Merci pour l'invitation !"_s}));
-        QCOMPARE(cell(m.convs(), 0, MessagesModel::ConvRole::conv).toLongLong(), 1LL);
+        QCOMPARE(cell(m.convs(), 0, "conv").toLongLong(), 1LL);
 
         // A poll that brings nothing new touches no row.
         QSignalSpy changed(m.convs(), &QAbstractItemModel::dataChanged);
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(m.unread(), 2);
         const auto lists = queries().size();
         m.select(1, u"Max"_s);
-        QCOMPARE(column(m.convs(), MessagesModel::ConvRole::title), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max"_s, u"Zoé"_s}));
         QCOMPARE(m.unread(), 0);
         QCOMPARE(told.size(), 2);
         QCOMPARE(queries().size(), lists);
@@ -177,10 +177,10 @@ private Q_SLOTS:
                                    R"({"id":5,"body":"E"},{"id":"4","body":"d"}]})"),
                           jsonOnce(R"({"msgs":[{"id":5,"body":"changed"},{"id":6,"deleted":1,"body":"f"}]})")});
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), ThreadModel::MsgRole::text), (QStringList{u"c"_s, u"e"_s}));
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s}));
         QCOMPARE(m.since(), qint64(5));
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), ThreadModel::MsgRole::text), (QStringList{u"c"_s, u"e"_s, u"Message supprimé"_s}));
+        QCOMPARE(column(m.msgs(), "text"), (QStringList{u"c"_s, u"e"_s, u"Message supprimé"_s}));
         QCOMPARE(queries(), (QStringList{u"a=thread&c=9&since=0"_s, u"a=thread&c=9&since=5"_s}));
     }
 
@@ -190,8 +190,8 @@ private Q_SLOTS:
         m.setConv(1);
         m.start();
         QTRY_COMPARE(m.msgs()->count(), 4);
-        QCOMPARE(column(m.msgs(), ThreadModel::MsgRole::text).at(2), u"Message supprimé"_s);
-        QCOMPARE(cell(m.msgs(), 1, ThreadModel::MsgRole::mine).toBool(), true);
+        QCOMPARE(column(m.msgs(), "text").at(2), u"Message supprimé"_s);
+        QCOMPARE(cell(m.msgs(), 1, "mine").toBool(), true);
         Clock::instance().advance(ThreadModel::pollMs);
         QTRY_COMPARE(queries().size(), 2);
         QCOMPARE(queries().last(), u"a=thread&c=1&since=5"_s);
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(queries(u"POST"_s), QStringList{u"a=send&to=Lou&body=Salut%20Lou%20%21&kind=text"_s});
         QCOMPARE(m.conv(), qint64(3));
         QCOMPARE(queries(), QStringList{u"a=thread&c=3&since=0"_s});
-        QCOMPARE(column(m.msgs(), ThreadModel::MsgRole::text), QStringList{u"Salut Lou !"_s});
+        QCOMPARE(column(m.msgs(), "text"), QStringList{u"Salut Lou !"_s});
         QCoro::waitFor(m.post(u"Encore"_s));
         QCOMPARE(queries(u"POST"_s).last(), u"a=send&c=3&body=Encore&kind=text"_s);
         QCOMPARE(m.msgs()->count(), 2);
@@ -246,8 +246,8 @@ private Q_SLOTS:
         QCOMPARE(m.msgs()->count(), 5);
         service().hurry();
         QCoro::waitFor(m.load());
-        QCOMPARE(column(m.msgs(), ThreadModel::MsgRole::text).last(), u"Bien reçu : « On se voit au live ? » 😉"_s);
-        QCOMPARE(cell(m.msgs(), 5, ThreadModel::MsgRole::mine).toBool(), false);
+        QCOMPARE(column(m.msgs(), "text").last(), u"Bien reçu : « On se voit au live ? » 😉"_s);
+        QCOMPARE(cell(m.msgs(), 5, "mine").toBool(), false);
     }
 
     void actions_data()

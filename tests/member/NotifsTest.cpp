@@ -32,9 +32,8 @@ private Q_SLOTS:
         QCoro::waitFor(m.load());
         QVERIFY(m.loaded());
         QCOMPARE(m.items()->count(), 4);
-        QCOMPARE(cell(m.items(), 0, NotifsModel::ItemRole::line).toString(),
-                 u"🎬 Nouveau replay : la soirée d'hier est en ligne."_s);
-        QCOMPARE(cell(m.items(), 0, NotifsModel::ItemRole::when).toString(), u"5 min"_s);
+        QCOMPARE(cell(m.items(), 0, "line").toString(), u"🎬 Nouveau replay : la soirée d'hier est en ligne."_s);
+        QCOMPARE(cell(m.items(), 0, "when").toString(), u"5 min"_s);
         QCOMPARE(service().requests(notifs).first().query, u"pg=app"_s);
         QCOMPARE(posts(notifs).size(), 1);
         QVERIFY(posts(notifs).first().startsWith("a=seen&k%5B%5D=replay-1&k%5B%5D=dm-1&k%5B%5D=ticket-1&csrf="));

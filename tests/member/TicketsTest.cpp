@@ -63,10 +63,10 @@ private Q_SLOTS:
         QVERIFY(!m.loaded());
         QCoro::waitFor(m.load());
         QVERIFY(m.loaded());
-        QCOMPARE(column(m.tickets(), TicketsModel::TicketRole::title),
+        QCOMPARE(column(m.tickets(), "title"),
                  (QStringList{u"#1 📺 Le direct se coupe toutes les 5 minutes"_s, u"#2 👑 Double prélèvement VIP"_s}));
-        QVERIFY(cell(m.tickets(), 0, TicketsModel::TicketRole::detail).toString().startsWith(u"Répondu · "_s));
-        QCOMPARE(column(m.cats(), TicketsModel::CatRole::text).first(), u"🖥️ Site et appli"_s);
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Répondu · "_s));
+        QCOMPARE(column(m.cats(), "text").first(), u"🖥️ Site et appli"_s);
         QCOMPARE(m.catIndex(u"vip"_s), 2);
         QCOMPARE(m.catIndex(u"nope"_s), -1);
         // A failed load keeps the list.
@@ -75,11 +75,11 @@ private Q_SLOTS:
         QCOMPARE(m.tickets()->count(), 2);
         // The open ticket's status shows on its row at once; other rows and empty labels change nothing.
         m.follow(1, u"Ouvert"_s);
-        QVERIFY(cell(m.tickets(), 0, TicketsModel::TicketRole::detail).toString().startsWith(u"Ouvert · "_s));
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Ouvert · "_s));
         m.follow(1, QString());
         m.follow(7, u"Ouvert"_s);
-        QVERIFY(cell(m.tickets(), 0, TicketsModel::TicketRole::detail).toString().startsWith(u"Ouvert · "_s));
-        QVERIFY(cell(m.tickets(), 1, TicketsModel::TicketRole::detail).toString().startsWith(u"Résolu · "_s));
+        QVERIFY(cell(m.tickets(), 0, "detail").toString().startsWith(u"Ouvert · "_s));
+        QVERIFY(cell(m.tickets(), 1, "detail").toString().startsWith(u"Résolu · "_s));
     }
 
     void oneTicket_data()
@@ -106,9 +106,9 @@ private Q_SLOTS:
         QCOMPARE(m.canReply(), canReply);
         QCOMPARE(m.closed(), closed);
         QCOMPARE(m.msgs()->count(), 2);
-        QVERIFY(cell(m.msgs(), 0, TicketModel::MsgRole::header).toString().startsWith(u"👤 Toi · "_s));
-        QVERIFY(cell(m.msgs(), 1, TicketModel::MsgRole::header).toString().startsWith(u"🎧 Support · "_s));
-        QCOMPARE(cell(m.msgs(), 0, TicketModel::MsgRole::photos).toStringList().size(), photos);
+        QVERIFY(cell(m.msgs(), 0, "header").toString().startsWith(u"👤 Toi · "_s));
+        QVERIFY(cell(m.msgs(), 1, "header").toString().startsWith(u"🎧 Support · "_s));
+        QCOMPARE(cell(m.msgs(), 0, "photos").toStringList().size(), photos);
         QCOMPARE(service().requests(tickets).first().query, u"id="_s + QString::number(id));
     }
 
@@ -183,11 +183,11 @@ private Q_SLOTS:
         one.setProperty("ticket", 3);
         QCoro::waitFor(one.load());
         QCOMPARE(one.msgs()->count(), 1);
-        QCOMPARE(cell(one.msgs(), 0, TicketModel::MsgRole::photos).toStringList().size(), 2);
+        QCOMPARE(cell(one.msgs(), 0, "photos").toStringList().size(), 2);
         service().hurry();
         QCoro::waitFor(one.load());
         QCOMPARE(one.msgs()->count(), 2);
-        QCOMPARE(cell(one.msgs(), 1, TicketModel::MsgRole::staff).toBool(), true);
+        QCOMPARE(cell(one.msgs(), 1, "staff").toBool(), true);
     }
 
     void createAnswers_data()
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QTRY_COMPARE(replied.size(), 1);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(m.msgs()->count(), 3);
-        QCOMPARE(cell(m.msgs(), 2, TicketModel::MsgRole::body).toString(), u"En 480p aussi."_s);
+        QCOMPARE(cell(m.msgs(), 2, "body").toString(), u"En 480p aussi."_s);
         // A closed ticket takes no answer: the service's sentence.
         TicketModel closed;
         closed.setProperty("ticket", 2);

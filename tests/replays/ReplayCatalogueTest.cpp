@@ -28,8 +28,7 @@ QStringList texts(const Rows *chips)
 {
     QStringList out;
     for (int i = 0; i < chips->count(); ++i)
-        out.append(cell(chips, i, ReplayCatalogue::ChipRole::label).toString()
-                   + (cell(chips, i, ReplayCatalogue::ChipRole::current).toBool() ? u"*" : u""));
+        out.append(cell(chips, i, "label").toString() + (cell(chips, i, "current").toBool() ? u"*" : u""));
     return out;
 }
 } // namespace
