@@ -26,7 +26,8 @@ std::optional<int> CommandLine::parse(const QStringList &arguments)
 {
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
-    if (m_parser.isSet(u"help"_s)) {
+    // --help-all (which Qt's help option brings) asks the same: the program takes no options of Qt's.
+    if (m_parser.isSet(u"help"_s) || m_parser.isSet(u"help-all"_s)) {
         QString help = m_parser.helpText();
         // The window reads its line before the application object exists, where Qt does not know
         // the program's name.

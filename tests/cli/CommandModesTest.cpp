@@ -62,6 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("err");
         QTest::newRow("--help") << QStringList{u"--help"_s} << 0 << QByteArray("--snap <DIR>") << QByteArray();
         QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << QByteArray("--snap <DIR>") << QByteArray();
+        QTest::newRow("--help-all") << QStringList{u"--help-all"_s} << 0 << QByteArray("--snap <DIR>") << QByteArray();
         QTest::newRow("unknown option") << QStringList{u"--bogus"_s} << 1 << QByteArray()
                                         << QByteArray("velmora: Unknown option 'bogus'.\n");
         QTest::newRow("missing value") << QStringList{u"--profile"_s} << 1 << QByteArray()
