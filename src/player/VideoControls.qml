@@ -41,8 +41,39 @@ Item {
 
     anchors.fill: parent
 
+    // In full screen the bar and the pointer leave the picture after a while without motion, and
+    // come back on a move or a key.
+    readonly property bool idle: place === "full" && !awake.running
+    function wake() {
+        awake.restart()
+    }
+    Timer {
+        id: awake
+        interval: Theme.idleHide
+    }
+    onPlaceChanged: wake()
+    Keys.onPressed: event => {
+        wake()
+        event.accepted = false
+    }
+    Connections {
+        target: outside
+        function onActiveFocusItemChanged() {
+            root.wake()
+        }
+    }
+
     HoverHandler {
         id: hover
+        cursorShape: root.idle ? Qt.BlankCursor : Qt.ArrowCursor
+        // Hover is also delivered as the picture redraws: only a pointer that moved counts.
+        property point last
+        onPointChanged: {
+            if (point.scenePosition !== last) {
+                last = point.scenePosition
+                root.wake()
+            }
+        }
     }
 
     // Away from its home the surface fills its window; at home its own geometry comes back.
@@ -62,7 +93,10 @@ Item {
     Shortcut {
         sequence: "Esc"
         enabled: root.place === "full"
-        onActivated: root.move("inline")
+        onActivated: {
+            root.wake()
+            root.move("inline")
+        }
     }
 
     // The player's keys, whatever has focus in its window: a focused button does not take Space.
@@ -73,34 +107,50 @@ Item {
     Shortcut {
         sequence: "Space"
         enabled: root.keys
-        onActivated: root.video.togglePause()
+        onActivated: {
+            root.wake()
+            root.video.togglePause()
+        }
     }
     Shortcut {
         sequence: "F"
         enabled: root.keys
-        onActivated: root.move(root.place === "full" ? "inline" : "full")
+        onActivated: {
+            root.wake()
+            root.move(root.place === "full" ? "inline" : "full")
+        }
     }
     Shortcut {
         sequence: "M"
         enabled: root.keys
-        onActivated: root.video.muted = !root.video.muted
+        onActivated: {
+            root.wake()
+            root.video.muted = !root.video.muted
+        }
     }
     Shortcut {
         sequence: "Up"
         enabled: root.keys
-        onActivated: root.video.volume = root.video.volume + root.volumeStep
+        onActivated: {
+            root.wake()
+            root.video.volume = root.video.volume + root.volumeStep
+        }
     }
     Shortcut {
         sequence: "Down"
         enabled: root.keys
-        onActivated: root.video.volume = root.video.volume - root.volumeStep
+        onActivated: {
+            root.wake()
+            root.video.volume = root.video.volume - root.volumeStep
+        }
     }
 
     Rectangle {
         objectName: "controlBar"
-        visible: root.surface.controls
-        // Shown under the pointer, and while the keyboard is on one of its controls.
-        opacity: hover.hovered || barKeys.activeFocus ? 1 : 0
+        // Shown under the pointer, and while the keyboard is on one of its controls; in full screen
+        // until the picture has rested a while. Faded out there, it leaves the accessibility tree too.
+        visible: root.surface.controls && !(root.idle && opacity === 0)
+        opacity: root.place === "full" ? (root.idle ? 0 : 1) : hover.hovered || barKeys.activeFocus ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: Theme.margin }
         height: Theme.controlBarHeight
@@ -182,8 +232,9 @@ Item {
     ToolButton {
         id: cornerToggle
         objectName: "fullScreenToggle"
-        visible: !root.surface.controls
-        opacity: hover.hovered || activeFocus ? 1 : 0
+        visible: !root.surface.controls && !(root.idle && opacity === 0)
+        opacity: root.place === "full" ? (root.idle ? 0 : 1) : hover.hovered || activeFocus ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
         anchors { right: parent.right; bottom: parent.bottom; margins: Theme.margin }
         palette.buttonText: Theme.stageText
         text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
@@ -196,23 +247,22 @@ Item {
         onClicked: root.move(root.place === "full" ? "inline" : "full")
     }
 
-    // Full screen takes the screen's area itself: a window manager that does not grant the state
-    // (or no manager at all) would leave the small window where it was, the picture at its size.
-    Binding {
-        target: outside; property: "x"; when: root.place === "full"
-        value: outside.screen.virtualX // qmllint disable type
-    }
-    Binding {
-        target: outside; property: "y"; when: root.place === "full"
-        value: outside.screen.virtualY // qmllint disable type
-    }
-    Binding {
-        target: outside; property: "width"; when: root.place === "full"
-        value: outside.screen.width // qmllint disable type
-    }
-    Binding {
-        target: outside; property: "height"; when: root.place === "full"
-        value: outside.screen.height // qmllint disable type
+    // Full screen is the window manager's to grant; where none does (or there is none), the window
+    // takes the screen's area itself once it has had time to answer.
+    Timer {
+        id: granted
+        interval: Theme.fullScreenGrant
+        running: root.place === "full"
+        onTriggered: {
+            const area = outside.screen // qmllint disable type
+            if (outside.x !== area.virtualX || outside.y !== area.virtualY
+                    || outside.width !== area.width || outside.height !== area.height) {
+                outside.x = area.virtualX
+                outside.y = area.virtualY
+                outside.width = area.width
+                outside.height = area.height
+            }
+        }
     }
 
     Window {

@@ -101,6 +101,10 @@ QtObject {
     readonly property int volumeWidth: 90
     readonly property int pipWidth: 480
     readonly property int pipHeight: 270
+    // Milliseconds without motion before full screen hides the controls and the pointer
+    readonly property int idleHide: 2500
+    // Milliseconds a window manager has to grant full screen before the window takes the screen
+    readonly property int fullScreenGrant: 1500
     readonly property int pillPaddingX: 10
     readonly property int pillPaddingY: 5
     readonly property int cardRadius: 12

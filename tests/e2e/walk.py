@@ -10,7 +10,9 @@ step whose expected control does not show in time.
 """
 import os
 import re
+import signal
 import struct
+import subprocess
 import sys
 import time
 import zlib
@@ -149,6 +151,53 @@ def live_controls(w):
     w.inside("Pause", box)
 
 
+def full_screen_window():
+    """The X window id, _NET_WM_STATE and geometry (x, y, width, height) of the full-screen window."""
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Plein écran$"], capture_output=True,
+                         text=True).stdout.split()
+    if not wid:
+        return None
+    state = subprocess.run(["xprop", "-id", wid[0], "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    info = subprocess.run(["xwininfo", "-id", wid[0]], capture_output=True, text=True).stdout
+    box = tuple(int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+                for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    return wid[0], state, box
+
+
+SCREEN = (0, 0, 1400, 900)
+
+
+def full_screen_by_window_manager(w):
+    """F asks the window manager for full screen; at rest the bar and the pointer go, a move brings them back."""
+    w.keys("ctrl+1")
+    w.control("Pause")
+    w.keys("f")
+    w.control("Quitter le plein écran")
+    w.until(lambda: (win := full_screen_window()) and "_NET_WM_STATE_FULLSCREEN" in win[1] and win[2] == SCREEN,
+            "_NET_WM_STATE_FULLSCREEN over the whole screen")
+    w.gone("Quitter le plein écran")
+    subprocess.run(["xdotool", "mousemove", "700", "400", "mousemove", "720", "420"], check=True)
+    w.control("Quitter le plein écran")
+    w.gone("Quitter le plein écran")
+    w.keys("m")
+    w.control("Quitter le plein écran")
+    w.keys("m", "Escape")
+    w.control("Plein écran")
+    w.until(lambda: full_screen_window() is None, "the full-screen window leaving")
+
+
+def full_screen_without_window_manager(w):
+    """Where no window manager grants full screen, the window takes the screen's area itself."""
+    openbox = next(p for p in w.procs if p.args == ["openbox"])
+    os.killpg(openbox.pid, signal.SIGTERM)
+    openbox.wait(10)
+    w.keys("ctrl+1")
+    w.press("Plein écran")
+    w.until(lambda: (win := full_screen_window()) and win[2] == SCREEN, "the full-screen window over the screen")
+    w.press("Quitter le plein écran")
+    w.control("Plein écran")
+
+
 def chat(w):
     w.keys("ctrl+1")
     w.write("Écris un message…", "Bonsoir la Maison")
@@ -276,6 +325,7 @@ STEPS = [
     ("each page by Tab and Enter", pages_by_tab_and_enter),
     ("each page by its accessible action", pages_by_accessible_press),
     ("live: pause, mute, full screen, picture in picture and back", live_controls),
+    ("full screen granted by the window manager, bar and pointer hidden at rest", full_screen_by_window_manager),
     ("chat: send, quiz, poll, react, reply", chat),
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
@@ -286,6 +336,7 @@ STEPS = [
     ("sign in again", sign_in_by_keys),
     ("a ticket with a photo chosen in the chooser", ticket_with_photo),
     ("the live page at the smallest size", live_at_smallest_size),
+    ("full screen with no window manager", full_screen_without_window_manager),
 ]
 
 
