@@ -35,6 +35,7 @@ void LiveState::reset()
     m_freeLeft = demoFreeSeconds;
     m_refuse.clear();
     m_streamSteered = false;
+    m_window = demoWindow;
 }
 
 void LiveState::addRoutes()
@@ -176,8 +177,16 @@ Reply LiveState::steer(const RecordedRequest &request)
     if (!doc.isObject())
         return Reply::error(400, u"bad_json"_s, u"give a JSON object"_s);
     QJsonObject changes = doc.object();
+    const QJsonValue window = changes.take(u"window");
+    if (!window.isUndefined()
+        && !(window.isDouble() && window.toDouble() == window.toInteger() && window.toInteger() >= 1
+             && window.toInteger() <= maxWindow))
+        return Reply::error(400, u"bad_window"_s,
+                            u"give \"window\" as a whole number of segments, 1 to "_s + QString::number(maxWindow));
     if (changes.take(u"reset").toBool())
         reset();
+    if (!window.isUndefined())
+        m_window = int(window.toInteger());
     if (changes.contains(u"free_seconds"))
         m_freeLeft = changes.take(u"free_seconds").toInteger();
     if (changes.contains(u"refuse"))

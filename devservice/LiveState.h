@@ -12,9 +12,10 @@ struct RecordedRequest;
 // grant, the viewers ping (refused with 403 unless asked as the live page asks), the free-second
 // ticks that spend the member's quota, and a queue whose position moves up at each request. Tests
 // and demos steer it with POST /_dev/live: the keys of the JSON object given replace those of the
-// answer ("state", "ads", "stream"…), and three keys act:
+// answer ("state", "ads", "stream"…), and four keys act:
 // "free_seconds" sets the quota left, "refuse" makes the request fail with that code
-// ("too_many_devices"; "" stops), "reset" (true) goes back to the demo.
+// ("too_many_devices"; "" stops), "window" sets how many segments the live media playlists list
+// (1 to maxWindow, 6 in the demo), "reset" (true) goes back to the demo.
 //
 // The demo: the house programme on its two antennas and a second channel, a pre-roll of one ad,
 // mid-rolls every 10 minutes, 5 free minutes. Its member is free ("premium" false): the stream
@@ -23,6 +24,9 @@ struct RecordedRequest;
 class LiveState
 {
 public:
+    static constexpr int demoWindow = 6;
+    static constexpr int maxWindow = 1800; // an hour of 2-second segments
+
     explicit LiveState(DevService &service);
 
     void addRoutes();
@@ -31,6 +35,8 @@ public:
     bool premium() const { return m_state.value(u"premium").toBool(); }
     // The stream addresses of a member, signed with `nonce`: every quality for a VIP, 480p alone else.
     QJsonObject stream(const QString &nonce) const;
+    // Segments in a live media playlist.
+    int window() const { return m_window; }
 
 private:
     Reply state(const RecordedRequest &request);
@@ -50,4 +56,5 @@ private:
     qint64 m_freeLeft = 0;
     QString m_refuse;
     bool m_streamSteered = false;
+    int m_window = demoWindow;
 };

@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int window = 6; // segments in a live playlist; the stream starts with a full one
-
 // The live qualities: the key of the stream answer, the folder the build made.
 struct Quality
 {
@@ -202,9 +200,10 @@ const LiveLoop *Media::loop(const QString &quality, QString *error)
     return &loop;
 }
 
+// The stream has been going for the longest window already, so that any window is full at once.
 qint64 Media::liveEdge(const LiveLoop &loop) const
 {
-    return window - 1 + m_sinceStart.elapsed() / loop.segmentMs();
+    return LiveState::maxWindow - 1 + m_sinceStart.elapsed() / loop.segmentMs();
 }
 
 Reply Media::playlist(const RecordedRequest &request, const QString &quality)
@@ -219,7 +218,7 @@ Reply Media::playlist(const RecordedRequest &request, const QString &quality)
     const LiveLoop *live = loop(quality, &error);
     if (!live)
         return notMade(error);
-    return Reply::bytes(live->playlist(liveEdge(*live), window), playlistType);
+    return Reply::bytes(live->playlist(liveEdge(*live), m_service.live().window()), playlistType);
 }
 
 Reply Media::segment(const RecordedRequest &request, const QString &quality)

@@ -22,7 +22,8 @@ struct RecordedRequest;
 //   /sys/hls_master.php?n=NONCE  the master playlist of the three qualities (BANDWIDTH, RESOLUTION)
 //   /live/480/index.m3u8         low (854x480), medium /live/hd_mid/…, high /live/hd/… (1280x720):
 //                                endless live playlists of 2-second segments "seg.ts?s=N", N growing
-//                                with the time since the service started
+//                                with the time since the service started; each lists the last
+//                                "window" segments (6 unless POST /_dev/live sets it)
 //   /media/ads/ad15_640.mp4      ads of 5, 15 and 30 s, 640, 1280 or 1920 wide (ad30_1920.mp4…)
 //   /media/vod/replay20.mp4      replays of 20, 60 and 150 s (replay60.mp4, replay150.mp4)
 //

@@ -337,6 +337,41 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sequenceOf(get(u"/live/480/index.m3u8?n=x"_s, true).body) > sequence, 5'000);
     }
 
+    void theWindowIsSteered_data()
+    {
+        QTest::addColumn<QByteArray>("asked");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("demo") << QByteArray("{}") << 200 << 6;
+        QTest::newRow("short") << QByteArray("{\"window\":1}") << 200 << 1;
+        QTest::newRow("three") << QByteArray("{\"window\":3}") << 200 << 3;
+        QTest::newRow("half an hour, full at once") << QByteArray("{\"window\":900}") << 200 << 900;
+        QTest::newRow("the longest") << QByteArray("{\"window\":1800}") << 200 << 1800;
+        QTest::newRow("none") << QByteArray("{\"window\":0}") << 400 << 6;
+        QTest::newRow("too long") << QByteArray("{\"window\":1801}") << 400 << 6;
+        QTest::newRow("a fraction") << QByteArray("{\"window\":2.5}") << 400 << 6;
+        QTest::newRow("a text") << QByteArray("{\"window\":\"9\"}") << 400 << 6;
+        QTest::newRow("reset with it") << QByteArray("{\"reset\":true,\"premium\":true,\"window\":4}") << 200 << 4;
+    }
+
+    void theWindowIsSteered()
+    {
+        QFETCH(QByteArray, asked);
+        QFETCH(int, status);
+        QFETCH(int, listed);
+        QCOMPARE(post(u"/_dev/live"_s, vip), 200);
+        QCOMPARE(post(u"/_dev/live"_s, asked), status);
+        for (const QString quality : {u"480"_s, u"hd"_s}) {
+            const QByteArray playlist = get(u"/live/" + quality + u"/index.m3u8?n=x", true).body;
+            QCOMPARE(int(playlist.count("#EXTINF:")), listed);
+            // Every segment listed, the oldest too, is served.
+            const qint64 first = sequenceOf(playlist);
+            QVERIFY(playlist.contains(QByteArray("\nseg.ts?s=" + QByteArray::number(first) + '\n')));
+            QCOMPARE(get(u"/live/" + quality + u"/seg.ts?s=" + QString::number(first), true).status, 200);
+        }
+        QCOMPARE(post(u"/_dev/live"_s, vip), 200);
+    }
+
     void eachLoopContinuesTheLastOne()
     {
         LiveLoop loop;
