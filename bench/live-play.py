@@ -19,11 +19,6 @@ import http.server, json, os, shutil, statistics, subprocess, sys, tempfile, thr
 from benchlib import (AGENT, ensure_display, make_720p25, mpv_command, running_until, sign_in, start_service, steer,
                       tree_cpu, tree_pss_mb)
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
-rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-ensure_display()
-
 # The live page's picture: the window (Theme.windowWidth × windowHeight) less the sidebar and the chat.
 PICTURE = (660, 371)
 
@@ -86,8 +81,8 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
-def play_for(p):
-    """CPU seconds and peak PSS of P's tree over `seconds` from now."""
+def play_for(p, seconds):
+    """CPU seconds and peak PSS of P's tree over SECONDS from now."""
     cpu, peak = tree_cpu(p.pid), 0
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -98,13 +93,13 @@ def play_for(p):
     return tree_cpu(p.pid) - cpu, peak
 
 
-def measure_command(command, env, first_picture):
+def measure_command(command, env, first_picture, seconds):
     with running_until(command, first_picture, env) as (p, _):
         threading.Thread(target=lambda: p.stdout.read(), daemon=True).start()
-        return play_for(p)
+        return play_for(p, seconds)
 
 
-def measure_chromium(relay, profile):
+def measure_chromium(relay, profile, seconds):
     relay.started.clear()
     command = ["chromium", "--no-sandbox", "--no-first-run", "--disable-background-networking",
                "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
@@ -114,13 +109,13 @@ def measure_chromium(relay, profile):
     try:
         if not relay.started.wait(60):
             raise SystemExit("chromium did not start playing")
-        return play_for(p)
+        return play_for(p, seconds)
     finally:
         os.killpg(p.pid, 9)
         p.wait()
 
 
-def run_stream(media, hls_js):
+def run_stream(build, media, hls_js, seconds, rounds):
     service, origin = start_service(build, media)
     profile = tempfile.mkdtemp()
     relay = None
@@ -140,11 +135,11 @@ def run_stream(media, hls_js):
         mpv = mpv_command(origin, cookies, stream, "--vo=x11", f"--geometry={PICTURE[0]}x{PICTURE[1]}",
                           f"--autofit={PICTURE[0]}x{PICTURE[1]}")
         players = {
-            "velmora, live page drawing": lambda: measure_command(velmora, env, "first picture"),
+            "velmora, live page drawing": lambda: measure_command(velmora, env, "first picture", seconds),
             "velmora, live page, VELMORA_RENDER=opengl": lambda: measure_command(
-                velmora, dict(env, VELMORA_RENDER="opengl"), "first picture"),
-            "mpv --vo=x11": lambda: measure_command(mpv, None, "first video frame"),
-            "Chromium, hls.js page": lambda: measure_chromium(relay, tempfile.mkdtemp(dir=profile)),
+                velmora, dict(env, VELMORA_RENDER="opengl"), "first picture", seconds),
+            "mpv --vo=x11": lambda: measure_command(mpv, None, "first video frame", seconds),
+            "Chromium, hls.js page": lambda: measure_chromium(relay, tempfile.mkdtemp(dir=profile), seconds),
         }
         results = {name: [] for name in players}
         for r in range(rounds):
@@ -166,7 +161,7 @@ def spread(values, unit):
            f"{max(values):.{1 if unit == 's' else 0}f} {unit}"
 
 
-def report(title, results):
+def report(title, results, seconds):
     print(f"\n### {title}\n")
     print(f"| player | CPU s per {seconds:.0f} s (min / median / max) | peak PSS (min / median / max) |")
     print("|---|---|---|")
@@ -181,18 +176,28 @@ def report(title, results):
               f"{drawing[1] / median[other][1]:.2f}× the peak PSS")
 
 
-work = tempfile.mkdtemp()
-try:
-    hls_js = setup(f"{work}/npm")
-    os.makedirs(f"{work}/media")
-    rate = make_720p25(build, f"{work}/media")
-    print(f"load average at start: {os.getloadavg()}", file=sys.stderr)
-    streams = [("the development service's top quality (1280×720, 10 frames/s)", None),
-               (f"720p25, {rate:.2f} Mbit/s (made by ffmpeg)", f"{work}/media")]
-    results = [(title, run_stream(media, hls_js)) for title, media in streams]
-    print(f"{seconds:.0f} s of play from the first picture, {rounds} interleaved rounds, picture shown at "
-          f"{PICTURE[0]}×{PICTURE[1]}; load average at the end: {os.getloadavg()}")
-    for title, r in results:
-        report(title, r)
-finally:
-    shutil.rmtree(work)
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60
+    rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    ensure_display()
+
+    work = tempfile.mkdtemp()
+    try:
+        hls_js = setup(f"{work}/npm")
+        os.makedirs(f"{work}/media")
+        rate = make_720p25(build, f"{work}/media")
+        print(f"load average at start: {os.getloadavg()}", file=sys.stderr)
+        streams = [("the development service's top quality (1280×720, 10 frames/s)", None),
+                   (f"720p25, {rate:.2f} Mbit/s (made by ffmpeg)", f"{work}/media")]
+        results = [(title, run_stream(build, media, hls_js, seconds, rounds)) for title, media in streams]
+        print(f"{seconds:.0f} s of play from the first picture, {rounds} interleaved rounds, picture shown at "
+              f"{PICTURE[0]}×{PICTURE[1]}; load average at the end: {os.getloadavg()}")
+        for title, r in results:
+            report(title, r, seconds)
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
