@@ -7,8 +7,8 @@ import "ChatRows.js" as ChatRows
 
 // The messages, and over their foot the way back down while the member reads above. The list
 // follows the newest message while the member is at the bottom; scrolled up, nothing moves what
-// they read, and a button counts what came meanwhile. The keyboard moves it by pages and opens a
-// row's text or menu.
+// they read (the cap spares the rows from the first in sight on), and a button counts what came
+// meanwhile. The keyboard moves it by pages and opens a row's text or menu.
 Item {
     id: messageList
 
@@ -74,6 +74,20 @@ Item {
             }
             return count - 1
         }
+        // The highest row in sight.
+        function firstInSight() {
+            for (let y = contentY; y < contentY + height; y += spacing) {
+                const row = indexAt(width / 2, y)
+                if (row >= 0)
+                    return row
+            }
+            return -1
+        }
+        // Scrolled up, what the member reads is spared by the cap.
+        function holdWhatIsRead() {
+            const row = following ? null : itemAtIndex(firstInSight())
+            messageList.chat.msgs.readFrom = row ? row.msgId : 0 // qmllint disable type
+        }
         function openMenuOfCurrent() {
             if (currentItem && currentItem.item && !currentItem.system) // qmllint disable type
                 currentItem.item.openMenu(false)
@@ -112,7 +126,9 @@ Item {
             following = atEnd()
             if (following)
                 unread = 0
+            holdWhatIsRead()
         }
+        onFollowingChanged: holdWhatIsRead()
         onMovementEnded: Qt.callLater(stick) // qmllint disable type
         onContentHeightChanged: Qt.callLater(stick) // qmllint disable type
         onHeightChanged: Qt.callLater(stick) // qmllint disable type

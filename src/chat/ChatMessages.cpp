@@ -104,10 +104,15 @@ bool ChatMessages::add(const QList<J> &objects)
         if (isSystem(objects[i]) && m_since > 0)
             announced = true;
     }
-    // Only what the cap keeps is applied.
+    // Only what the cap can keep is applied: the newest, and while the member reads above, the
+    // first that may come just after what is read.
+    const bool held = m_readFrom != 0;
+    const qsizetype newest = fresh.size() - (held ? heldMax : keep);
     QList<Msg> added;
     bool reacted = false;
-    for (qsizetype k = std::max<qsizetype>(0, fresh.size() - keep); k < fresh.size(); ++k) {
+    for (qsizetype k = 0; k < fresh.size(); ++k) {
+        if (k < newest && !(held && k < keep))
+            continue;
         const J &object = objects[fresh[k]];
         const qint64 id = object[u"id"].i();
         added.append({id, object});
@@ -117,7 +122,7 @@ bool ChatMessages::add(const QList<J> &objects)
         }
     }
     append(added);
-    trim(keep);
+    trim();
     if (reacted)
         pruneReactions();
     return announced;
@@ -176,17 +181,50 @@ void ChatMessages::append(const QList<Msg> &msgs)
     });
 }
 
-void ChatMessages::trim(qsizetype max)
+void ChatMessages::trim()
 {
-    if (m_msgs.size() <= max)
+    // Above the row read (every row while none is), the oldest go down to the cap.
+    const qsizetype read = readRow();
+    const qsizetype above = std::clamp<qsizetype>(m_msgs.size() - keep, 0, read);
+    removeRows(0, above);
+    // From the row read on, past the bound, the oldest after its first `keep` go.
+    const qsizetype from = read - above;
+    const qsizetype held = m_msgs.size() - from;
+    if (held > heldMax)
+        removeRows(from + keep, held - heldMax);
+}
+
+qsizetype ChatMessages::readRow() const
+{
+    if (m_readFrom == 0)
+        return m_msgs.size();
+    const auto it = std::find_if(m_msgs.cbegin(), m_msgs.cend(), [this](const Msg &m) { return m.id == m_readFrom; });
+    return it - m_msgs.cbegin();
+}
+
+void ChatMessages::removeRows(qsizetype first, qsizetype count)
+{
+    if (count <= 0)
         return;
-    beginRemoveRows({}, 0, int(m_msgs.size() - max - 1));
-    m_msgs.remove(0, m_msgs.size() - max);
-    endRemoveRows();
+    changing([&] {
+        beginRemoveRows({}, int(first), int(first + count - 1));
+        m_msgs.remove(first, count);
+        endRemoveRows();
+    });
+}
+
+void ChatMessages::setReadFrom(qint64 id)
+{
+    if (id == m_readFrom)
+        return;
+    m_readFrom = id;
+    Q_EMIT readFromChanged();
 }
 
 void ChatMessages::remove(const QSet<qint64> &ids)
 {
+    if (m_readFrom != 0 && ids.contains(m_readFrom))
+        setReadFrom(survivorNear(readRow(), ids));
     changing([&] {
         // From the end, so that the rows still to look at keep their numbers.
         for (qsizetype row = m_msgs.size() - 1; row >= 0; --row) {
@@ -199,18 +237,26 @@ void ChatMessages::remove(const QSet<qint64> &ids)
     });
 }
 
+qint64 ChatMessages::survivorNear(qsizetype row, const QSet<qint64> &ids) const
+{
+    for (qsizetype r = row + 1; r < m_msgs.size(); ++r) {
+        if (!ids.contains(m_msgs[r].id))
+            return m_msgs[r].id;
+    }
+    for (qsizetype r = std::min(row, m_msgs.size()) - 1; r >= 0; --r) {
+        if (!ids.contains(m_msgs[r].id))
+            return m_msgs[r].id;
+    }
+    return 0;
+}
+
 void ChatMessages::clear()
 {
     m_since = 0;
+    setReadFrom(0);
     // Rows removed rather than a reset: a reset destroys the rows' model objects while their
     // delegates still read them.
-    if (!m_msgs.isEmpty()) {
-        changing([&] {
-            beginRemoveRows({}, 0, int(m_msgs.size() - 1));
-            m_msgs.clear();
-            endRemoveRows();
-        });
-    }
+    removeRows(0, m_msgs.size());
     m_reacts.clear();
 }
 

@@ -18,13 +18,18 @@ struct Msg
 
 // The messages of the chat's channel, in arrival order, as rows with named roles, with their
 // reaction records and the highest id seen. Rows are inserted at the end and removed where they
-// are, so that a view keeps its other delegates.
+// are, so that a view keeps its other delegates. The newest 150 are kept; while the member reads
+// above them (readFrom), the row read and every row after it stay too, up to heldMax: past that,
+// the rows just after the 150 from the one read go, so that what is read and the newest both stay.
 class ChatMessages : public QAbstractListModel
 {
     Q_OBJECT
     QML_ANONYMOUS
     // The id of the last row (0 when there is none): the list follows it.
     Q_PROPERTY(qint64 lastId READ lastId NOTIFY lastIdChanged)
+    // The id of the first row the member reads while scrolled up, 0 while the view follows the
+    // newest: what the cap spares. When that row goes (deleted), the row after it takes its place.
+    Q_PROPERTY(qint64 readFrom READ readFrom WRITE setReadFrom NOTIFY readFromChanged)
 public:
     enum Role {
         IdRole = Qt::UserRole + 1,
@@ -53,12 +58,15 @@ public:
     // The highest message id seen since the channel was entered.
     qint64 since() const { return m_since; }
     qint64 lastId() const { return m_msgs.isEmpty() ? 0 : m_msgs.back().id; }
+    qint64 readFrom() const { return m_readFrom; }
+    void setReadFrom(qint64 id);
     bool contains(qint64 id) const;
     QSet<qint64> ids() const;
-    // Adds message objects: the first of each id, at the end, keeping the newest `keep`. True when
+    // Adds message objects: the first of each id, at the end, then trims. True when
     // one of them is an announcement that came once `since` was above 0.
     bool add(const QList<J> &objects);
-    // Removes every row whose id is in the set (their reaction records stay).
+    // Removes every row whose id is in the set (their reaction records stay); when the row read is
+    // among them, the next one that stays is read (else the one before).
     void remove(const QSet<qint64> &ids);
     // A fetch's `react_updates`: the records of the keys that read as decimal integers.
     void updateReactions(const QJsonObject &updates);
@@ -74,6 +82,10 @@ public:
     // As many a poll's options, a quiz's choices or a message's reaction chips as a panel shows:
     // each is a control of its own, and the service's records are not bounded.
     static constexpr qsizetype shownItemsMax = 20;
+    // The rows kept: the newest while the view follows them, and while the member reads above at
+    // most heldMax from the row read on (a minute of a chat at 50 messages a second).
+    static constexpr qsizetype keep = 150;
+    static constexpr qsizetype heldMax = 3000;
 
     static QString author(const J &msg);
     static bool isSystem(const J &msg);
@@ -86,9 +98,9 @@ public:
 
 Q_SIGNALS:
     void lastIdChanged();
+    void readFromChanged();
 
 private:
-    static constexpr qsizetype keep = 150;
     // Reaction records kept besides those of the listed messages: the highest ids, since a record
     // may come before its message.
     static constexpr qsizetype keptReactions = 1000;
@@ -98,8 +110,14 @@ private:
     void changing(Change change);
     // Appends these rows at the end, in one insertion.
     void append(const QList<Msg> &msgs);
-    // Drops the oldest rows until at most `max` remain.
-    void trim(qsizetype max);
+    // Drops the oldest rows above the one read until at most `keep` remain, and past `heldMax`
+    // the oldest of those after the `keep` rows from the one read.
+    void trim();
+    // The row of `readFrom`; the row count while there is none.
+    qsizetype readRow() const;
+    void removeRows(qsizetype first, qsizetype count);
+    // The id of the first row after `row` that `ids` spares, else of the last before it; 0 for none.
+    qint64 survivorNear(qsizetype row, const QSet<qint64> &ids) const;
     // The reaction records of these ids changed.
     void reactionsChanged(const QSet<qint64> &ids);
     // Drops the reaction records that can no longer matter.
@@ -108,4 +126,5 @@ private:
     QList<Msg> m_msgs;
     QHash<qint64, J> m_reacts;
     qint64 m_since = 0;
+    qint64 m_readFrom = 0;
 };

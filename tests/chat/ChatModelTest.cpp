@@ -444,6 +444,63 @@ private Q_SLOTS:
         QCOMPARE(m.since(), 2049);
     }
 
+    // While the member reads above, the row read and those after it stay past the cap; past the
+    // bound, the rows just after the 150 from the one read go, and the newest stay. Coming back
+    // down, the next addition trims to the newest 150 again.
+    void heldRowsStay_data()
+    {
+        QTest::addColumn<qint64>("last");  // the last id added, one at a time from 151
+        QTest::addColumn<bool>("batch");   // all in one addition instead
+        QTest::addColumn<qint64>("gapTo"); // the first id after the gap (0: none)
+        QTest::newRow("within the bound") << 1150LL << false << 0LL;
+        QTest::newRow("past the bound") << 6150LL << false << 6150LL - (ChatMessages::heldMax - 150) + 1;
+        QTest::newRow("past it in one fetch") << 6150LL << true << 6150LL - (ChatMessages::heldMax - 150) + 1;
+    }
+    void heldRowsStay()
+    {
+        QFETCH(qint64, last);
+        QFETCH(bool, batch);
+        QFETCH(qint64, gapTo);
+        ChatModel m;
+        QAbstractItemModelTester tester(m.msgs(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.add(objects(1, 150));
+        m.msgs()->setReadFrom(100);
+        if (batch) {
+            m.add(objects(151, last));
+        } else {
+            for (qint64 id = 151; id <= last; ++id)
+                m.add(objects(id, id));
+        }
+        QList<qint64> expected;
+        for (qint64 id = 100; id <= last; ++id) {
+            if (gapTo == 0 || id < 250 || id >= gapTo)
+                expected.append(id);
+        }
+        QCOMPARE(ids(m), expected);
+        QVERIFY(m.msgs()->rowCount() <= ChatMessages::heldMax);
+        m.msgs()->setReadFrom(0);
+        m.add(objects(last + 1, last + 1));
+        QCOMPARE(m.msgs()->rowCount(), 150);
+        QCOMPARE(m.msgs()->lastId(), last + 1);
+    }
+
+    // The row read deleted: the one after it is read, or the one before when none is left after it.
+    void heldRowDeleted()
+    {
+        ChatModel m;
+        m.add(objects(1, 150));
+        m.msgs()->setReadFrom(100);
+        m.event(json(R"({"ev":"del","id":100})"));
+        QCOMPARE(m.msgs()->readFrom(), 101);
+        m.applyFetch(json(R"({"deleted_ids":[101,102,149,150]})"));
+        QCOMPARE(m.msgs()->readFrom(), 103);
+        m.msgs()->setReadFrom(148);
+        m.applyFetch(json(R"({"deleted_ids":[148]})"));
+        QCOMPARE(m.msgs()->readFrom(), 147);
+        m.add(objects(151, 400));
+        QCOMPARE(m.msgs()->list().front().id, 147);
+    }
+
     // Records are kept for the listed messages and the highest ids (a record may come before its
     // message), not for every id a service names.
     void reactionRecordsAreBounded()

@@ -383,6 +383,38 @@ Item {
             compare(newMessages(), "")
         }
 
+        // A busy chat read back: scrolled up, the first row in sight stays the same row at the same
+        // place through a minute or two of arrivals, one by one through the socket, each second's
+        // at once; past the bound (50 a second for two minutes) too. The button brings the newest
+        // back, and the cap trims again with the next message.
+        function test_readBack_data() {
+            return [
+                {tag: "20 a second, a minute", rate: 20, seconds: 60},
+                {tag: "50 a second, two minutes", rate: 50, seconds: 120},
+            ]
+        }
+        function test_readBack(data) {
+            openWith(140)
+            const list = messages()
+            scrollUp("end")
+            const first = rowAt(0)
+            const read = {id: first.msgId, y: first.mapToItem(list, 0, 0).y}
+            for (let s = 0; s < data.seconds; ++s)
+                say(data.rate)
+            tryVerify(settled)
+            compare(rowAt(0).msgId, read.id)
+            compare(rowAt(0).mapToItem(list, 0, 0).y, read.y)
+            const arrived = data.rate * data.seconds
+            compare(newMessages(), "↓ " + arrived + " nouveaux messages")
+            verify(list.count <= 3000, list.count)
+            mouseClick(findChild(view, "newMessages"))
+            tryVerify(() => lastRowInSight())
+            say(1)
+            tryVerify(() => lastRowInSight())
+            compare(list.count, 150)
+            compare(newMessages(), "")
+        }
+
         // A channel change goes back to the bottom and forgets the count.
         function test_channelChangeFollows() {
             openWith(80)
