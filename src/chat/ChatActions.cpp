@@ -64,9 +64,10 @@ QCoro::Task<> ChatActions::answer(QString choice)
 {
     const QJsonObject keys{{u"action"_s, u"quiz_answer"_s}, {u"answer"_s, choice}};
     const std::function<void(const J &)> apply = [this](const J &answer) {
-        Q_EMIT quizAnswered();
         const QString info = answer[u"info"].s();
-        Q_EMIT statusSaid(!info.isEmpty() ? info : answer[u"won"].b() ? u"Bonne réponse !"_s : u"Mauvaise réponse…"_s);
+        Q_EMIT quizAnswered(!info.isEmpty()          ? info
+                                : answer[u"won"].b() ? u"Bonne réponse !"_s
+                                                     : u"Mauvaise réponse…"_s);
     };
     co_await act(keys, apply, Then::Fetch);
 }

@@ -40,8 +40,8 @@ Q_SIGNALS:
     void statusSaid(const QString &text);
     void sendingChanged();
     void sendDone(bool ok);
-    // The service took the member's quiz answer.
-    void quizAnswered();
+    // The service took the member's quiz answer: what it said of it, for the status line.
+    void quizAnswered(const QString &verdict);
     // The service took the member's vote: the poll as it stands now.
     void voted(const J &poll);
 

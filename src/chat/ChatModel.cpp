@@ -46,7 +46,7 @@ ChatModel::ChatModel(QObject *parent)
     connect(&m_actions, &ChatActions::statusSaid, this, &ChatModel::setStatus);
     connect(&m_actions, &ChatActions::sendingChanged, this, &ChatModel::sendingChanged);
     connect(&m_actions, &ChatActions::sendDone, this, &ChatModel::sendDone);
-    connect(&m_actions, &ChatActions::quizAnswered, this, [this] { setAnswered(true); });
+    connect(&m_actions, &ChatActions::quizAnswered, this, &ChatModel::quizAnswered);
     connect(&m_actions, &ChatActions::voted, this, &ChatModel::voted);
 }
 
@@ -129,6 +129,13 @@ void ChatModel::applyFetch(const J &answer, bool withPoll)
         m_msgs.updateReactions(updates.toObject());
     const qint64 started = answer[u"game"][u"started"].i();
     if (started != m_gameStarted) {
+        // What the service said of an answer goes with the game it was given in (one given before
+        // any game was known goes with the first).
+        if (m_gameStarted != 0) {
+            if (!m_verdict.isEmpty() && m_status == m_verdict)
+                setStatus({});
+            m_verdict.clear();
+        }
         m_gameStarted = started;
         setAnswered(false);
     }
@@ -264,6 +271,13 @@ void ChatModel::setAnswered(bool answered)
         return;
     m_answered = answered;
     Q_EMIT gameChanged();
+}
+
+void ChatModel::quizAnswered(const QString &verdict)
+{
+    setAnswered(true);
+    setStatus(verdict);
+    m_verdict = m_status;
 }
 
 void ChatModel::voted(const J &poll)

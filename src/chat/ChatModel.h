@@ -124,6 +124,7 @@ private:
     void setGame(const J &game);
     void setPoll(const J &poll);
     void setAnswered(bool answered);
+    void quizAnswered(const QString &verdict);
     void voted(const J &poll);
     // A quiz's choices, {key, label}, in the order of their keys.
     static QList<J> quizChoices(const J &game);
@@ -142,5 +143,6 @@ private:
     qint64 m_votes = 0; // votes answered, to tell a fetch asked before one
     QStringList m_emojis;
     bool m_answered = false;
+    QString m_verdict; // the status line's text when it tells how the member answered the game
     qint64 m_gameStarted = 0;
 };

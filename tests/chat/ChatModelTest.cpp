@@ -800,6 +800,7 @@ private Q_SLOTS:
         QCOMPARE(m->status(), u"Mauvaise réponse…"_s);
         steer(R"({"game":null})");
         QCoro::waitFor(m->poll(Tasks::Token()));
+        QCOMPARE(m->status(), QString()); // what was said of the answer went with its game
         QVERIFY(m->game().absent());
         QCOMPARE(m->gameChoices()->count(), 0);
         QCOMPARE(m->gameStarted(), 0);

@@ -195,6 +195,7 @@ Item {
             verify(Service.steerChat(JSON.stringify({game: "word"})))
             tryCompare(view.model, "gameTitle", "🤫 Un mot secret est en jeu : trouve-le dans tes messages !", 15000)
             compare(view.model.gameChoices.count, 0)
+            compare(view.model.status, "") // the quiz's verdict went with it
         }
 
         function test_send_data() {
