@@ -168,6 +168,46 @@ void ChatModel::event(const J &frame)
     }
 }
 
+qint64 ChatModel::length(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 clusters = 0;
+    while (finder.toNextBoundary() >= 0)
+        ++clusters;
+    return clusters;
+}
+
+QString ChatModel::fitted(const QString &before, const QString &after, qint64 maxLen)
+{
+    if (length(after) <= maxLen)
+        return after;
+    // What came in lies between what stayed at the start and at the end, never inside a pair of
+    // surrogates.
+    qsizetype start = 0;
+    while (start < before.size() && start < after.size() && before[start] == after[start])
+        ++start;
+    while (start > 0 && after[start - 1].isHighSurrogate())
+        --start;
+    qsizetype end = 0;
+    while (end < before.size() - start && end < after.size() - start
+           && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    while (end > 0 && after[after.size() - end].isLowSurrogate())
+        --end;
+    const QString head = after.left(start);
+    const QString came = after.sliced(start, after.size() - start - end);
+    const QString tail = after.right(end);
+    for (qint64 taken = std::clamp<qint64>(maxLen - length(head + tail), 0, length(came)); taken >= 0; --taken) {
+        const qsizetype cut = clusterEnd(came, taken);
+        const QString out = head + (cut < 0 ? came : came.left(cut)) + tail;
+        if (length(out) <= maxLen)
+            return out;
+    }
+    // Too long without anything new (the limit went down): its start.
+    const qsizetype cut = maxLen > 0 ? clusterEnd(after, maxLen) : 0;
+    return after.left(cut);
+}
+
 QString ChatModel::sendable(const QString &text, qint64 maxLen)
 {
     qsizetype from = 0;

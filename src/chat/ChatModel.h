@@ -97,6 +97,11 @@ public:
     // The send rule's text: spaces and tabs trimmed at both ends, cut to `maxLen` grapheme
     // clusters; "" when nothing is left to send.
     Q_INVOKABLE static QString sendable(const QString &text, qint64 maxLen);
+    // The length of a text in grapheme clusters, as `maxLen` counts it.
+    Q_INVOKABLE static qint64 length(const QString &text);
+    // The field's text after an edit, within `maxLen`: of what the edit brought in, only what fits
+    // is taken; the rest of the text stays as it was.
+    Q_INVOKABLE static QString fitted(const QString &before, const QString &after, qint64 maxLen);
 
     // One socket frame, decoded; a list of message objects; a fetch answer: as the loops apply them.
     void event(const J &frame);

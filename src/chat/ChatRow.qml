@@ -36,12 +36,21 @@ Loader {
 
         required property ChatModel chat
         property var target: ({id: 0, pseudo: ""})
+        // "↪ Répondre" was chosen: told once the menu is closed, since closing gives the keyboard
+        // back to where it was before, and the answer takes it from there.
+        property bool replying: false
         signal replyAsked(var target)
 
         objectName: "rowMenu"
+        onClosed: {
+            if (!replying)
+                return
+            replying = false
+            replyAsked(target)
+        }
         MenuItem {
             text: "↪ Répondre"
-            onTriggered: rowMenu.replyAsked(rowMenu.target)
+            onTriggered: rowMenu.replying = true
         }
         Menu {
             id: reactMenu

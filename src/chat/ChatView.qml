@@ -13,7 +13,7 @@ Item {
     // The programme's chat room ("" means the public room) and its tab's label.
     property string room
     property string roomLabel
-    // The message being answered: {id, pseudo}, or null.
+    // The message being answered in the channel shown: {id, pseudo}, or null.
     property alias reply: chatInput.reply
     readonly property alias model: chatModel
     readonly property alias input: chatInput.field
@@ -84,7 +84,7 @@ Item {
             chat: chatModel
             Layout.fillWidth: true
             Layout.fillHeight: true
-            onReplyAsked: message => view.reply = message
+            onReplyAsked: message => chatInput.answer(message)
         }
 
         Label {

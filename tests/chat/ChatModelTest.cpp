@@ -977,6 +977,30 @@ private Q_SLOTS:
         QTEST(ChatModel::sendable(text, maxLen), "sent");
     }
 
+    // An edit past the limit takes only what fits of what it brought, wherever it was made.
+    void fitted_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<qint64>("maxLen");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("within") << u"ab"_s << u"abc"_s << 3LL << u"abc"_s;
+        QTest::newRow("typed at the end") << u"abc"_s << u"abcd"_s << 3LL << u"abc"_s;
+        QTest::newRow("typed in the middle") << u"abc"_s << u"abXc"_s << 3LL << u"abc"_s;
+        QTest::newRow("pasted, part fits") << u"ab"_s << u"aXYZb"_s << 4LL << u"aXYb"_s;
+        QTest::newRow("emoji kept whole") << u"ab"_s << u"ab👍🏽👍🏽"_s << 3LL << u"ab👍🏽"_s;
+        QTest::newRow("one emoji for another") << u"a👍"_s << u"a👎b"_s << 2LL << u"a👎"_s;
+        QTest::newRow("539 pasted") << QString() << QString(539, u'y') << 200LL << QString(200, u'y');
+        QTest::newRow("limit went down") << u"abcdef"_s << u"abcdef"_s << 4LL << u"abcd"_s;
+    }
+    void fitted()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(qint64, maxLen);
+        QTEST(ChatModel::fitted(before, after, maxLen), "fitted");
+    }
+
     void bootFilter_data()
     {
         QTest::addColumn<QByteArray>("answer");

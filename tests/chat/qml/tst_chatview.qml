@@ -416,6 +416,97 @@ Item {
             compare(newMessages(), "")
         }
 
+        // "↪ Répondre" by keys alone: the menu key on a row, the item, then the answer typed and sent
+        // with Enter, quoting that row.
+        function test_replyByKeyboard() {
+            openWith(3)
+            const list = messages()
+            list.forceActiveFocus()
+            keyClick(Qt.Key_Up)
+            const answered = list.currentItem.msgId
+            keyClick(Qt.Key_Menu)
+            tryVerify(() => view.rowMenu.opened)
+            keyClick(Qt.Key_Down)
+            compare(view.rowMenu.currentIndex, 0)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !view.rowMenu.visible)
+            compare(findChild(view, "replyBar").visible, true)
+            verify(view.input.activeFocus)
+            for (const key of "merci")
+                keyClick(key)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => lastSent() !== null && lastSent().message === "merci")
+            compare(lastSent().reply_to, answered)
+            tryCompare(view.input, "text", "")
+            compare(view.reply, null)
+        }
+
+        // The message answered belongs to its room: another tab shows no reply bar and sends none;
+        // back in the room, the reply is there again.
+        function test_replyStaysInItsRoom() {
+            open({vip: true, clear: true, say: [{pseudo: "Lou", message: "à la maison"}]})
+            tryVerify(() => shown("à la maison") !== null)
+            tryVerify(settled)
+            mouseClick(shown("à la maison"), 2, 2, Qt.RightButton)
+            tryVerify(() => view.rowMenu.opened)
+            mouseClick(view.rowMenu.itemAt(0))
+            tryCompare(findChild(view, "replyBar"), "visible", true)
+            const lou = view.reply
+            tryVerify(() => shown("👑 VIP") !== null)
+            mouseClick(shown("👑 VIP"))
+            tryCompare(view.model, "channel", "vip")
+            compare(view.reply, null)
+            compare(findChild(view, "replyBar").visible, false)
+            view.input.text = "au salon VIP"
+            view.send()
+            tryVerify(() => lastSent() !== null && lastSent().message === "au salon VIP")
+            compare(lastSent().reply_to, 0)
+            compare(lastSent().channel, "vip")
+            tryCompare(view.input, "text", "")
+            mouseClick(shown("🏠 La Maison"))
+            tryCompare(view.model, "channel", "maison")
+            compare(view.reply, lou)
+            compare(findChild(view, "replyBar").visible, true)
+        }
+
+        // The field stops at the room's limit and, near it, says how many characters remain.
+        function test_lengthLimit_data() {
+            const x = n => "x".repeat(n)
+            return [
+                {tag: "far from it", start: x(100), typed: "ab", text: x(100) + "ab", left: ""},
+                {tag: "near it", start: x(178), typed: "ab", text: x(178) + "ab", left: "20 caractères restants"},
+                {tag: "one left", start: x(197), typed: "ab", text: x(197) + "ab", left: "1 caractère restant"},
+                {tag: "typed past it", start: x(198), typed: "abc", text: x(198) + "ab", left: "0 caractère restant"},
+                {tag: "typed in the middle at it", start: x(200), at: 10, typed: "ab", text: x(200),
+                 left: "0 caractère restant"},
+                {tag: "539 pasted", start: "", pasted: "Anticonstitutionnellement ".repeat(21),
+                 text: "Anticonstitutionnellement ".repeat(7) + "Anticonstitutionne", left: "0 caractère restant"},
+                {tag: "emoji pasted past it", start: x(198), pasted: "👍🏽👍🏽👍🏽", text: x(198) + "👍🏽👍🏽",
+                 left: "0 caractère restant"},
+            ]
+        }
+        function test_lengthLimit(data) {
+            open({})
+            const field = view.input
+            field.text = data.start
+            field.forceActiveFocus()
+            field.cursorPosition = data.at === undefined ? field.text.length : data.at
+            if (data.pasted)
+                field.insert(field.cursorPosition, data.pasted)
+            for (const key of data.typed || "")
+                keyClick(key)
+            compare(field.text, data.text)
+            const remaining = findChild(view, "remaining")
+            compare(remaining.visible ? remaining.text : "", data.left)
+            compare(field.Accessible.description, data.left)
+            if (data.at !== undefined)
+                compare(field.cursorPosition, data.at)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => lastSent() !== null && lastSent().message === data.text.trim())
+            tryCompare(field, "text", "")
+            verify(!remaining.visible)
+        }
+
         // A channel change goes back to the bottom and forgets the count.
         function test_channelChangeFollows() {
             openWith(80)
