@@ -2,6 +2,7 @@
 #include "MasterPlaylist.h"
 
 #include "PlayerLog.h"
+#include "PlaylistGate.h"
 #include "ReplyLimits.h"
 #include "Site.h"
 
@@ -10,9 +11,11 @@
 
 #include <numeric>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr qint64 deadlineMs = 10'000;
-constexpr qint64 maxBytes = 256 * 1024;
+constexpr QByteArrayView tag = "#EXTM3U"; // enough bytes to tell a playlist
 } // namespace
 
 MasterPlaylist::~MasterPlaylist()
@@ -20,10 +23,10 @@ MasterPlaylist::~MasterPlaylist()
     drop();
 }
 
-void MasterPlaylist::fetch(const QByteArray &url, const QByteArray &referer, Listed listed,
-                           std::function<void(Found)> found)
+void MasterPlaylist::check(const QByteArray &url, const QByteArray &referer, std::function<void(QString)> checked)
 {
     drop();
+    m_master.clear();
     const QUrl address(QString::fromUtf8(url));
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -32,37 +35,69 @@ void MasterPlaylist::fetch(const QByteArray &url, const QByteArray &referer, Lis
     request.setRawHeader("User-Agent", Site::userAgent().toUtf8());
     request.setRawHeader("X-VL-App", Site::appId().toUtf8());
     QNetworkReply *reply = Site::session().get(request);
-    ReplyLimits::apply(reply, deadlineMs, maxBytes);
     m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, listed = std::move(listed), found = std::move(found)] { onFinished(reply, listed, found); });
+    m_playlist = false;
+    // Before the limits' own check: the first bytes are seen before a cut discards them.
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, checked] { onFirstBytes(reply, checked); });
+    ReplyLimits::apply(reply, deadlineMs, PlaylistGate::maxBytes);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, checked] { onFinished(reply, checked); });
 }
 
 void MasterPlaylist::drop()
 {
-    QNetworkReply *reply = m_reply.data();
-    if (!reply)
-        return;
+    if (QNetworkReply *reply = m_reply.data())
+        end(reply);
+}
+
+void MasterPlaylist::end(QNetworkReply *reply)
+{
     m_reply = nullptr;
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
 }
 
-void MasterPlaylist::onFinished(QNetworkReply *reply, const Listed &listed, const std::function<void(Found)> &found)
+// A video file is the player's to read: it is not fetched here past its first bytes.
+void MasterPlaylist::onFirstBytes(QNetworkReply *reply, const std::function<void(QString)> &checked)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply != m_reply || m_playlist || status >= 400 || reply->bytesAvailable() < tag.size())
+        return;
+    m_playlist = PlaylistGate::isPlaylist(reply->peek(64));
+    if (m_playlist)
+        return;
+    end(reply);
+    checked({});
+}
+
+void MasterPlaylist::onFinished(QNetworkReply *reply, const std::function<void(QString)> &checked)
 {
     reply->deleteLater();
     if (reply != m_reply)
         return;
     m_reply = nullptr;
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray(); // a cut one is closed
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QList<AdaptiveQuality::Variant> read = reply->error() == QNetworkReply::NoError && status == 200
-        ? AdaptiveQuality::variantsOf(reply->readAll())
-        : QList<AdaptiveQuality::Variant>();
+    const bool whole = reply->error() == QNetworkReply::NoError && ReplyLimits::breach(reply).isEmpty();
+    // A refusal of the media host is the player's too: the item fails at once.
+    // A cut answer is gone: what its first bytes were decides.
+    const QByteArray head = whole || !m_playlist ? body : QByteArray(tag.data(), tag.size());
+    const QString why =
+        status >= 400 ? u"the address answered %1"_s.arg(status) : PlaylistGate::refusal(head, whole, reply->url());
+    if (!why.isEmpty())
+        qCWarning(lcPlayer) << "playlist refused:" << why << ReplyLimits::breach(reply);
+    else if (whole && status == 200 && PlaylistGate::isPlaylist(body))
+        m_master = body;
+    checked(why);
+}
+
+std::optional<MasterPlaylist::Found> MasterPlaylist::match(const Listed &listed) const
+{
+    const QList<AdaptiveQuality::Variant> read = AdaptiveQuality::variantsOf(m_master);
     if (read.size() != listed.tracks.size() || listed.heights.size() != listed.tracks.size()) {
-        qCInfo(lcPlayer) << "master playlist not understood (status" << status << reply->errorString() << ","
-                         << read.size() << "variants for" << listed.tracks.size() << "tracks): no \"Auto\"";
-        return;
+        qCInfo(lcPlayer) << "master playlist not understood (" << read.size() << "variants for" << listed.tracks.size()
+                         << "tracks): no \"Auto\"";
+        return std::nullopt;
     }
     // By rising bitrate, each with its tracks; the height libmpv read wins over the playlist's.
     QList<qsizetype> order(read.size());
@@ -76,5 +111,5 @@ void MasterPlaylist::onFinished(QNetworkReply *reply, const Listed &listed, cons
         result.variants.append({read[i].bitsPerSecond, listed.heights[i] > 0 ? listed.heights[i] : read[i].height});
         result.tracks.append(listed.tracks[i]);
     }
-    found(std::move(result));
+    return result;
 }

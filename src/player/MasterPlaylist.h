@@ -8,15 +8,20 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 
 class QNetworkReply;
 
-// The variants of the master playlist an item plays, for "Auto": libmpv lists one video track (and,
-// when each variant carries its own sound, one audio track) per variant, in the playlist's order,
-// but not their bitrates. The playlist is fetched once more as the player fetched it (its Referer,
-// the program's User-Agent and X-VL-App, the member's cookies), within a deadline and a size, and
-// matched with the tracks. One fetch at a time: a new one, drop() or the object's end forgets the
-// one before.
+// What an item's address answers, read before the player gets it, as the player fetches it (its
+// Referer, the program's User-Agent and X-VL-App, the member's cookies), within a deadline: what
+// PlaylistGate refuses never reaches libmpv, nor an address the media host refuses (an HTTP
+// error). Anything else passes, and is the player's to read: a video file (left after its first
+// bytes), a playlist within its bounds, a fetch that failed before any answer.
+//
+// A master that passed gives the variants' bitrates, for "Auto": libmpv lists one video track
+// (and, when each variant carries its own sound, one audio track) per variant, in the playlist's
+// order, but not their bitrates. One check at a time: a new one, drop() or the object's end
+// forgets the one before.
 class MasterPlaylist : public QObject
 {
     Q_OBJECT
@@ -35,8 +40,8 @@ public:
         QList<int> heights;
         qint64 playingVideo = 0;
     };
-    // What the fetch found: the variants by rising bitrate, their tracks in the same order, and the
-    // index of the one that plays.
+    // The variants by rising bitrate, their tracks in the same order, and the index of the one
+    // that plays.
     struct Found
     {
         QList<AdaptiveQuality::Variant> variants;
@@ -47,13 +52,19 @@ public:
     using QObject::QObject;
     ~MasterPlaylist() override;
 
-    // `found` runs on the GUI thread once the playlist is read and matches `listed`; a playlist that
-    // cannot be fetched or read is logged, and nothing runs.
-    void fetch(const QByteArray &url, const QByteArray &referer, Listed listed, std::function<void(Found)> found);
+    // `checked` runs on the GUI thread with why the address is refused, or an empty text.
+    void check(const QByteArray &url, const QByteArray &referer, std::function<void(QString)> checked);
     void drop();
+    // The variants of the master that last passed, matched with `listed`; none when it had none
+    // or they do not match (logged).
+    std::optional<Found> match(const Listed &listed) const;
 
 private:
-    void onFinished(QNetworkReply *reply, const Listed &listed, const std::function<void(Found)> &found);
+    void onFinished(QNetworkReply *reply, const std::function<void(QString)> &checked);
+    void onFirstBytes(QNetworkReply *reply, const std::function<void(QString)> &checked);
+    void end(QNetworkReply *reply);
 
     QPointer<QNetworkReply> m_reply;
+    bool m_playlist = false; // the answer on its way began as a playlist
+    QByteArray m_master;     // the playlist that last passed whole
 };

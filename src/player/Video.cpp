@@ -335,9 +335,20 @@ void Video::play(const QString &url, const QString &referer, double startAt)
         options.append({"hls-bitrate", QByteArray::number(qint64(s_lineBits / AdaptiveQuality::headroom))});
     m_url = parsed.toString(QUrl::FullyEncoded).toUtf8();
     m_referer = referer.toUtf8();
-    m_pending = Load{m_url, options};
+    m_pending = Load{m_url, options, parsed.isLocalFile()};
     qCDebug(lcPlayer) << "play asked"; // no address: it may carry a token
-    send();
+    if (m_pending->checked)
+        return send();
+    setWaiting(true, false);
+    m_master->check(m_url, m_referer, [this, url](const QString &refusal) {
+        if (!refusal.isEmpty()) {
+            forget();
+            return fail("a playlist past its bounds, at", url);
+        }
+        if (m_pending)
+            m_pending->checked = true;
+        send();
+    });
 }
 
 void Video::fail(const char *why, const QString &url)
@@ -428,7 +439,7 @@ void Video::send()
         m_pending.reset();
         return report(onFail, &Video::failed);
     }
-    if (!m_pending || !m_mpv || (m_surface && !m_rendering))
+    if (!m_pending || !m_pending->checked || !m_mpv || (m_surface && !m_rendering))
         return;
     int no = 0;
     mpv_set_property_async(m_mpv.get(), 0, "pause", MPV_FORMAT_FLAG, &no);
@@ -696,11 +707,12 @@ void Video::onTracks(const mpv_node &list)
     MasterPlaylist::Listed listed{{}, heights, chosen};
     for (qsizetype i = 0; i < videos.size(); ++i)
         listed.tracks.append({videos[i], audios.size() == videos.size() ? audios[i] : 0});
-    m_master->fetch(m_url, m_referer, std::move(listed), [this](MasterPlaylist::Found found) {
-        m_variantTracks = std::move(found.tracks);
-        m_auto.begin(found.variants, found.playing, m_steady.elapsed());
-        m_sampler->start();
-    });
+    std::optional<MasterPlaylist::Found> found = m_master->match(listed);
+    if (!found)
+        return;
+    m_variantTracks = std::move(found->tracks);
+    m_auto.begin(found->variants, found->playing, m_steady.elapsed());
+    m_sampler->start();
 }
 
 // Once a second: libmpv's network speed and the media buffered ahead (answered in this order).

@@ -47,9 +47,10 @@ class VideoSurface;
 // A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
 // variant that the throughput last measured sustains (the highest before any measure), steps down
 // after a stall and up after a healthy stretch, switching libmpv's video and audio tracks in place:
-// no reload, the picture goes on. The variants' bitrates come from the master playlist itself
-// (MasterPlaylist); a master playlist that cannot be fetched or read plays on as libmpv chose,
-// without adapting.
+// no reload, the picture goes on. What an address answers is read before libmpv gets it
+// (MasterPlaylist): a playlist past its bounds fails as an item that cannot play; the variants'
+// bitrates come from the master playlist read there; one that cannot be read plays on as libmpv
+// chose, without adapting.
 class Video : public QObject
 {
     Q_OBJECT
@@ -134,6 +135,7 @@ private:
     {
         QByteArray url;
         QList<std::pair<QByteArray, QByteArray>> options; // per item
+        bool checked = false;                             // what the address answers passed its bounds
     };
     struct Handoff;
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "PlaylistGate.h"
 #include "Profile.h"
 #include "ServiceFixture.h"
 #include "Site.h"
@@ -312,6 +313,40 @@ private Q_SLOTS:
         QVERIFY(settle(video, reports));
         QCOMPARE(reports.ends, 0);
         QVERIFY(reports.fails <= 2);
+    }
+
+    // Masters past their bounds never reach the player: the item fails at once, the master fetched
+    // once, by the program alone.
+    void boundedMasters_data()
+    {
+        QTest::addColumn<QByteArray>("master");
+        const auto variants = [](int count, const QByteArray &uri) {
+            QByteArray text = "#EXTM3U\n";
+            for (int i = 0; i < count; ++i)
+                text += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(200'000 + i) + ",RESOLUTION=854x480\n" + uri
+                    + '\n';
+            return text;
+        };
+        const QByteArray variant = "/live/480/index.m3u8?n=abc";
+        QTest::newRow("over 256 kB") << variants(2, variant) + QByteArray(PlaylistGate::maxBytes, '#') + '\n';
+        QTest::newRow("65 variants") << variants(PlaylistGate::maxVariants + 1, variant);
+        QTest::newRow("naming itself") << variants(1, "master.m3u8?n=abc");
+        QTest::newRow("naming itself, absolute") << variants(1, "/live/master.m3u8?n=abc#again");
+    }
+    void boundedMasters()
+    {
+        QFETCH(QByteArray, master);
+        const QString path = u"/live/master.m3u8"_s;
+        service().standing(path, Scripted::with(Reply::bytes(master, "application/vnd.apple.mpegurl")));
+        const auto back = qScopeGuard([&] { service().standing(path, std::nullopt); });
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(path + u"?n=abc"_s), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.fails >= 1, playMs);
+        QCOMPARE(reports.fails, 1);
+        QCOMPARE(service().requests(path).size(), 1);
+        QVERIFY(!video.waiting());
     }
 
     // A media server that stops answering: the item fails once its media time has stood still
