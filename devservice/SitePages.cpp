@@ -109,7 +109,7 @@ Reply SitePages::login(const RecordedRequest &request)
     if (request.method != u"POST")
         return m_sessions.of(request).isEmpty() ? page(u"Connexion"_s, loginForm(next, {})) : redirect(next);
     if (request.formField(u"pseudo") != demoPseudo || request.formField(u"password") != demoPassword)
-        return page(u"Connexion"_s, loginForm(next, u"Pseudo ou mot de passe incorrect."_s));
+        return page(u"Connexion"_s, loginForm(next, u"Pseudo ou mot de passe incorrect."_s), 401);
     return signedIn(next);
 }
 

@@ -46,6 +46,7 @@ QCoro::Task<> WebBox::prepare()
 
 void WebBox::loaded(const QUrl &url)
 {
+    m_probing.clear();
     setFailure({});
     if (m_page && m_page->closeOnAccount() && isEnd(url))
         Q_EMIT finished();
@@ -56,11 +57,32 @@ void WebBox::loadFailed(const QUrl &url, int domain, int code)
     // The engine itself stops the addresses it would hand to the desktop: it says so here.
     if (!allows(url, true))
         return;
-    const QString text = failureText(QWebEngineLoadingInfo::ErrorDomain(domain), code);
+    const auto errorDomain = QWebEngineLoadingInfo::ErrorDomain(domain);
+    const QString text = failureText(errorDomain, code);
     if (text.isEmpty())
         return;
+    if (showsItsPage(errorDomain, code)) {
+        m_probing = text;
+        Q_EMIT probe();
+        return;
+    }
     qCInfo(lcApp) << "web page not shown: domain" << domain << "code" << code;
     setFailure(text);
+}
+
+void WebBox::probed(bool page)
+{
+    const QString text = std::exchange(m_probing, {});
+    if (text.isEmpty() || page)
+        return;
+    qCInfo(lcApp) << "web page not shown: a refusal that is not a page";
+    setFailure(text);
+}
+
+bool WebBox::showsItsPage(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    return domain == QWebEngineLoadingInfo::HttpStatusCodeDomain
+        && (code == 401 || code == 403 || code == 422 || code == 429);
 }
 
 QString WebBox::failureText(QWebEngineLoadingInfo::ErrorDomain domain, int code)

@@ -18,8 +18,9 @@
 // area or the home page, sends new-window links the member asked for to the browser, and on
 // closing copies the site's cookies back to the program and reloads the member. A page that cannot
 // be shown (an HTTP error, no connection) becomes a French sentence in place of whatever body came
-// with it. The sheet is a browser that holds the member's session, so a page gets nothing more:
-// no address but a web one, no window without a gesture, no device, clipboard or download.
+// with it, except the site's own HTML answer to a refusal that speaks to the member. The sheet is a browser that holds
+// the member's session, so a page gets nothing more: no address but a web one, no window without a gesture, no device,
+// clipboard or download.
 class WebBox : public QObject
 {
     Q_OBJECT
@@ -43,6 +44,9 @@ public:
     Q_INVOKABLE void loadFailed(const QUrl &url, int domain, int code);
     // Whether the view may go to this address (in its page, or in a frame of it).
     Q_INVOKABLE bool allows(const QUrl &url, bool mainFrame);
+    // Whether the page the site sent with a failed load is on screen (an HTML page), as the view
+    // found when probe() asked.
+    Q_INVOKABLE void probed(bool page);
     // A link or script asked for a new window; only a gesture of the member opens one.
     Q_INVOKABLE void openWindow(const QUrl &url, bool userInitiated);
     // A page asked for something the sheet never gives (a device, a download…).
@@ -54,6 +58,9 @@ public:
     static bool isEnd(const QUrl &url);
     // The sentence for a failed load; empty for a navigation that another one replaced.
     static QString failureText(QWebEngineLoadingInfo::ErrorDomain domain, int code);
+    // A refusal whose page speaks to the member (a wrong password, too many tries): shown when
+    // it is an HTML page.
+    static bool showsItsPage(QWebEngineLoadingInfo::ErrorDomain domain, int code);
     static QList<QNetworkCookie> presetCookies();
     // The cookies of these that belong to the service (Site::ownsCookie).
     static QList<QNetworkCookie> serviceCookies(const QList<QNetworkCookie> &cookies);
@@ -64,6 +71,8 @@ Q_SIGNALS:
     void pageChanged();
     void failureChanged();
     void navigate(const QUrl &url);
+    // The view must say, through probed(), whether it shows an HTML page of the site.
+    void probe();
     void finished();
 
 private:
@@ -75,6 +84,7 @@ private:
 
     QPointer<WebPage> m_page;
     QString m_failure;
+    QString m_probing; // the sentence for the refusal being probed, shown if it is not a page
     QSet<QString> m_logged;
     Tasks m_tasks{this};
 };

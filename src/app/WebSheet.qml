@@ -106,6 +106,9 @@ Popup {
         id: box
         page: sheet.page
         onNavigate: url => view.url = url
+        // The site's own HTML page, not a JSON or text answer nor the engine's error page.
+        onProbe: view.runJavaScript("document.contentType === 'text/html' && location.protocol.startsWith('http')",
+                                    page => box.probed(page === true))
         onFinished: box.close()
     }
 

@@ -510,7 +510,7 @@ private Q_SLOTS:
         QTest::newRow("form") << login << QByteArray() << 200 << QByteArray() << false;
         QTest::newRow("good password") << login << QByteArray("pseudo=demo&password=demo") << 302
                                        << QByteArray("/account/") << true;
-        QTest::newRow("wrong password") << login << QByteArray("pseudo=demo&password=x") << 200 << QByteArray()
+        QTest::newRow("wrong password") << login << QByteArray("pseudo=demo&password=x") << 401 << QByteArray()
                                         << false;
         QTest::newRow("redirect to another host refused")
             << u"/login.php?redirect=https%3A%2F%2Fevil.example%2F"_s << QByteArray("pseudo=demo&password=demo") << 302

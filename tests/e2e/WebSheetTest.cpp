@@ -14,13 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJSEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWebEngineProfile>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineLoadingInfo>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 using namespace Qt::StringLiterals;
@@ -192,6 +196,12 @@ private Q_SLOTS:
                 r.withHeader("Set-Cookie", "ab" + QByteArray::number(i) + "=variant; Path=/; Max-Age=3600");
             return r;
         });
+        t->service().route(u"/_t/status"_s, [](const RecordedRequest &r) {
+            const int status = r.query.section(u'-', 0, 0).toInt();
+            if (r.query.endsWith(u"-html"))
+                return Reply::html(u"<!doctype html><title>Refus</title><p>Trop d'essais.</p>"_s, status);
+            return Reply::error(status, u"refused"_s);
+        });
         t->service().route(u"/_t/download"_s, [](const RecordedRequest &) {
             return Reply::bytes(QByteArray(256 * 1024, 'x'), "application/octet-stream")
                 .withHeader("Content-Disposition", "attachment; filename=\"velmora-test.bin\"");
@@ -320,6 +330,63 @@ ask('presse-papiers', navigator.clipboard.readText());
         QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "other", u"127.0.0.2"_s), 50, 10'000);
         escape();
         QCOMPARE(countOf(Site::jar().all(), "other"), 0);
+    }
+
+    // Whether the sheet shows the site's page (its title) or the sentence, once the load and what
+    // the sheet does after it are over.
+    QString shown(const QString &path)
+    {
+        if (!QTest::qWaitFor([this] { return view(); }, 10'000))
+            return u"(no sheet)"_s;
+        QSignalSpy loads(view(), SIGNAL(loadingChanged(QWebEngineLoadingInfo)));
+        const auto ended = [&] {
+            return std::ranges::any_of(loads, [&](const QList<QVariant> &args) {
+                const auto &info = *static_cast<const QWebEngineLoadingInfo *>(args.front().constData());
+                return info.url().path() == path && info.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+            });
+        };
+        if (!QTest::qWaitFor(ended, 20'000))
+            return u"(still loading)"_s;
+        // A script run after the sheet's own look at the page: once it answered, that look is over.
+        QObject answer;
+        QJSEngine *engine = window->engine();
+        QJSEngine::setObjectOwnership(&answer, QJSEngine::CppOwnership);
+        const QJSValue keep =
+            engine->evaluate(u"(function (to) { return function (title) { to.objectName = '= ' + title } })"_s)
+                .call({engine->newQObject(&answer)});
+        QMetaObject::invokeMethod(view(), "runJavaScript", Q_ARG(QString, u"document.title"_s), Q_ARG(QJSValue, keep));
+        if (!QTest::qWaitFor([&answer] { return answer.objectName().startsWith(u"= "); }, 10'000))
+            return u"(no script ran)"_s;
+        QQuickItem *failure = findItem(view()->parentItem(), u"failure"_s);
+        if (failure && failure->isVisible())
+            return failure->property("title").toString();
+        return view()->isVisible() ? answer.objectName().mid(2) : u"(nothing)"_s;
+    }
+
+    // The site's HTML answer to a refusal that speaks to the member shows; other failures are the
+    // sentence.
+    void refusalsShowTheSitesPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        const QString sentence = u"⚠️ Cette page n'est pas disponible pour le moment. Réessaie plus tard."_s;
+        QTest::newRow("a wrong password") << u"/_t/page?wrong"_s << u"Connexion"_s;
+        for (const int status : {401, 403, 422, 429})
+            QTest::addRow("%d, a page", status) << u"/_t/status?%1-html"_s.arg(status) << u"Refus"_s;
+        QTest::newRow("401, JSON") << u"/_t/status?401-json"_s << sentence;
+        QTest::newRow("429, JSON") << u"/_t/status?429-json"_s << sentence;
+        QTest::newRow("500, a page") << u"/_t/status?500-html"_s << sentence;
+        QTest::newRow("404, JSON") << u"/_t/status?404-json"_s << sentence;
+    }
+    void refusalsShowTheSitesPage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        pages.insert(u"wrong"_s,
+                     u"<form method=\"post\" action=\"/login.php\"><input name=\"pseudo\" value=\"demo\">"
+                     "<input name=\"password\" value=\"x\"></form><script>document.forms[0].submit()</script>"_s);
+        AppState::instance()->openWeb(path, u"Connexion"_s, false);
+        QCOMPARE(this->shown(path.contains(u"wrong") ? u"/login.php"_s : QUrl(path).path()), shown);
     }
 
     // A download is cancelled before the engine writes anything of it.
