@@ -330,9 +330,12 @@ void Video::play(const QString &url, const QString &referer, double startAt)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
     if (!backBuffer)
         options.append(std::pair<QByteArray, QByteArray>{"demuxer-max-back-bytes", "0"});
-    // Of a master playlist, libmpv starts on the best variant at most this many bits a second.
-    if (s_lineBits > 0)
-        options.append({"hls-bitrate", QByteArray::number(qint64(s_lineBits / AdaptiveQuality::headroom))});
+    // Of a master playlist, libmpv starts on the best variant at most this many bits a second, or on
+    // the lowest while the line is unknown. Opening it reads every variant to learn its streams:
+    // half a second of each is enough, and keeps a slow line's start short.
+    options.append(
+        {"hls-bitrate", s_lineBits > 0 ? QByteArray::number(qint64(s_lineBits / AdaptiveQuality::headroom)) : "min"});
+    options.append(std::pair<QByteArray, QByteArray>{"demuxer-lavf-analyzeduration", "0.5"});
     m_url = parsed.toString(QUrl::FullyEncoded).toUtf8();
     m_referer = referer.toUtf8();
     m_pending = Load{m_url, options, parsed.isLocalFile()};
@@ -396,9 +399,26 @@ void Video::setWaiting(bool loading, bool starved)
 
 void Video::stalled()
 {
-    qCInfo(lcPlayer) << "item failed: no progress for" << stallMs << "ms at" << m_position;
+    if (m_lastHalf < 0)
+        qCInfo(lcPlayer) << "item failed: no picture after" << startMs << "ms";
+    else
+        qCInfo(lcPlayer) << "item failed: no progress for" << stallMs << "ms at" << m_position;
+    forgetLineIfNotStarted();
     stop();
     report(onFail, &Video::failed);
+}
+
+// Until the first picture, the wait is the start's; from then on, that of a stall.
+int Video::progressMs() const
+{
+    return m_lastHalf < 0 ? startMs : stallMs;
+}
+
+// A start that failed says the line carries less than was measured: the next starts on the lowest variant.
+void Video::forgetLineIfNotStarted()
+{
+    if (m_lastHalf < 0)
+        s_lineBits = 0;
 }
 
 void Video::seek(double seconds)
@@ -447,7 +467,7 @@ void Video::send()
     m_pending.reset();
     setWaiting(true, false);
     if (!m_paused)
-        m_stall->start(stallMs);
+        m_stall->start(progressMs());
 }
 
 void Video::drain()
@@ -535,6 +555,7 @@ void Video::onEndFile(const mpv_event &event)
         return report(onEnd, &Video::ended);
     }
     qCInfo(lcPlayer) << "item failed:" << (cut ? "ended early at" : mpv_error_string(end->error)) << m_position;
+    forgetLineIfNotStarted();
     report(onFail, &Video::failed);
 }
 
@@ -593,7 +614,7 @@ void Video::onPause(bool paused)
     if (paused)
         m_stall->stop();
     else if (m_item >= 0 || m_loading)
-        m_stall->start(stallMs);
+        m_stall->start(progressMs());
 }
 
 void Video::showDuration(double media, bool seekable)
@@ -609,7 +630,7 @@ void Video::onTime(double seconds)
 {
     if (!m_started || !std::isfinite(seconds))
         return;
-    if (seconds != m_position && m_stall->isActive())
+    if ((seconds != m_position || m_lastHalf < 0) && m_stall->isActive())
         m_stall->start(stallMs);
     setWaiting(false, m_starved);
     change(m_position, seconds, &Video::positionChanged);

@@ -45,7 +45,8 @@ class VideoSurface;
 //   "quiet"  Quiet: the picture through a VideoSurface, no sound, software decoding (drawing tests)
 //
 // A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
-// variant that the throughput last measured sustains (the highest before any measure), steps down
+// variant that the throughput last measured sustains (the lowest before any measure, or after a
+// start that failed: the line may carry nothing more), steps down
 // after a stall and up after a healthy stretch, switching libmpv's video and audio tracks in place:
 // no reload, the picture goes on. What an address answers is read before libmpv gets it
 // (MasterPlaylist): a playlist past its bounds fails as an item that cannot play; the variants'
@@ -81,9 +82,13 @@ public:
     std::function<void(double)> onTick; // seconds of media time
     std::function<void()> onEnd;
     std::function<void()> onFail;
-    // An item whose media time stays still this long while it is not paused fails: a server that
-    // stops answering ends in onFail, not in a frozen picture.
+    // An item whose media time stays still this long after its first picture, while it is not
+    // paused, fails: a server that stops answering ends in onFail, not in a frozen picture.
     int stallMs = 15'000;
+    // An item that shows no first picture in this long fails. Longer than stallMs: on a line that
+    // barely carries the lowest variant (25 kB/s), opening a master playlist reads the start of
+    // every variant and the first picture comes after about 11 s.
+    int startMs = 60'000;
     // Keep what was played, for seeking back; an owner that never seeks (the live page) says no.
     bool backBuffer = true;
 
@@ -153,6 +158,8 @@ private:
     void forget();
     void setWaiting(bool loading, bool starved);
     void stalled();
+    int progressMs() const;
+    void forgetLineIfNotStarted();
     void fail(const char *why, const QString &url);
     void onTracks(const mpv_node &list);
     void sampleLine();

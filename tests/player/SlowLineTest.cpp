@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Site.h"
+#include "TestService.h"
+#include "Video.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString liveAuto = u"/sys/hls_master.php?n=abc"_s;
+const QString replay = u"/media/vod/replay150.mp4"_s;
+const QString lowSegments = u"/live/480/seg.ts"_s;
+const QStringList higherSegments{u"/live/hd_mid/seg.ts"_s, u"/live/hd/seg.ts"_s};
+constexpr int firstPictureMs = 40'000; // what the slowest line's start is allowed, with room
+
+struct Reports
+{
+    int ticks = 0;
+    int fails = 0;
+    int ends = 0;
+
+    void listen(Video &video)
+    {
+        video.onTick = [this](double) { ++ticks; };
+        video.onFail = [this] { ++fails; };
+        video.onEnd = [this] { ++ends; };
+    }
+};
+
+} // namespace
+
+// The live page's "Auto" and a replay on slow lines and on a line that stops, with the player's
+// own waits: a start on a line that carries the lowest variant shows a picture, and only a line
+// that stops fails the item.
+class SlowLineTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<TestService> t;
+
+    DevService &service() { return t->service(); }
+    QString url(const QString &path) const { return t->origin() + path; }
+    QString referer() const { return t->origin() + u"/live.php"; }
+
+    static bool media(const QByteArray &json)
+    {
+        return QCoro::waitFor(Site::api(u"/_dev/media"_s, json, u"application/json"_s)).ok();
+    }
+    qsizetype higherAsked()
+    {
+        return service().requests(higherSegments[0]).size() + service().requests(higherSegments[1]).size();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { t = std::make_unique<TestService>(); }
+
+    void init()
+    {
+        t->settle();
+        t->reset();
+        t->signIn();
+        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/live"_s, "{\"premium\":true}", u"application/json"_s)).ok());
+    }
+
+    // From the slowest line that carries the lowest variant (25 kB/s for 480p) up: a first picture,
+    // with the player's own start and stall rules, and one load of the item. "Auto" plays the
+    // lowest variant on a line it has not measured (the higher ones are only read at the opening).
+    void aSlowLineShowsAPicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("rate");
+        for (const int rate : {25'000, 32'000, 45'000, 64'000}) {
+            QTest::addRow("Auto, %d kB/s", rate / 1000) << liveAuto << rate;
+            QTest::addRow("replay, %d kB/s", rate / 1000) << replay << rate;
+        }
+    }
+    void aSlowLineShowsAPicture()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, rate);
+        QVERIFY(media("{\"rate\":" + QByteArray::number(rate) + '}'));
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(path), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0 || reports.fails > 0, firstPictureMs);
+        QCOMPARE(reports.fails, 0);
+        if (path == replay) {
+            QVERIFY(!service().requests(replay).isEmpty());
+            return;
+        }
+        QCOMPARE(video.variant(), u"480p"_s);
+        const qsizetype lows = service().requests(lowSegments).size(), highers = higherAsked();
+        // Plays on the lowest variant: its segments keep coming, no higher one is asked any more.
+        QTRY_VERIFY_WITH_TIMEOUT(service().requests(lowSegments).size() >= lows + 2, firstPictureMs);
+        QCOMPARE(higherAsked(), highers);
+        QCOMPARE(reports.fails, 0);
+    }
+
+    // A line that stops: before the first picture the item fails at the start's deadline, not at
+    // the stall's; after it, at the stall's. The rules shortened (below libmpv's own 10 s network
+    // timeout, which would end a start that receives nothing), their order kept.
+    void aLineThatStops_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("afterFirstPicture");
+        QTest::addColumn<int>("rate"); // before it stops: a little above what the item needs
+        QTest::newRow("Auto, before the first picture") << liveAuto << false << 0;
+        QTest::newRow("replay, before the first picture") << replay << false << 0;
+        // A replay's download under way goes on: only the live stream's next requests stop.
+        QTest::newRow("Auto, after the first picture") << liveAuto << true << 32'000;
+    }
+    void aLineThatStops()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, afterFirstPicture);
+        QFETCH(int, rate);
+        Video video(Video::Output::Null);
+        video.stallMs = 2'000;
+        if (!afterFirstPicture)
+            video.startMs = 7'000;
+        Reports reports;
+        reports.listen(video);
+        QElapsedTimer since;
+        if (!afterFirstPicture) {
+            QVERIFY(media("{\"fault\":\"stall\"}"));
+            since.start();
+        } else {
+            // Slow enough that what was read ahead runs out soon after the line stops.
+            QVERIFY(media("{\"rate\":" + QByteArray::number(rate) + '}'));
+        }
+        video.play(url(path), referer(), 0);
+        if (afterFirstPicture) {
+            QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0, firstPictureMs);
+            QVERIFY(media("{\"fault\":\"stall\"}"));
+            since.start();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, firstPictureMs);
+        const qint64 waited = since.elapsed();
+        if (afterFirstPicture)
+            QVERIFY2(waited >= video.stallMs && waited < video.startMs, QByteArray::number(waited));
+        else
+            QVERIFY2(waited >= video.startMs - 500, QByteArray::number(waited)); // libmpv's own start took a moment
+        QCOMPARE(reports.ends, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(SlowLineTest)
+#include "SlowLineTest.moc"
