@@ -201,9 +201,12 @@ void ReplayModel::play()
         ResumeStore::save(m_vid, 0);
     };
     // A profile that cannot hold the player's cookies will not heal by reopening: say so at once.
+    // Nor will a media that never played: reopenings mend an outage in the middle of a viewing.
     m_video->onFail = [this] {
         if (!m_video->failure().isEmpty())
             fail(m_video->failure());
+        else if (!m_played)
+            fail(defaultSentence());
         else if (!m_reconnecting)
             reopen(m_tasks.token());
     };
@@ -249,6 +252,7 @@ void ReplayModel::tick(double t)
     if (!std::isfinite(t))
         return;
     m_pos = t;
+    m_played = true;
     if (m_reopens > 0 && t >= m_reopenedAt + healthyAfterReopen)
         m_reopens = 0; // playing again: a later outage gets its own reopenings
     const double d = t - m_last;

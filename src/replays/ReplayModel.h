@@ -123,6 +123,7 @@ private:
     bool m_started = false; // vid and recording are fixed from then on
     bool m_alive = true;
     bool m_inFirstAds = false;
+    bool m_played = false;    // the media showed a picture in this viewing
     int m_reopens = 0;        // of the current outage
     double m_reopenedAt = -1; // the position the last reopening started from
     bool m_reconnecting = false;

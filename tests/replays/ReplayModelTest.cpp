@@ -36,6 +36,15 @@ const QString gone = u"02026122"_s;
 const QString preparing = u"02026123"_s;
 const QString shortOne = u"02026124"_s;
 const QString recording = u"rec-j1"_s;
+const QString shortMedia = u"/media/vod/replay20.mp4"_s; // the short one's file
+
+// The first half of the short one's file as a whole answer: it plays a while, then ends early.
+Scripted halfFile()
+{
+    QFile f(QStringLiteral(VELMORA_MEDIA_DIR "/vod/replay20.mp4"));
+    const QByteArray mp4 = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return Scripted::with(Reply::bytes(mp4.left(mp4.size() / 2), "video/mp4"));
+}
 
 void advance(qint64 ms)
 {
@@ -350,18 +359,17 @@ private Q_SLOTS:
         m->stop();
     }
 
-    // A media that fails while playing opens again where it was, 5, 10 then 20 s later on the
-    // program's clock; after that the viewing fails, the place reached kept.
+    // A media that fails after playing a while opens again where it was, 5, 10 then 20 s later on
+    // the program's clock; after that the viewing fails, the place reached kept.
     void failingMediaOpensAgainThenFails()
     {
-        const QString media = u"/media/vod/replay20.mp4"_s;
-        ResumeStore::save(shortOne, 8);
         steer(R"({"premium":true})");
-        service().standing(media, Scripted::with(Reply::error(503, u"busy"_s)));
+        service().script(shortMedia, QList<Scripted>(4, halfFile()));
+        service().standing(shortMedia, Scripted::with(Reply::error(503, u"busy"_s)));
         auto m = started(shortOne);
-        const auto opened = [&] { return service().requests(media).size(); };
+        const auto opened = [&] { return service().requests(shortMedia).size(); };
         for (const qint64 delay : ReplayModel::reopenDelaysMs) {
-            QTRY_VERIFY(m->reconnecting());
+            QTRY_VERIFY_WITH_TIMEOUT(m->reconnecting(), 20000);
             QCOMPARE(m->phase(), Phase::Play);
             const qsizetype before = opened();
             advance(delay - 1);
@@ -370,27 +378,45 @@ private Q_SLOTS:
             advance(1);
             QTRY_VERIFY(opened() > before);
         }
-        QTRY_COMPARE(m->phase(), Phase::Failed);
+        QTRY_COMPARE_WITH_TIMEOUT(m->phase(), Phase::Failed, 20000);
         QCOMPARE(m->error(), ReplayModel::defaultSentence());
         QVERIFY(!m->reconnecting());
-        QCOMPARE(ResumeStore::position(shortOne), 8.0);
+        QVERIFY2(ResumeStore::position(shortOne) > 5, QByteArray::number(ResumeStore::position(shortOne)));
         QCOMPARE(asked(openPath), 1); // the same address each time: no new access
-        service().standing(media, std::nullopt);
+        service().standing(shortMedia, std::nullopt);
     }
 
     void failingMediaHealsWhereItWas()
     {
-        const QString media = u"/media/vod/replay20.mp4"_s;
-        ResumeStore::save(shortOne, 8);
         steer(R"({"premium":true})");
-        service().script(media, {Scripted::with(Reply::error(503, u"busy"_s))});
+        service().script(shortMedia, {halfFile()});
         auto m = started(shortOne);
-        QTRY_VERIFY(m->reconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(m->reconnecting(), 20000);
+        const double reached = m->pos();
         advance(ReplayModel::reopenDelaysMs[0]);
         QTRY_VERIFY(!m->reconnecting());
-        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() >= 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() > reached, 10000);
         QCOMPARE(m->phase(), Phase::Play);
         m->stop();
+    }
+
+    // A media that never plays fails at once: waiting to open it again only delays the sentence.
+    void aMediaThatNeverPlaysFailsAtOnce_data()
+    {
+        QTest::addColumn<Scripted>("answer");
+        QTest::newRow("refused") << Scripted::with(Reply::error(503, u"busy"_s));
+        QTest::newRow("dropped") << Scripted::drop();
+    }
+    void aMediaThatNeverPlaysFailsAtOnce()
+    {
+        QFETCH(Scripted, answer);
+        steer(R"({"premium":true})");
+        service().standing(shortMedia, answer);
+        auto m = started(shortOne);
+        QTRY_COMPARE_WITH_TIMEOUT(m->phase(), Phase::Failed, 10000);
+        QCOMPARE(m->error(), ReplayModel::defaultSentence());
+        QVERIFY(!m->reconnecting());
+        service().standing(shortMedia, std::nullopt);
     }
 
     // The service counts episodes: one opened today opens again without a second free replay or a
