@@ -16,12 +16,11 @@
 
 using namespace Qt::StringLiterals;
 
-// The live page's state while it is open. The access side (LiveModel.cpp) asks the service whether
-// and how the member may watch and walks through its steps: pre-roll ads, the timed waiting room
-// (gate), the full-house queue, information screens. The playing side (LivePlayback.cpp) picks the
-// stream and quality, plays it, sends the heartbeats and free-second ticks, stops for mid-roll
-// breaks and recovers the stream. The screen makes one per visit, calls start() when shown and
-// stop() when removed.
+// The live page's state while it is open. The access side asks the service whether and how the
+// member may watch and walks through its steps: pre-roll ads, the timed waiting room (gate), the
+// full-house queue, information screens. The playing side picks the stream and quality, plays it,
+// sends the heartbeats and free-second ticks, stops for mid-roll breaks and recovers the stream.
+// The screen makes one per visit, calls start() when shown and stop() when removed.
 class LiveModel : public QObject
 {
     Q_OBJECT

@@ -318,6 +318,42 @@ private Q_SLOTS:
         m->stop();
     }
 
+    // Only what a later try may heal is tried again by itself: no answer, or a failure inside the
+    // service. A refusal waits for the member's "Réessayer".
+    void whatIsAskedAgainByItself_data()
+    {
+        QTest::addColumn<Scripted>("answer");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("no answer") << Scripted::drop() << true;
+        QTest::newRow("service failure") << Scripted::with(Reply::html(u"en panne"_s, 503)) << true;
+        QTest::newRow("refused") << Scripted::with(Reply::error(403, u"forbidden"_s)) << false;
+        QTest::newRow("bad request") << Scripted::with(Reply::error(400, u"bad_request"_s)) << false;
+        QTest::newRow("too many devices") << Scripted::with(Reply::error(429, u"too_many_devices"_s)) << false;
+    }
+    void whatIsAskedAgainByItself()
+    {
+        QFETCH(Scripted, answer);
+        QFETCH(bool, again);
+        steer("{\"ads\":null}");
+        service().script(live, QList<Scripted>(3, answer));
+        auto m = started();
+        QCOMPARE(m->phase(), LiveModel::Info);
+        service().script(live, {});
+        const qsizetype first = asked(live);
+        if (again) {
+            toNextWait();
+            QTRY_VERIFY(asked(live) > first);
+        } else {
+            advance(10 * 60'000);
+            settle(0);
+            QCOMPARE(asked(live), first);
+            m->reload(); // "Réessayer"
+        }
+        QTRY_COMPARE(m->phase(), LiveModel::Play);
+        QCOMPARE(asked(live), first + 1);
+        m->stop();
+    }
+
     void qualities_data()
     {
         QTest::addColumn<QByteArray>("stream");
