@@ -92,7 +92,7 @@ private Q_SLOTS:
             QVERIFY(!service().requests(replay).isEmpty());
             return;
         }
-        QCOMPARE(video.variant(), u"480p"_s);
+        QTRY_COMPARE(video.variant(), u"480p"_s); // the tracks may be listed after the first picture
         const qsizetype lows = service().requests(lowSegments).size(), highers = higherAsked();
         // Plays on the lowest variant: its segments keep coming, no higher one is asked any more.
         QTRY_VERIFY_WITH_TIMEOUT(service().requests(lowSegments).size() >= lows + 2, firstPictureMs);
