@@ -147,6 +147,7 @@ void Replays::reset()
     m_size = 0;
     m_access = false;
     m_granted.clear();
+    m_lastOpened.clear();
 }
 
 bool Replays::grantedToday(const QString &vid) const
@@ -233,8 +234,11 @@ Reply Replays::access(const RecordedRequest &request)
         return Reply::error(400, u"bad_request"_s);
     if (auto no = refusal(u"start"_s))
         return *no;
-    if (grantedToday(request.formField(u"v")))
+    // The form names no episode: the session's last opened one is the one watched again.
+    if (grantedToday(m_lastOpened.value(m_service.sessions().of(request)))) {
+        m_access = true;
         return Reply::ok({{u"granted"_s, true}, {u"remaining"_s, 0}}); // counted once a day
+    }
     if (m_left.isDouble() && m_left.toDouble() <= 0)
         return refused(u"daily_limit"_s);
     m_access = m_wait <= 0;
@@ -281,8 +285,12 @@ Reply Replays::open(const RecordedRequest &request)
             return refused(u"not_public_yet"_s);
         if (!m_premium && !m_access && !grantedToday(vid))
             return refused(u"wait_required"_s);
+        // An access granted for the episode watched again does not open another one past the limit.
+        if (!m_premium && !grantedToday(vid) && m_left.isDouble() && m_left.toDouble() <= 0)
+            return refused(u"daily_limit"_s);
         file = m_size > 0 ? u"replay20.mp4"_s : demoFile(vid.mid(7).toInt());
     }
+    m_lastOpened.insert(m_service.sessions().of(request), vid);
     QJsonObject answer{
         {u"ok"_s, true}, {u"src"_s, m_src.value_or(u"/media/vod/" + file)}, {u"tier"_s, m_premium ? u"hd"_s : m_tier}};
     if (!recording && !m_premium) {

@@ -72,6 +72,7 @@ private:
     QString m_tier;
     QHash<QString, QString> m_refuse; // step -> code
     int m_size = 0;
-    bool m_access = false;           // granted by start or claim, spent by open
-    QHash<QString, QDate> m_granted; // episode -> the day an access opened it
+    bool m_access = false;                   // granted by start or claim, spent by open
+    QHash<QString, QDate> m_granted;         // episode -> the day an access opened it
+    QHash<QByteArray, QString> m_lastOpened; // session -> the episode it opened last
 };

@@ -20,10 +20,11 @@ constexpr qint64 longestWaitS = 86'400 * 365;
 constexpr qint64 mostAds = 100;
 constexpr double healthyAfterReopen = 10; // seconds played after a reopening end the outage
 
-// The form of an access step: a=start or a=claim, with the episode, which the service counts.
-Site::Fields accessStep(const QString &step, const QString &vid)
+// The form of an access step: a=start or a=claim alone; the service knows the episode from the
+// member's session.
+Site::Fields accessStep(const QString &step)
 {
-    return {{u"a"_s, step}, {u"v"_s, vid}};
+    return {{u"a"_s, step}};
 }
 
 int adCount(qint64 n)
@@ -124,7 +125,7 @@ QCoro::Task<> ReplayModel::run()
         co_await open(token);
         co_return;
     }
-    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_s, m_vid), token);
+    const Answer access = co_await Site::form(Endpoints::replayStart, accessStep(u"start"_s), token);
     if (!token.live())
         co_return;
     if (!access.ok()) {
@@ -160,7 +161,7 @@ QCoro::Task<> ReplayModel::wait(Tasks::Token token)
     // A stopped viewing sends nothing more.
     if (!m_alive || !token.live())
         co_return;
-    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_s, m_vid), token);
+    co_await Site::form(Endpoints::replayClaim, accessStep(u"claim"_s), token);
     if (token.live())
         co_await open(token);
 }

@@ -609,7 +609,8 @@ private Q_SLOTS:
     }
 
     // Start and open count episodes: one opened today stays granted for the day, without a wait,
-    // an access or a second free replay; another episode takes its own.
+    // an access or a second free replay; another episode takes its own. The forms name no
+    // episode: start knows it from the session's last opening.
     void replayEpisodeStaysGrantedForTheDay()
     {
         signIn();
@@ -621,18 +622,17 @@ private Q_SLOTS:
         };
         const QString access = u"/sys/replay_access.php?a="_s;
         const QString episode = u"02026120"_s, other = u"02026124"_s;
-        QCOMPARE(post(access + u"start", "a=start&v=" + episode.toUtf8()).json()[u"granted"].toBool(), false);
+        QCOMPARE(post(access + u"start", "a=start").json()[u"granted"].toBool(), false);
         QCOMPARE(open(episode).json()[u"error"].toString(), u"wait_required"_s);
-        QCOMPARE(post(access + u"claim", "a=claim&v=" + episode.toUtf8()).status, 200);
+        QCOMPARE(post(access + u"claim", "a=claim").status, 200);
         QCOMPARE(open(episode).json()[u"remaining"].toInt(), 0);
-        const Seen again = post(access + u"start", "a=start&v=" + episode.toUtf8());
+        const Seen again = post(access + u"start", "a=start");
         QCOMPARE(again.json()[u"granted"].toBool(), true);
         QCOMPARE(again.json()[u"remaining"].toInt(), 0);
         const Seen reopened = open(episode);
         QCOMPARE(reopened.status, 200);
         QCOMPARE(reopened.json()[u"remaining"].toInt(), 0);
-        QCOMPARE(post(access + u"start", "a=start&v=" + other.toUtf8()).json()[u"error"].toString(), u"daily_limit"_s);
-        QCOMPARE(open(other).json()[u"error"].toString(), u"wait_required"_s);
+        QCOMPARE(open(other).json()[u"error"].toString(), u"daily_limit"_s);
     }
 
     void recordingSlotBookedOnce()

@@ -142,7 +142,7 @@ private Q_SLOTS:
         steer("{\"ads\":null,\"wait\":" + QByteArray::number(wait) + "}");
         auto m = started(ready);
         QCOMPARE(m->phase(), Phase::Wait);
-        QCOMPARE(service().requests(accessPath).first().body, "a=start&v=" + ready.toUtf8());
+        QCOMPARE(service().requests(accessPath).first().body, QByteArray("a=start"));
         QList<qint64> seen{m->left()};
         for (int half = 0; half < 2 * first; ++half) {
             QCOMPARE(asked(accessPath), 1); // no claim before the deadline
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), 0);
         QTRY_COMPARE(m->phase(), Phase::Play);
         QCOMPARE(service().requests(accessPath).last().query, u"a=claim"_s);
-        QCOMPARE(service().requests(accessPath).last().body, "a=claim&v=" + ready.toUtf8());
+        QCOMPARE(service().requests(accessPath).last().body, QByteArray("a=claim"));
         m->stop();
     }
 
@@ -426,7 +426,7 @@ private Q_SLOTS:
         steer(R"({"ads":null,"wait":30,"left":2})");
         auto first = started(ready);
         QCOMPARE(first->phase(), Phase::Wait);
-        QCOMPARE(service().requests(accessPath).first().body, "a=start&v=" + ready.toUtf8());
+        QCOMPARE(service().requests(accessPath).first().body, QByteArray("a=start"));
         advance(30000);
         QTRY_COMPARE(first->phase(), Phase::Play);
         QCOMPARE(first->meta(), u"480p · 1 replay(s) gratuit(s) restant(s) aujourd'hui"_s);
