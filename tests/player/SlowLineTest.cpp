@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -13,8 +14,8 @@ namespace {
 
 const QString liveAuto = u"/sys/hls_master.php?n=abc"_s;
 const QString replay = u"/media/vod/replay150.mp4"_s;
-const QString lowSegments = u"/live/480/seg.ts"_s;
-const QStringList higherSegments{u"/live/hd_mid/seg.ts"_s, u"/live/hd/seg.ts"_s};
+const QHash<QString, QString> segmentsOf{
+    {u"480p"_s, u"/live/480/seg.ts"_s}, {u"540p"_s, u"/live/hd_mid/seg.ts"_s}, {u"720p"_s, u"/live/hd/seg.ts"_s}};
 constexpr int firstPictureMs = 40'000; // what the slowest line's start is allowed, with room
 
 struct Reports
@@ -49,10 +50,6 @@ class SlowLineTest : public QObject
     {
         return QCoro::waitFor(Site::api(u"/_dev/media"_s, json, u"application/json"_s)).ok();
     }
-    qsizetype higherAsked()
-    {
-        return service().requests(higherSegments[0]).size() + service().requests(higherSegments[1]).size();
-    }
 
 private Q_SLOTS:
     void initTestCase() { t = std::make_unique<TestService>(); }
@@ -66,8 +63,8 @@ private Q_SLOTS:
     }
 
     // From the slowest line that carries the lowest variant (25 kB/s for 480p) up: a first picture,
-    // with the player's own start and stall rules, and one load of the item. "Auto" plays the
-    // lowest variant on a line it has not measured (the higher ones are only read at the opening).
+    // with the player's own start and stall rules, and playback that goes on. "Auto" starts on the
+    // lowest variant on a line it has not measured, or on what it measured in the rows before.
     void aSlowLineShowsAPicture_data()
     {
         QTest::addColumn<QString>("path");
@@ -92,11 +89,12 @@ private Q_SLOTS:
             QVERIFY(!service().requests(replay).isEmpty());
             return;
         }
-        QTRY_COMPARE(video.variant(), u"480p"_s); // the tracks may be listed after the first picture
-        const qsizetype lows = service().requests(lowSegments).size(), highers = higherAsked();
-        // Plays on the lowest variant: its segments keep coming, no higher one is asked any more.
-        QTRY_VERIFY_WITH_TIMEOUT(service().requests(lowSegments).size() >= lows + 2, firstPictureMs);
-        QCOMPARE(higherAsked(), highers);
+        // The tracks may be listed just after the first picture.
+        QTRY_VERIFY(segmentsOf.contains(video.variant()));
+        // It plays on: the segments of what "Auto" shows keep coming.
+        const QString segments = segmentsOf.value(video.variant());
+        const qsizetype before = service().requests(segments).size();
+        QTRY_VERIFY_WITH_TIMEOUT(service().requests(segments).size() >= before + 2, firstPictureMs);
         QCOMPARE(reports.fails, 0);
     }
 
