@@ -389,7 +389,7 @@ private Q_SLOTS:
     void failingMediaHealsWhereItWas()
     {
         steer(R"({"premium":true})");
-        service().script(shortMedia, {halfFile()});
+        service().script(shortMedia, QList<Scripted>(2, halfFile())); // the player's first look, then its load
         auto m = started(shortOne);
         QTRY_VERIFY_WITH_TIMEOUT(m->reconnecting(), 20000);
         const double reached = m->pos();
