@@ -46,11 +46,14 @@ Item {
                     {key: "vip", label: "👑 VIP", shown: chatModel.vipTab},
                     {key: "vipplus", label: "💎 VIP+", shown: chatModel.vipPlusTab},
                 ]
-                Button {
+                Chip {
                     required property var modelData
                     visible: modelData.shown
                     text: modelData.label
-                    palette.button: chatModel.channel === modelData.key ? Theme.chosen : Theme.tab
+                    // The programme's chip above bears the same label: the tab says it is the chat's.
+                    Accessible.name: "Salon " + modelData.label
+                    chosen: chatModel.channel === modelData.key
+                    idle: Theme.tab
                     onClicked: chatModel.go(modelData.key)
                 }
             }

@@ -53,21 +53,21 @@ Item {
                 visible: live.channels.count + live.antennas.count > 0
                 Repeater {
                     model: live.channels
-                    Button {
+                    Chip {
                         required property string key
                         required property string title
                         text: title
-                        palette.button: key === live.program.key ? Theme.chosen : Theme.mid
+                        chosen: key === live.program.key
                         onClicked: live.chooseChannel(key)
                     }
                 }
                 Repeater {
                     model: live.antennas
-                    Button {
+                    Chip {
                         required property string key
                         required property string title
                         text: title
-                        palette.button: key === live.antenna ? Theme.chosen : Theme.mid
+                        chosen: key === live.antenna
                         onClicked: live.chooseAntenna(key)
                     }
                 }

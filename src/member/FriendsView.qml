@@ -45,14 +45,16 @@ Item {
                     Layout.preferredWidth: 240
                     placeholderText: "Ajouter un ami (pseudo)"
                     Accessible.name: placeholderText
+                    onAccepted: add()
+                    function add() {
+                        const pseudo = text
+                        text = ""
+                        friendsModel.add(pseudo)
+                    }
                 }
                 Button {
                     text: "＋ Ajouter"
-                    onClicked: {
-                        const pseudo = addField.text
-                        addField.text = ""
-                        friendsModel.add(pseudo)
-                    }
+                    onClicked: addField.add()
                 }
             }
             Caption {
@@ -88,10 +90,12 @@ Item {
                     }
                     Button {
                         text: "Accepter"
+                        Accessible.name: "Accepter la demande de " + name
                         onClicked: friendsModel.accept(uid)
                     }
                     Button {
                         text: "✕"
+                        Accessible.name: "Refuser la demande de " + name
                         onClicked: friendsModel.decline(uid)
                     }
                 }
@@ -120,6 +124,7 @@ Item {
                     }
                     Button {
                         text: "✉️ Écrire"
+                        Accessible.name: text + " à " + name
                         onClicked: panel.write(name)
                     }
                 }

@@ -182,6 +182,9 @@ Item {
             Slider {
                 objectName: "seekBar"
                 Accessible.name: qsTr("Position")
+                // What the accessibility bridge reads as the value's range (from and to go unread).
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
                 Accessible.description: elapsed.text + " / " + total.text
                 visible: root.seekable
                 Layout.fillWidth: true
@@ -209,6 +212,8 @@ Item {
             Slider {
                 objectName: "volume"
                 Accessible.name: qsTr("Volume")
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
                 Layout.preferredWidth: Theme.volumeWidth
                 from: 0
                 to: 100

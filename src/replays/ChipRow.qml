@@ -23,12 +23,12 @@ Flickable {
         spacing: Theme.gap
         Repeater {
             model: chipRow.chips
-            Button {
+            Chip {
                 required property string key
                 required property string label
                 required property bool current
                 text: label.replace(/&/g, "&&") // a lone "&" would mark a shortcut key
-                palette.button: current ? Theme.chosen : Theme.mid
+                chosen: current
                 onClicked: chipRow.picked(key)
             }
         }

@@ -153,11 +153,13 @@ Item {
                             Button {
                                 visible: mine.watchable
                                 text: "▶ Regarder"
+                                Accessible.name: text + " " + mine.title
                                 highlighted: true
                                 onClicked: view.playing = recs.watch(mine.index)
                             }
                             Button {
                                 text: "Retirer"
+                                Accessible.name: text + " " + mine.title
                                 onClicked: recs.cancel(mine.index)
                             }
                         }
@@ -176,6 +178,7 @@ Item {
                             required sub
                             Button {
                                 text: "Récupérer"
+                                Accessible.name: text + " " + recoverable.title
                                 onClicked: recs.recover(recoverable.index)
                             }
                         }
@@ -192,6 +195,7 @@ Item {
                             required sub
                             Button {
                                 text: "Enregistrer"
+                                Accessible.name: text + " " + slot.title
                                 highlighted: true
                                 enabled: recs.canBook
                                 onClicked: recs.book(slot.index)

@@ -18,6 +18,7 @@ import time
 import zlib
 
 from desktop import Desktop, Fault, without_count
+import pyatspi  # noqa: E402  (the bus is the desktop's)
 
 BIN, SERVICE = sys.argv[1], sys.argv[2]
 PHOTO = "ecran-fige.png"
@@ -272,12 +273,12 @@ def recordings(w):
     w.keys("ctrl+3")
     places = w.containing("🎟️ Places restantes : ").name
     before = scheduled(w)
-    w.press("Enregistrer")
+    w.press_node(w.containing("Enregistrer Live 24/24 · créneau ", "push button"))
     w.control("Créneau programmé.")
     w.until(lambda: scheduled(w) > before, "the booked slot among the member's recordings")
     w.until(lambda: w.shown_where(lambda name: name.startswith("🎟️ Places restantes : ") and name != places),
             "one place fewer")
-    w.press("▶ Regarder")
+    w.press_node(w.containing("▶ Regarder ", "push button"))
     w.control("‹ Enregistrements")
     w.control("Pause")
     w.press("‹ Enregistrements")
@@ -303,10 +304,66 @@ def friends(w):
     w.keys("ctrl+4")
     w.press("👥 Mes amis")
     w.control("Demandes reçues")
-    w.press("Accepter")
+    w.press("Accepter la demande de Lou")
     w.control("Lou fait maintenant partie de tes amis.")
     w.gone("Demandes reçues")
-    w.gone("Accepter")
+    w.gone("Accepter la demande de Lou")
+
+
+# Each single-line field with one obvious action: how to reach it, what to type, what Enter brings,
+# and whether the field is emptied once its text is sent.
+ENTER_FIELDS = [
+    ("👥 Mes amis", "Ajouter un ami (pseudo)", "NinaLou", "Demande envoyée à NinaLou.", True),
+    (None, "Écrire à un pseudo", "Max", "🚫 Bloquer", False),
+]
+
+
+def enter_in_single_line_fields(w):
+    for button, field, text, answer, emptied in ENTER_FIELDS:
+        w.keys("ctrl+4")
+        if button:
+            w.press(button)
+        w.write(field, text)
+        w.control(answer)
+        if emptied:
+            w.value(field, "", whole=True)
+
+
+def unique_button_names(w):
+    """On each page, and the friends' panel, no two buttons shown share a name a screen reader says."""
+    def check(where):
+        names = [n.name for n in w.nodes() if n.getRoleName() == "push button" and n.name
+                 and n.getState().contains(pyatspi.STATE_SHOWING) and w.extents(n)]
+        twice = sorted({name for name in names if names.count(name) > 1})
+        if twice:
+            raise Fault(f"{where}: buttons sharing a name: {twice}")
+    for digit, mark in PAGES:
+        w.keys("ctrl+" + digit)
+        w.control(mark)
+        check("page " + digit)
+    w.keys("ctrl+4")
+    w.press("👥 Mes amis")
+    w.control("Mes amis")
+    check("the friends' panel")
+
+
+def checked_chips_and_slider_ranges(w):
+    """The chosen programme, antenna, room, month say they are chosen; the sliders tell their range."""
+    def chosen(where, least):
+        checked = [n.name for n in w.nodes() if n.getRoleName() in ("push button", "toggle button", "check box")
+                   and n.getState().contains(pyatspi.STATE_SHOWING) and n.getState().contains(pyatspi.STATE_CHECKED)]
+        if len(checked) < least:
+            raise Fault(f"{where}: checked: {checked}")
+    w.keys("ctrl+1")
+    w.control("Pause")
+    # The programme, the antenna and the chat's room.
+    w.until(lambda: chosen("the live page", 3) is None, "the live page's chosen chips")
+    volume = w.control("Volume", "slider").queryValue()
+    if (volume.minimumValue, volume.maximumValue) != (0, 100):
+        raise Fault(f"the volume reads {volume.minimumValue} to {volume.maximumValue}")
+    w.keys("ctrl+2")
+    w.control("Replays")
+    w.until(lambda: chosen("the replays page", 2) is None, "the replays page's chosen chips")
 
 
 def notifications(w):
@@ -330,7 +387,10 @@ STEPS = [
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
     ("messages: write to Max, his answer arrives", messages),
+    ("names unique among the buttons shown", unique_button_names),
+    ("chips say which is chosen, sliders their range", checked_chips_and_slider_ranges),
     ("friends: accept a request", friends),
+    ("Enter sends in every single-line field", enter_in_single_line_fields),
     ("notifications lead to their pages", notifications),
     ("sign out", sign_out),
     ("sign in again", sign_in_by_keys),
