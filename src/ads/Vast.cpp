@@ -307,9 +307,8 @@ QCoro::Task<std::optional<VastAd>> Vast::load(QString tag, bool preferShort, Tas
             co_return std::nullopt;
         next = follow(body, ad, preferShort);
     }
-    // Past the last wrapper allowed, `next` is still there and the ad has no media.
-    if (next)
-        ping(ad.errors, u"302"_s);
+    // Past the last wrapper allowed, `next` is still there and the ad has no media: the chain
+    // ends silently, as one without a next address does.
     co_return ad.mediaUrl.isEmpty() ? std::nullopt : std::optional(ad);
 }
 

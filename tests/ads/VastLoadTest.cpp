@@ -112,17 +112,15 @@ private Q_SLOTS:
         QCOMPARE(errorPings(), QStringList()); // reporting an ad that plays is the ad break's work
     }
 
-    // Past five wrappers the chain ends, and the wrappers hear why (302: wrapper limit reached).
-    void sixWrappersReport302()
+    // Past five wrappers the chain ends silently: no wrapper is told of an error.
+    void sixWrappersEndSilently()
     {
         QVERIFY(!load(at(u"/vast/wrapper?depth=6"_s)));
         const QStringList fetched = documentsFetched();
         QCOMPARE(fetched.size(), 6);
         QVERIFY(fetched.first().startsWith(u"/vast/wrapper?depth=6"));
         QVERIFY(fetched.last().startsWith(u"/vast/wrapper?depth=1&"));
-        QStringList seen = errorPings();
-        seen.sort();
-        QCOMPARE(seen, (QStringList{u"w1:302"_s, u"w2:302"_s, u"w3:302"_s, u"w4:302"_s, u"w5:302"_s, u"w6:302"_s}));
+        QCOMPARE(errorPings(), QStringList());
     }
 
     void theShortestAdWhenWanted()
@@ -318,7 +316,10 @@ private Q_SLOTS:
         }
         doc += u"</Wrapper></Ad></VAST>";
         const Scripted wrapper = Scripted::with(Reply::bytes(doc.toUtf8(), "text/xml"));
-        service().script(u"/vast/wrapper"_s, QList<Scripted>(Vast::maxWrappers + 1, wrapper));
+        // The last document allowed holds no ad: every error address collected hears of it (303).
+        service().script(u"/vast/wrapper"_s,
+                         QList<Scripted>(Vast::maxWrappers, wrapper)
+                             << Scripted::with(Reply::bytes("<VAST></VAST>", "text/xml")));
         QVERIFY(!load(at(u"/vast/wrapper"_s)));
         QCOMPARE(errorPings().size(), Vast::maxAddressesPerChain);
 
