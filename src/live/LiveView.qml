@@ -166,7 +166,17 @@ Item {
                 anchors.centerIn: parent
                 running: live.video.waiting || live.recovering
             }
+            // What "Auto" plays, beside the menu: the menu's items name the choices alone.
+            Label {
+                objectName: "autoVariant"
+                anchors.verticalCenter: qualityButton.verticalCenter
+                anchors.right: qualityButton.left
+                anchors.rightMargin: Theme.gap
+                visible: qualityButton.visible && live.quality === "Auto" && text !== ""
+                text: live.video.variant
+            }
             Button {
+                id: qualityButton
                 objectName: "qualityMenu"
                 anchors.top: parent.top
                 anchors.right: parent.right
@@ -177,13 +187,12 @@ Item {
                 onClicked: qualityMenu.open()
                 Menu {
                     id: qualityMenu
+                    objectName: "qualityChoices"
                     Repeater {
                         model: live.qualities
                         MenuItem {
                             required property string label
-                            // "Auto" names the variant it plays: "Auto (480p)".
                             text: (label === live.quality ? "✓ " : "") + label
-                                  + (label === "Auto" && live.video.variant ? " (" + live.video.variant + ")" : "")
                             onTriggered: live.pick(label)
                         }
                     }

@@ -202,6 +202,15 @@ Item {
             const menu = findChild(view, "qualityMenu")
             compare(menu.visible, data.shown)
             verify(menu.text.startsWith("⚙ "), menu.text)
+            if (!data.shown)
+                return
+            // What "Auto" plays shows beside the menu, not in its item.
+            tryVerify(() => findChild(view, "autoVariant").visible, 30000)
+            compare(findChild(view, "autoVariant").text, "480p")
+            const choices = findChild(view, "qualityChoices")
+            choices.open()
+            compare(choices.itemAt(0).text, "✓ Auto")
+            choices.close()
         }
     }
 }
