@@ -29,6 +29,7 @@ Flickable {
                 required property bool current
                 text: label.replace(/&/g, "&&") // a lone "&" would mark a shortcut key
                 chosen: current
+                Accessible.name: label
                 onClicked: chipRow.picked(key)
             }
         }

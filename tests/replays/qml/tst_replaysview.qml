@@ -54,6 +54,8 @@ Item {
             verify(shown("Retiré à la demande de la production."))
             verify(shown("En préparation"))
             verify(shown("Décembre 2026")) // two months: their chips
+            // The button's text doubles "&" (a lone one marks a shortcut key); its name does not.
+            compare(shown("🏆 Best of && bonus").Accessible.name, "🏆 Best of & bonus")
             click("L'épisode retiré") // gone: nothing happens
             tryVerify(() => settled())
             verify(shown("‹ Replays") === null)
