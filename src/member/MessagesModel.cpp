@@ -63,12 +63,20 @@ QCoro::Task<> MessagesModel::reload()
     setConvs(answer.json[u"convs"].arr());
 }
 
-void MessagesModel::setConvs(const QList<J> &rows)
+// The conversation on screen is read as it arrives: a list that still counts it (fetched before its
+// thread, or before the notification's conversation was opened) shows it read, as the service will.
+void MessagesModel::setConvs(QList<J> rows)
 {
-    m_convs->replace(rows);
     int unread = 0;
-    for (const J &row : rows)
+    for (J &row : rows) {
+        if (m_selected && m_conv > 0 && row[u"id"].i() == m_conv && row[u"unread"].i() != 0) {
+            QJsonObject read = row.value().toObject();
+            read[u"unread"_s] = 0;
+            row = J(read);
+        }
         unread = UnreadMemory::addCount(unread, row[u"unread"].i());
+    }
+    m_convs->replace(rows);
     // Told at each answer: the sidebar's own count may be older than this list.
     m_unread = unread;
     Q_EMIT unreadChanged();
@@ -114,23 +122,8 @@ void MessagesModel::select(qint64 conv, const QString &name)
     m_conv = conv;
     m_name = name;
     m_friends = false;
-    markRead(conv);
+    setConvs(m_convs->items()); // opening it reads it: its count goes at once
     Q_EMIT selectionChanged();
-}
-
-// Opening a conversation reads it: its count goes at once, as the next reload will confirm.
-void MessagesModel::markRead(qint64 conv)
-{
-    QList<J> rows = m_convs->items();
-    for (J &row : rows) {
-        if (conv < 1 || row[u"id"].i() != conv || row[u"unread"].i() == 0)
-            continue;
-        QJsonObject read = row.value().toObject();
-        read[u"unread"_s] = 0;
-        row = J(read);
-        setConvs(rows);
-        return;
-    }
 }
 
 void MessagesModel::showFriends()

@@ -61,8 +61,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> poll(Tasks::Token token);
     void setNote(const QString &note);
-    void markRead(qint64 conv);
-    void setConvs(const QList<J> &rows);
+    void setConvs(QList<J> rows);
 
     Rows *m_convs;
     QString m_note;

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -94,6 +95,25 @@ private Q_SLOTS:
         QCOMPARE(m.unread(), 0);
         QCOMPARE(told.size(), 2);
         QCOMPARE(queries().size(), lists);
+        m.stop();
+    }
+
+    // A conversation opened before the list arrives (a clicked desktop notification opens the page
+    // with it), or that gets a message while it is on screen: the list shows it read.
+    void theOpenConversationStaysRead()
+    {
+        MessagesModel m;
+        m.start();
+        m.select(1, u"Max"_s);
+        QTRY_COMPARE(m.convs()->count(), 2);
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(m.unread(), 0);
+        asleep();
+        QVERIFY(service().arrive(QUrlQuery(u"what=message"_s)));
+        Clock::instance().advance(MessagesModel::listPollMs);
+        QTRY_VERIFY(cell(m.convs(), 0, "preview").toString().startsWith(u"Tu es là ?"_s));
+        QCOMPARE(column(m.convs(), "title"), (QStringList{u"Max"_s, u"Zoé"_s}));
+        QCOMPARE(m.unread(), 0);
         m.stop();
     }
 
