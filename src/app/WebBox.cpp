@@ -44,6 +44,20 @@ QCoro::Task<> WebBox::prepare()
         Q_EMIT navigate(url);
 }
 
+void WebBox::at(const QUrl &url)
+{
+    // An empty or inner address (a frame being made, a refused scheme) moves no address bar.
+    if (!isWebAddress(url))
+        return;
+    const QString elsewhere = Site::ownsHost(url.host()) ? QString() : url.host();
+    const bool secure = url.scheme() == u"https";
+    if (elsewhere == m_elsewhere && secure == m_secure)
+        return;
+    m_elsewhere = elsewhere;
+    m_secure = secure;
+    Q_EMIT addressChanged();
+}
+
 void WebBox::loaded(const QUrl &url)
 {
     m_probing.clear();

@@ -28,15 +28,24 @@ class WebBox : public QObject
     Q_PROPERTY(WebPage *page READ page WRITE setPage NOTIFY pageChanged)
     // Why the latest page could not be shown; empty while it shows.
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
+    // The host of the page shown when it is not the service's, as an address bar says it; empty on
+    // the service's pages.
+    Q_PROPERTY(QString elsewhere READ elsewhere NOTIFY addressChanged)
+    // Whether that page came over https.
+    Q_PROPERTY(bool secure READ secure NOTIFY addressChanged)
 public:
     explicit WebBox(QObject *parent = nullptr);
 
     WebPage *page() const { return m_page; }
     void setPage(WebPage *page);
     QString failure() const { return m_failure; }
+    QString elsewhere() const { return m_elsewhere; }
+    bool secure() const { return m_secure; }
 
     // Installs the cookies, then asks the view to load the page (navigate).
     Q_INVOKABLE void start();
+    // The view shows this address now.
+    Q_INVOKABLE void at(const QUrl &url);
     // A navigation of the view finished on this address.
     Q_INVOKABLE void loaded(const QUrl &url);
     // A navigation of the view to this address failed or was stopped (the loading information's
@@ -70,6 +79,7 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void failureChanged();
+    void addressChanged();
     void navigate(const QUrl &url);
     // The view must say, through probed(), whether it shows an HTML page of the site.
     void probe();
@@ -84,6 +94,8 @@ private:
 
     QPointer<WebPage> m_page;
     QString m_failure;
+    QString m_elsewhere;
+    bool m_secure = true;
     QString m_probing; // the sentence for the refusal being probed, shown if it is not a page
     QSet<QString> m_logged;
     Tasks m_tasks{this};

@@ -42,6 +42,20 @@ Popup {
                 onClicked: box.close()
             }
         }
+        // Off the service, where the member is, as a browser's address bar says it.
+        Label {
+            objectName: "address"
+            visible: box.elsewhere !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.margin
+            Layout.rightMargin: Theme.margin
+            Layout.bottomMargin: Theme.small
+            elide: Text.ElideMiddle
+            color: box.secure ? Theme.secondary : Theme.danger
+            text: (box.secure ? "🔒 " : "⚠️ Connexion non sécurisée · ") + box.elsewhere
+            Accessible.role: Accessible.StaticText
+            Accessible.name: (box.secure ? "Page sécurisée de " : "Page non sécurisée de ") + box.elsewhere
+        }
         WebEngineView {
             id: view
             objectName: "view"
@@ -60,6 +74,7 @@ Popup {
                 if (!box.allows(request.url, request.isMainFrame))
                     request.action = WebEngineNavigationRequest.IgnoreRequest
             }
+            onUrlChanged: box.at(url)
             onNewWindowRequested: request => box.openWindow(request.requestedUrl, request.userInitiated)
             // Answered at once: a request left unanswered would hold the page's script waiting.
             onFeaturePermissionRequested: (origin, feature) => {

@@ -231,13 +231,17 @@ QString Site::domain()
     return current().domain;
 }
 
+bool Site::ownsHost(const QString &host)
+{
+    const QString name = host.toLower();
+    const QString own = domain();
+    return name == own || name.endsWith(u'.' + own);
+}
+
 bool Site::ownsCookie(const QNetworkCookie &cookie)
 {
-    QString domain = cookie.domain().toLower();
-    if (domain.startsWith(u'.'))
-        domain.remove(0, 1);
-    const QString own = Site::domain();
-    return domain == own || domain.endsWith(u'.' + own);
+    const QString domain = cookie.domain();
+    return ownsHost(domain.startsWith(u'.') ? domain.sliced(1) : domain);
 }
 
 bool Site::setOrigin(const QString &origin)

@@ -59,6 +59,8 @@ public:
     // A cookie of the service: one of its domain or of a subdomain (the service host among them),
     // by the cookie's domain, as browsers match it.
     static bool ownsCookie(const QNetworkCookie &cookie);
+    // A host of the service's domain.
+    static bool ownsHost(const QString &host);
 
     // The request bodies of form and upload, as sent.
     static QByteArray formBody(const Fields &fields);

@@ -134,6 +134,13 @@ class WebSheetTest : public ServiceFixture
 
     QQuickItem *view() const { return findItem(window->contentItem(), u"view"_s); }
 
+    // What the sheet says of where the page is; empty when it says nothing.
+    QString address() const
+    {
+        QQuickItem *label = view() ? findItem(view()->parentItem(), u"address"_s) : nullptr;
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    }
+
     QString title() const { return view() ? view()->property("title").toString() : QString(); }
 
     // Opens the sheet on a page of the test site and waits until its script says it is ready
@@ -313,20 +320,23 @@ ask('presse-papiers', navigator.clipboard.readText());
         Site::clearCookies();
         QVERIFY(showPath(u"/_t/cookies"_s));
         QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "ab"), 120, 10'000);
+        QCOMPARE(address(), QString()); // the service's own page, as it is
         escape();
         QCOMPARE(countOf(Site::cookies(), "ab"), 120);
         QCOMPARE(countOf(Site::cookies(), "VLSESS"), 1);
         QTRY_VERIFY_WITH_TIMEOUT(AppState::instance()->logged(), 10'000);
     }
 
-    // The cookies another host of the loopback set in the sheet stay in the sheet.
-    void otherHostsKeepTheirCookies()
+    // Another host of the loopback: the sheet says where the member is, and the cookies it set
+    // stay in the sheet.
+    void anotherHostIsNamedAndKeepsItsCookies()
     {
         OtherSite other(50);
         QVERIFY(other.listen(QHostAddress(u"127.0.0.2"_s)));
         pages.insert(u"leave"_s, u"<script>location = '%1/'</script>"_s.arg(other.origin()));
         AppState::instance()->openWeb(u"/_t/page?leave"_s, u"Connexion"_s, false);
         QTRY_COMPARE_WITH_TIMEOUT(title(), u"ailleurs"_s, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(address(), u"⚠️ Connexion non sécurisée · 127.0.0.2"_s, 10'000);
         QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "other", u"127.0.0.2"_s), 50, 10'000);
         escape();
         QCOMPARE(countOf(Site::jar().all(), "other"), 0);
