@@ -231,6 +231,71 @@ def chat(w):
         raise Fault(f"the messages stopped following the newest one: {late.name!r}")
 
 
+def chat_rows_in_sight(w, chat_list):
+    """The names of the chat's rows inside the list's box, top to bottom."""
+    lx, ly, lw, lh = w.extents(chat_list)
+    rows = []
+    for n in w.nodes(chat_list):
+        try:
+            box = n.getRoleName() == "list item" and w.extents(n)
+            if box and ly <= box[1] and box[1] + box[3] <= ly + lh:
+                rows.append((box[1], n.name))
+        except Exception:
+            pass
+    return [name for _, name in sorted(rows)]
+
+
+def chat_read_back(w):
+    """At 20 messages a second, six wheel notches up: the rows in sight stay the same rows."""
+    w.keys("ctrl+1")
+    chat_list = w.control("Messages du chat", "list")
+    w.steer("/_dev/chat", {"rate": 20})
+    try:
+        # A full list first: the cap trims above what is read from then on.
+        time.sleep(8)
+        x, y, width, height = w.extents(chat_list)
+        subprocess.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)], check=True)
+        for _ in range(6):
+            subprocess.run(["xdotool", "click", "4"], check=True)
+            time.sleep(0.1)
+        w.until(lambda: w.shown_where(lambda name: name.startswith("↓ "), "push button"), "the '↓' button")
+        before = chat_rows_in_sight(w, chat_list)
+        # Five seconds of arrivals, a hundred messages.
+        time.sleep(5)
+        after = chat_rows_in_sight(w, chat_list)
+        if not before or before != after:
+            raise Fault(f"the rows read moved: {before[:3]} became {after[:3]}")
+        late = w.shown_where(lambda name: name.startswith("↓ "), "push button")
+        if int(re.search(r"\d+", late.name).group()) < 100:
+            raise Fault(f"five seconds at 20 a second counted as {late.name!r}")
+        # The button brings the newest back: the list follows them again.
+        w.press_node(late)
+        w.until(lambda: not w.shown_where(lambda name: name.startswith("↓ "), "push button"),
+                "the newest messages")
+    finally:
+        w.steer("/_dev/chat", {"rate": 0.5})
+
+
+def chat_reply_by_keyboard(w):
+    """The list by Tab, a row's menu by its key, "↪ Répondre" by Down and Return, then the answer
+    typed and sent with Return: the keyboard went to the message field."""
+    w.keys("ctrl+1")
+    w.tab_to("Messages du chat")
+    w.keys("Menu")
+    w.control("↪ Répondre", "menu item")
+    w.keys("Down", "Return")
+    bar = w.containing("↪ Réponse à ", "label").name
+    w.until(lambda: (w.focused() or w.app).name == "Écris un message…", "the keyboard in the message field")
+    w.type("Par le clavier")
+    w.keys("Return")
+    answer = w.containing(": Par le clavier", "list item")
+    quoted = bar.removeprefix("↪ Réponse à ")
+    if not (answer.description or "").startswith("↪ " + quoted + " : "):
+        raise Fault(f"the answer to {quoted} quotes {answer.description!r}")
+    w.value("Écris un message…", "", whole=True)
+    w.gone(bar)
+
+
 def countdown_seconds(w):
     n = w.shown_where(lambda name: name.startswith("Accès gratuit dans "))
     return int(re.search(r"(\d+) s$", n.name).group(1)) if n else None
@@ -384,6 +449,8 @@ STEPS = [
     ("live: pause, mute, full screen, picture in picture and back", live_controls),
     ("full screen granted by the window manager, bar and pointer hidden at rest", full_screen_by_window_manager),
     ("chat: send, quiz, poll, react, reply", chat),
+    ("chat: read back at 20 messages a second", chat_read_back),
+    ("chat: reply by keyboard only", chat_reply_by_keyboard),
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
     ("messages: write to Max, his answer arrives", messages),
