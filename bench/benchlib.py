@@ -173,6 +173,16 @@ def tree_cpu(pid):
     return total / os.sysconf("SC_CLK_TCK")
 
 
+def memory_mb(pid):
+    """The process's memory from /proc/PID/smaps_rollup, in MB: PSS (its share of every page), USS (the
+    pages it alone maps: Private_Clean + Private_Dirty), RSS, and Anonymous (its heaps and other
+    memory backed by no file, which does not move with what other processes map)."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        kb = {m.group(1): int(m.group(2)) for m in re.finditer(r"^(\w+):\s+(\d+) kB", f.read(), re.M)}
+    return {"pss": kb["Pss"] / 1024, "uss": (kb["Private_Clean"] + kb["Private_Dirty"]) / 1024,
+            "rss": kb["Rss"] / 1024, "anon": kb["Anonymous"] / 1024}
+
+
 def tree_pss_mb(pid):
     total = 0
     for p in tree(pid):

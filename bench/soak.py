@@ -15,15 +15,21 @@ page, playing without ads, with the chat's bot writing 20 messages a second. The
 A shorter run keeps the same mix: each kind of action as many times as the run has its period (at
 least once), spread evenly over the run.
 
-Once a minute it reads the window's process: its proportional memory (Pss of /proc/PID/smaps_rollup),
-open file descriptors, threads, the CPU time (user + system) of that minute, and the worst lateness of
+Once a minute it reads the window's process: its memory (PSS, USS, RSS and Anonymous, from
+/proc/PID/smaps_rollup), open file descriptors, threads, the CPU time (user + system) of that minute, and the worst lateness of
 the GUI thread over the minute (the program's own probe, VELMORA_GUI_LATENESS), with the CPU time the
 thread spent during that stall: well under the stall, the thread was waiting for a core. Every QML warning,
 script error or crash trace in the window's log is kept. At the end: the table and the verdict against
 the aims, counted from minute 10 (from a third of the run in runs under 30 minutes): memory growing
-under 10 MB an hour (least-squares slope), descriptors and threads flat (the lowest reading of the second
+under 10 MB an hour, descriptors and threads flat (the lowest reading of the second
 half at most 2 above that of the first), no GUI stall over 250 ms, no QML warning. The table's last
-column is the machine's load average at each reading. The window's log (each line with the seconds
+column is the machine's load average at each reading.
+
+The memory is judged at like states only: a minute's reading falls on whatever page is open, with a
+video playing or not (about 130 against 65 MB), so each time the member is back on the account page
+("Mon compte", no video playing), 10 s after arriving, the script reads the process again. The growth
+is the least-squares slope of Anonymous over those readings (the heaps: PSS moves with whatever else
+maps the same libraries); the verdict lists the readings it used. The window's log (each line with the seconds
 since its start, to lay a stall beside the actions printed) is kept in the temporary folder.
 
 It needs the system's Python (pyatspi is a Debian package): /usr/bin/python3 bench/soak.py build 120.
@@ -42,7 +48,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import Desktop, Fault, faults, without_count  # noqa: E402  (starts a private bus)
 import pyatspi  # noqa: E402
 
-from benchlib import cpu_seconds  # noqa: E402
+from benchlib import cpu_seconds, memory_mb  # noqa: E402
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 minutes = int(sys.argv[2]) if len(sys.argv) > 2 else 120
@@ -52,6 +58,8 @@ CHAT_RATE = 20  # messages a second
 PAGE_EVERY = 30  # seconds
 LATENESS_PERIOD = 5  # seconds between the program's lateness lines
 SIDEBAR = ["Replays", "Enregistrements", "Messages", "Notifications", "Tickets", "Mon compte", "Direct"]
+LIKE_STATE = "Mon compte"  # the page the memory is judged on: no video, nothing streaming
+SETTLE = 10  # seconds on that page before reading
 REPLAY = "Prime du 12/12"  # the 150-second replay
 launched = 0.0  # when the window was started, by time.monotonic()
 LATE = re.compile(r"GUI thread: worst lateness (-?\d+) ms \(busy (\d+) ms")
@@ -160,13 +168,11 @@ class Sampler(threading.Thread):
         return max(((int(m.group(1)), int(m.group(2))) for m in map(LATE.search, lines) if m), default=None)
 
     def read(self, minute, cpu_before):
-        with open(f"/proc/{self.pid}/smaps_rollup") as f:
-            pss = next(int(line.split()[1]) for line in f if line.startswith("Pss:")) / 1024
         with open(f"/proc/{self.pid}/status") as f:
             threads = int(re.search(r"Threads:\s+(\d+)", f.read()).group(1))
         fds = len(os.listdir(f"/proc/{self.pid}/fd"))
         cpu = cpu_seconds(self.pid)
-        return {"minute": minute, "pss": pss, "fds": fds, "threads": threads, "cpu": cpu - cpu_before,
+        return {"minute": minute, **memory_mb(self.pid), "fds": fds, "threads": threads, "cpu": cpu - cpu_before,
                 "late": self.read_log(), "load": os.getloadavg()[0]}, cpu
 
     def run(self):
@@ -184,7 +190,7 @@ class Sampler(threading.Thread):
 
 def table_line(r):
     late = "–" if r["late"] is None else f"{r['late'][0]} ({r['late'][1]})"
-    return (f"| {r['minute']} | {r['pss']:.1f} | {r['fds']} | {r['threads']} | {r['cpu']:.1f} | {late} "
+    return (f"| {r['minute']} | {r['pss']:.1f} | {r['uss']:.1f} | {r['rss']:.1f} | {r['anon']:.1f} | {r['fds']} | {r['threads']} | {r['cpu']:.1f} | {late} "
             f"| {r['load']:.1f} |")
 
 
@@ -193,18 +199,25 @@ def log(start, what):
     print(f"  {(time.monotonic() - start) / 60:5.1f} min ({since:.0f} s from the window's start): {what}", flush=True)
 
 
-def schedule(soak, start):
-    """Runs the member's actions until the end of the run; returns the ones that failed."""
+def schedule(soak, start, like):
+    """Runs the member's actions until the end of the run, appending to LIKE the memory read on each
+    visit of the account page; returns the actions that failed."""
     actions = sorted([(t, "replay") for t in spread(10)] + [(t, "message") for t in spread(5)]
                      + [(t, "ticket") for t in spread(20)])
     counts = {"replay": 0, "message": 0, "ticket": 0}
     failed = []
     next_page, page = PAGE_EVERY, 0
+    read_at = None  # when to read the memory on the account page
     while (now := time.monotonic() - start) < minutes * 60:
         if soak.velmora.poll() is not None:
             break
         try:
-            if actions and actions[0][0] <= now:
+            if read_at is not None and now >= read_at:
+                read_at = None
+                like.append({"minute": now / 60, **memory_mb(soak.velmora.pid)})
+                log(start, "on the account page: " + memory_line(like[-1]))
+            elif actions and actions[0][0] <= now:
+                read_at = None  # the action leaves the account page
                 _, kind = actions.pop(0)
                 counts[kind] += 1
                 log(start, f"{kind} {counts[kind]}")
@@ -212,6 +225,8 @@ def schedule(soak, start):
                  "ticket": lambda: soak.reply_ticket(counts[kind])}[kind]()
             elif now >= next_page:
                 soak.page(SIDEBAR[page % len(SIDEBAR)])
+                if SIDEBAR[page % len(SIDEBAR)] == LIKE_STATE:
+                    read_at = time.monotonic() - start + SETTLE
                 page += 1
                 next_page = max(next_page + PAGE_EVERY, now + 1)
             else:
@@ -220,6 +235,10 @@ def schedule(soak, start):
             failed.append((now / 60, str(fault)))
             log(start, f"failed: {fault}")
     return failed
+
+
+def memory_line(m):
+    return f"Anonymous {m['anon']:.1f} MB (PSS {m['pss']:.1f}, USS {m['uss']:.1f}, RSS {m['rss']:.1f})"
 
 
 def slope_per_hour(points):
@@ -239,7 +258,7 @@ def flat(values):
     return half == 0 or min(values[half:]) <= min(values[:half]) + 2
 
 
-def verdict(rows, warnings, failed):
+def verdict(rows, like, warnings, failed):
     kept = [r for r in rows if "pss" in r and r["minute"] >= warmup]
     ended = [r for r in rows if "ended" in r]
     lines = []
@@ -249,9 +268,16 @@ def verdict(rows, warnings, failed):
         return ok
 
     ok = aim(not ended, f"the window ended at minute {ended[0]['minute']}" if ended else "the window ran to the end")
-    growth = slope_per_hour([(r["minute"], r["pss"]) for r in kept])
-    ok &= aim(growth < 10, f"PSS growth from minute {warmup}: {growth:+.1f} MB an hour (aim < 10); "
-                           f"{kept[0]['pss']:.1f} → {kept[-1]['pss']:.1f} MB" if kept else "no reading")
+    used = [m for m in like if m["minute"] >= warmup]
+    lines.append(f"- the account page's readings (minute: Anonymous / PSS / USS / RSS MB), from minute {warmup}:")
+    lines += [f"    {m['minute']:.1f}: {m['anon']:.1f} / {m['pss']:.1f} / {m['uss']:.1f} / {m['rss']:.1f}"
+              + ("" if m in used else " (before the aims count: not used)") for m in like]
+    growth = {key: slope_per_hour([(m["minute"], m[key]) for m in used]) for key in ("anon", "pss", "uss", "rss")}
+    ok &= aim(len(used) >= 2 and growth["anon"] < 10,
+              f"Anonymous growth on the account page: {growth['anon']:+.1f} MB an hour over {len(used)} readings "
+              f"(aim < 10; PSS {growth['pss']:+.1f}, USS {growth['uss']:+.1f}, RSS {growth['rss']:+.1f}); "
+              f"{used[0]['anon']:.1f} → {used[-1]['anon']:.1f} MB" if len(used) >= 2
+              else f"Anonymous growth: {len(used)} reading on the account page, too few for a slope")
     for key, name in (("fds", "descriptors"), ("threads", "threads")):
         values = [r[key] for r in kept]
         ok &= aim(bool(values) and flat(values),
@@ -288,15 +314,17 @@ def main():
         soak.api("/_dev/chat", {"rate": CHAT_RATE})
         start = time.monotonic()
         print(f"{minutes} minutes, the aims from minute {warmup}; load average {os.getloadavg()[0]:.1f}\n")
-        print("| minute | PSS MB | fds | threads | CPU s | worst GUI lateness ms (busy ms) | load |")
-        print("|---|---|---|---|---|---|---|", flush=True)
+        print("| minute | PSS MB | USS MB | RSS MB | Anonymous MB | fds | threads | CPU s "
+              "| worst GUI lateness ms (busy ms) | load |")
+        print("|---|---|---|---|---|---|---|---|---|---|", flush=True)
         sampler = Sampler(soak, start)
         sampler.start()
-        failed = schedule(soak, start)
+        like = []
+        failed = schedule(soak, start, like)
         sampler.join()
         sampler.read_log()
         print()
-        print(verdict(sampler.rows, sampler.warnings, failed))
+        print(verdict(sampler.rows, like, sampler.warnings, failed))
     finally:
         kept = os.path.join(tempfile.gettempdir(), f"velmora-soak-{os.getpid()}.log")
         shutil.copy(soak.log_path, kept)
