@@ -6,16 +6,19 @@ beside a busy chat.
 bench/live-picture.py [--seconds S] [--rounds N] [BUILD_DIR]
 
 One 720p25 2.5 Mbit/s stream (made with ffmpeg, served by the development service), and for each
-round, interleaved: the live page full screen (its "F" key) and at the window's default size, as it
-runs and as it ran before X11 windows were made without OpenGL on a machine with no graphics device
-(QT_XCB_GL_INTEGRATION=xcb_glx: Mesa's CPU renderer loaded), `mpv --vo=x11 --fs`, and
-`mpv --vo=x11` at the live page's picture size.
+round, interleaved: the live page full screen (its "F" key; the window manager must say the window is
+full screen, _NET_WM_STATE_FULLSCREEN) and at the window's default size, as it runs and as it ran
+before X11 windows were made without OpenGL on a machine with no graphics device
+(QT_XCB_GL_INTEGRATION=xcb_glx: Mesa's CPU renderer loaded), the live page at its default size with
+the chat's bot writing 50 messages a second, `mpv --vo=x11 --fs`, and `mpv --vo=x11` at the live
+page's picture size. Each round starts one player further on in that list, so that no player always
+follows the same one.
 Each is timed from its first picture (and from its full screen) for S seconds (40): the CPU time
 (user + system) of its process tree plus the X server's over those seconds, and the peak of the
 tree's proportional memory (PSS, sampled twice a second). Then each way's live page at its default
 size with the chat at 50 messages a second: the interval between pictures presented on screen
-(the program's own debug lines), p50, p99, max and the gaps over 100 ms. Runs under xvfb-run (with
-openbox as window manager) when there is no display.
+(the program's own debug lines), p50, p99, max and the gaps over 100 ms. Runs under xvfb-run when there
+is no display, with openbox as window manager (which full screen needs).
 """
 import argparse, os, re, shutil, statistics, subprocess, sys, tempfile, threading, time
 
@@ -82,20 +85,21 @@ class Player:
 
 
 def full_screen(pid):
-    """Presses F in the program's window, and waits for a window the size of the screen."""
+    """Presses F in the program's window, and waits for the window manager to hold one of its windows
+    full screen: a window merely as large as the screen may still have its title bar on."""
     windows = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
                              capture_output=True, text=True, timeout=30).stdout.split()
     subprocess.run(["xdotool", "windowactivate", "--sync", windows[0], "key", "f"], check=True, timeout=30)
-    screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
     end = time.monotonic() + 20
     while time.monotonic() < end:
         for w in subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                                capture_output=True, text=True).stdout.split():
-            size = subprocess.run(["xdotool", "getwindowgeometry", w], capture_output=True, text=True).stdout
-            if f"Geometry: {screen[0]}x{screen[1]}" in size:
+                                capture_output=True, text=True, timeout=10).stdout.split():
+            state = subprocess.run(["xprop", "-id", w, "_NET_WM_STATE"], capture_output=True, text=True,
+                                   timeout=10).stdout
+            if "_NET_WM_STATE_FULLSCREEN" in state:
                 return
         time.sleep(0.2)
-    raise SystemExit("the live page did not go full screen")
+    raise SystemExit("the window manager did not put the live page full screen (no _NET_WM_STATE_FULLSCREEN)")
 
 
 def measure(player, xserver, seconds):
@@ -129,6 +133,15 @@ def velmora(extra, origin, profile, full, xserver, seconds):
         player.stop()
 
 
+def busy_chat(origin, run):
+    """RUN with the chat's bot writing CHAT_RATE messages a second."""
+    steer(origin, "/_dev/chat", {"rate": CHAT_RATE})
+    try:
+        return run()
+    finally:
+        steer(origin, "/_dev/chat", {"rate": 0})
+
+
 def mpv(command, xserver, seconds):
     player = Player(command)
     try:
@@ -147,9 +160,10 @@ def smoothness(intervals):
 
 
 def main():
+    if not shutil.which("openbox"):
+        raise SystemExit("openbox is needed: full screen is the window manager's (apt-get install openbox)")
     work = tempfile.mkdtemp()
-    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) \
-        if shutil.which("openbox") else None
+    wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     service = None
     try:
         os.makedirs(f"{work}/media")
@@ -158,7 +172,7 @@ def main():
         profile = f"{work}/profile"
         os.makedirs(profile, mode=0o700)
         cookies = sign_in(build, origin, profile)
-        runs = args.rounds * (2 * len(WAYS) + 2) + len(WAYS)
+        runs = args.rounds * (2 * len(WAYS) + 3) + len(WAYS)
         stream = steer(origin, "/_dev/live", {"reset": True, "premium": True, "ads": None,
                                               "free_seconds": runs * (args.seconds + 60)})["stream"]["url"]
         steer(origin, "/_dev/chat", {"reset": True, "rate": 0})
@@ -171,18 +185,19 @@ def main():
             players[f"{way}, full screen"] = lambda e=extra: velmora(e, origin, profile, True, xserver,
                                                                      args.seconds)[0]
             players[f"{way}, window"] = lambda e=extra: velmora(e, origin, profile, False, xserver, args.seconds)[0]
+        players[f"velmora, window, chat at {CHAT_RATE}/s"] = lambda: busy_chat(
+            origin, lambda: velmora({}, origin, profile, False, xserver, args.seconds)[0])
         players["mpv --vo=x11 --fs"] = lambda: mpv(fs, xserver, args.seconds)
         players[f"mpv --vo=x11, {PICTURE[0]}×{PICTURE[1]}"] = lambda: mpv(window, xserver, args.seconds)
         results = {name: [] for name in players}
+        names = list(players)
         for r in range(args.rounds):
-            for name, run in players.items():
-                results[name].append(run())
+            for name in names[r % len(names):] + names[:r % len(names)]:
+                results[name].append(players[name]())
                 print(f"  round {r + 1}, {name}: {results[name][-1][0]:.2f} s CPU, {results[name][-1][1]:.0f} MB",
                       file=sys.stderr, flush=True)
-        steer(origin, "/_dev/chat", {"rate": CHAT_RATE})
-        smooth = {}
-        for way, extra in WAYS.items():
-            smooth[way] = smoothness(velmora(extra, origin, profile, False, xserver, 60)[1])
+        smooth = {way: busy_chat(origin, lambda e=extra: smoothness(
+            velmora(e, origin, profile, False, xserver, 60)[1])) for way, extra in WAYS.items()}
         report(rate, results, smooth)
     finally:
         if service:
@@ -196,7 +211,7 @@ def main():
 
 def report(rate, results, smooth):
     print(f"720p25 at {rate:.2f} Mbit/s; {args.seconds:.0f} s from the first picture, {args.rounds} interleaved "
-          f"rounds; CPU of the player's tree plus the X server's; load average at the end: {os.getloadavg()}\n")
+          f"rounds, each starting one player further on; CPU of the player's tree plus the X server's; load average at the end: {os.getloadavg()}\n")
     # The least CPU of the rounds is the one least disturbed by the rest of the machine.
     least = {name: min(c for c, _ in runs) for name, runs in results.items()}
     median = {name: (statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs))
