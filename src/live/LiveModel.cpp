@@ -9,7 +9,9 @@
 #include "Endpoints.h"
 #include "LiveLog.h"
 #include "LiveTexts.h"
+#include "NowPlaying.h"
 #include "PercentEncode.h"
+#include "Profile.h"
 #include "Site.h"
 
 #include <QJsonDocument>
@@ -53,6 +55,9 @@ constexpr int retryLimit = 7;
 // is then asked a few times a minute, not without pause.
 constexpr qint64 reloadBackoffMs[] = {5'000, 10'000, 20'000, 40'000, 60'000};
 constexpr qint64 minuteMs = 60'000;
+const QString backBufferKey = u"live/back_buffer_mb"_s;
+constexpr qint64 defaultBackBufferMB = 150; // about five minutes of 720p
+constexpr qint64 maxBackBufferMB = 2048;
 
 QString labelOf(const QString &url)
 {
@@ -72,7 +77,8 @@ LiveModel::LiveModel(QObject *parent)
       m_antennas(textRows({"key", "title"}, this)),
       m_infoButtons(textRows({"label", "command"}, this))
 {
-    m_video->backBuffer = false; // the live page cannot seek back
+    m_video->backBytes = backBufferBytes();
+    connect(m_video, &Video::behindChanged, this, &LiveModel::behindChanged);
 }
 
 QString LiveModel::referer()
@@ -417,6 +423,25 @@ void LiveModel::pick(const QString &label)
     m_quality = label;
     showQualities();
     playSelected();
+}
+
+void LiveModel::returnToLive()
+{
+    if (m_phase == Play && m_alive)
+        playSelected();
+}
+
+QString LiveModel::liveIndicator() const
+{
+    return LiveTexts::liveIndicator(m_video->behind(), atLiveEdge);
+}
+
+qint64 LiveModel::backBufferBytes()
+{
+    const QVariant mb = Profile::settings(NowPlaying::soundFile(), NowPlaying::maxSoundBytes).value(backBufferKey);
+    bool isNumber = false;
+    const qint64 read = mb.toLongLong(&isNumber);
+    return std::clamp<qint64>(isNumber ? read : defaultBackBufferMB, 0, maxBackBufferMB) * 1024 * 1024;
 }
 
 void LiveModel::beginPlay()

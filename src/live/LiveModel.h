@@ -50,7 +50,12 @@ class LiveModel : public QObject
     Q_PROPERTY(QString freeVersionLine READ freeVersionLine NOTIFY stChanged)          // empty: none
     Q_PROPERTY(InfoScreen infoScreen READ infoScreen NOTIFY infoChanged)               // for the info phase
     Q_PROPERTY(Rows *infoButtons READ infoButtons CONSTANT)                            // label, command
+    // The picture is behind the live edge (paused, stalled, sought back): returnToLive helps.
+    Q_PROPERTY(bool behindLive READ behindLive NOTIFY behindChanged)
+    Q_PROPERTY(QString liveIndicator READ liveIndicator NOTIFY behindChanged) // "● Direct", "−1:42"
 public:
+    // Within this many seconds of the live edge (three of the service's segments) the picture is live.
+    static constexpr double atLiveEdge = 6.0;
     enum Phase { Ads, Loading, Gate, Play, Info };
     Q_ENUM(Phase)
 
@@ -85,6 +90,8 @@ public:
     QString freeVersionLine() const;
     InfoScreen infoScreen() const;
     Rows *infoButtons() const { return m_infoButtons; }
+    bool behindLive() const { return m_video->behind() >= atLiveEdge; }
+    QString liveIndicator() const;
 
     Q_INVOKABLE void start();
     Q_INVOKABLE void stop();
@@ -100,6 +107,12 @@ public:
     QList<Quality> qualities() const;
     Rows *qualityRows() const { return m_qualityRows; }
     Q_INVOKABLE void pick(const QString &label);
+    // Back to the newest of the stream, from a pause, a stall or a seek back: the stream plays
+    // afresh, from the live edge (what was kept behind goes with the item).
+    Q_INVOKABLE void returnToLive();
+    // What the live player keeps behind the picture to seek back into: "live/back_buffer_mb" of
+    // the player's settings ("player.ini"), 150 MB unless set, 0 for none.
+    static qint64 backBufferBytes();
 
     QCoro::Task<> load();
     void beginGate();
@@ -121,6 +134,7 @@ Q_SIGNALS:
     void freeMinutesChanged();
     void infoChanged();
     void recoveringChanged();
+    void behindChanged();
     // The service no longer knows the member (their session ended): the program asks again who is
     // signed in.
     void signedOut();

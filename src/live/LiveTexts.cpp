@@ -109,3 +109,13 @@ QString LiveTexts::freeVersionLine(const J &st)
     return u"👑 " + (st[u"quality"].s() == u"480p" ? u"480p avec pubs"_s : u"Version gratuite"_s)
         + u" : passe VIP pour la HD, zéro pub et le rembobinage.";
 }
+
+QString LiveTexts::liveIndicator(double behind, double atEdge)
+{
+    if (!(behind >= atEdge)) // not a number reads as at the edge
+        return u"● Direct"_s;
+    const qint64 whole = qint64(std::min(behind, 1e9));
+    const auto two = [](qint64 n) { return QString::number(n).rightJustified(2, u'0'); };
+    const qint64 h = whole / 3600, m = whole % 3600 / 60, s = whole % 60;
+    return u"−"_s + (h > 0 ? QString::number(h) + u':' + two(m) : QString::number(m)) + u':' + two(s);
+}

@@ -24,4 +24,7 @@ public:
     static QString freeMinutesLine(const J &st, qint64 remaining);
     // Empty without a state or for a premium member.
     static QString freeVersionLine(const J &st);
+    // The live indicator: "● Direct" within `atEdge` seconds of the live edge, else the delay
+    // behind it ("−1:42", "−1:02:05").
+    static QString liveIndicator(double behind, double atEdge);
 };

@@ -158,6 +158,12 @@ Item {
                     title: view.programTitle
                     live: true
                 }
+                LiveRewind {
+                    model: live
+                    anchors.top: parent.top
+                    anchors.left: parent.left
+                    anchors.margins: Theme.margin
+                }
             }
             // While the player waits for data, or the stream is played again after it stopped: the
             // last picture stays, but the page shows life.

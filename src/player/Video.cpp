@@ -32,6 +32,7 @@ constexpr double endSlack = 1.0;      // an end of file further than this before
 constexpr double tickSeconds = 0.5;
 constexpr quint64 pictureTag = 1; // the request that takes the picture off its render context
 constexpr int lineReadingMs = 1'000;
+constexpr int behindMs = 250; // how often a live item's delay is shown again
 
 // Making and ending a player waits for libmpv's core: that happens here, never on the GUI thread.
 // The pool outlives the program's objects and waits for the last players to end at exit.
@@ -132,6 +133,7 @@ mpv_handle *makePlayer(Video::Output output)
     mpv_observe_property(mpv, 0, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, 0, "mute", MPV_FORMAT_FLAG);
+    mpv_observe_property(mpv, 0, "demuxer-cache-state", MPV_FORMAT_NODE);
     // Warnings and errors only, into the player's category: nothing on the terminal per segment.
     mpv_request_log_messages(mpv, "warn");
     if (mpv_initialize(mpv) < 0) {
@@ -219,8 +221,11 @@ Video::Video(Output output, QObject *parent)
       m_handoff(std::make_shared<Handoff>()),
       m_stall(new QTimer(this)),
       m_sampler(new QTimer(this)),
-      m_master(new MasterPlaylist(this))
+      m_master(new MasterPlaylist(this)),
+      m_behindClock(new QTimer(this))
 {
+    m_behindClock->setInterval(behindMs);
+    connect(m_behindClock, &QTimer::timeout, this, &Video::showBehind);
     m_stall->setSingleShot(true);
     connect(m_stall, &QTimer::timeout, this, &Video::stalled);
     m_sampler->setInterval(lineReadingMs);
@@ -328,8 +333,8 @@ void Video::play(const QString &url, const QString &referer, double startAt)
     options.append({"cookies-file", m_cookies->path().toUtf8()});
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
-    if (!backBuffer)
-        options.append(std::pair<QByteArray, QByteArray>{"demuxer-max-back-bytes", "0"});
+    if (backBytes >= 0)
+        options.append({"demuxer-max-back-bytes", QByteArray::number(backBytes)});
     // Of a master playlist, libmpv starts on the best variant at most this many bits a second, or on
     // the lowest while the line is unknown. Opening it reads every variant to learn its streams:
     // half a second of each is enough, and keeps a slow line's start short.
@@ -383,6 +388,7 @@ void Video::forget()
     m_variantTracks.clear();
     m_master->drop();
     showVariant(0);
+    endLive();
     setWaiting(false, false);
     change(m_position, 0.0, &Video::positionChanged);
     showDuration(0, false);
@@ -425,6 +431,20 @@ void Video::seek(double seconds)
 {
     if (m_mpv && std::isfinite(seconds))
         command(m_mpv.get(), {"seek", QByteArray::number(seconds, 'f', 3).constData(), "absolute"});
+}
+
+void Video::seekBy(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return;
+    const double to = m_position + seconds;
+    // What the player holds, which the picture may have just left.
+    const double held = std::clamp(to, std::min(m_seekStart, m_position), std::max(m_position, m_seekEnd - endSlack));
+    // Nothing held that way: libmpv would try the stream itself, which cannot seek.
+    if (m_live && (seconds < 0 ? held <= m_position - tickSeconds : held >= m_position + tickSeconds))
+        seek(held);
+    else if (!m_live && m_duration > 0)
+        seek(std::clamp(to, 0.0, m_duration));
 }
 
 void Video::togglePause()
@@ -565,6 +585,8 @@ void Video::onProperty(const mpv_event_property &property)
     if (property.format == MPV_FORMAT_NONE)
         return;
     const QByteArrayView name(property.name);
+    if (property.format == MPV_FORMAT_NODE && name == "demuxer-cache-state")
+        return onCacheState(*static_cast<const mpv_node *>(property.data));
     if (property.format == MPV_FORMAT_NODE)
         return name == "track-list" ? onTracks(*static_cast<const mpv_node *>(property.data)) : void();
     const double number = property.format == MPV_FORMAT_DOUBLE ? *static_cast<const double *>(property.data)
@@ -622,6 +644,8 @@ void Video::showDuration(double media, bool seekable)
     m_mediaDuration = media;
     m_seekable = seekable;
     change(m_duration, seekable ? media : 0.0, &Video::durationChanged);
+    if (seekable)
+        endLive();
 }
 
 // A tick each time media time enters another half second: every 0.5 s while it plays, once after
@@ -637,8 +661,16 @@ void Video::onTime(double seconds)
     const auto half = qint64(std::floor(seconds / tickSeconds));
     if (half == m_lastHalf)
         return;
-    if (m_lastHalf < 0)
+    if (m_lastHalf < 0) {
         qCDebug(lcPlayer) << "first picture of the item at" << seconds;
+        if (!m_seekable) { // it starts at its live edge
+            m_edgeAtStart = seconds;
+            m_sinceStart.start();
+            m_behindClock->start();
+            change(m_live, true, &Video::liveChanged);
+        }
+    }
+    showBehind();
     m_lastHalf = half;
     report(onTick, &Video::tick, seconds);
 }
@@ -779,4 +811,47 @@ void Video::adapt(int variant)
 void Video::showVariant(int height)
 {
     change(m_variant, height > 0 ? QString::number(height) + u'p' : QString(), &Video::variantChanged);
+}
+
+// What the player holds of the stream: the range around the picture, else the newest one.
+void Video::onCacheState(const mpv_node &state)
+{
+    if (!m_live)
+        return;
+    const mpv_node *ranges = entry(state, "seekable-ranges");
+    double start = m_position, end = m_position;
+    for (int i = 0; ranges && ranges->format == MPV_FORMAT_NODE_ARRAY && i < ranges->u.list->num; ++i) {
+        const mpv_node *from = entry(ranges->u.list->values[i], "start");
+        const mpv_node *to = entry(ranges->u.list->values[i], "end");
+        if (!from || !to || from->format != MPV_FORMAT_DOUBLE || to->format != MPV_FORMAT_DOUBLE)
+            continue;
+        start = from->u.double_;
+        end = to->u.double_;
+        if (start <= m_position && m_position <= end)
+            break;
+    }
+    if (start == m_seekStart && end == m_seekEnd)
+        return;
+    m_seekStart = start;
+    m_seekEnd = end;
+    Q_EMIT seekRangeChanged();
+}
+
+void Video::showBehind()
+{
+    if (!m_live)
+        return;
+    const double edge = m_edgeAtStart + m_sinceStart.elapsed() / 1000.0;
+    change(m_behind, std::max(0.0, std::round((edge - m_position) * 10) / 10), &Video::behindChanged);
+}
+
+void Video::endLive()
+{
+    m_behindClock->stop();
+    change(m_behind, 0.0, &Video::behindChanged);
+    if (m_seekStart != 0 || m_seekEnd != 0) {
+        m_seekStart = m_seekEnd = 0;
+        Q_EMIT seekRangeChanged();
+    }
+    change(m_live, false, &Video::liveChanged);
 }

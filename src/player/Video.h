@@ -68,6 +68,12 @@ class Video : public QObject
     // The variant that "Auto" plays, by its picture height ("480p"); empty unless the item is a
     // master playlist of several variants.
     Q_PROPERTY(QString variant READ variant NOTIFY variantChanged)
+    // A live stream (no end, no duration of its own): where it can be sought, in media time (what
+    // the player holds of it, behind and ahead), and how far the picture is behind its live edge.
+    Q_PROPERTY(bool live READ live NOTIFY liveChanged)
+    Q_PROPERTY(double seekStart READ seekStart NOTIFY seekRangeChanged)
+    Q_PROPERTY(double seekEnd READ seekEnd NOTIFY seekRangeChanged)
+    Q_PROPERTY(double behind READ behind NOTIFY behindChanged)
 
 public:
     enum class Output { Screen, Null, Quiet };
@@ -89,8 +95,9 @@ public:
     // barely carries the lowest variant (25 kB/s), opening a master playlist reads the start of
     // every variant and the first picture comes after about 11 s.
     int startMs = 60'000;
-    // Keep what was played, for seeking back; an owner that never seeks (the live page) says no.
-    bool backBuffer = true;
+    // At most this much of what was played is kept, for seeking back; negative: libmpv's default.
+    // Every new item starts without any.
+    qint64 backBytes = -1;
 
     // Replaces the current item by the media at `url` (http, https or file) and plays it, from
     // `startAt` seconds when that is above 5, else from where the media starts (the live edge of a
@@ -100,6 +107,8 @@ public:
     // Drops the current item; nothing more is reported about it.
     Q_INVOKABLE void stop();
     Q_INVOKABLE void seek(double seconds);
+    // From where the picture is, within what can be sought (the duration, or a live stream's range).
+    Q_INVOKABLE void seekBy(double seconds);
     // Pauses or plays on; an item played to its end plays again from its start.
     Q_INVOKABLE void togglePause();
 
@@ -110,6 +119,10 @@ public:
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
     QString variant() const { return m_variant; }
+    bool live() const { return m_live; }
+    double seekStart() const { return m_seekStart; }
+    double seekEnd() const { return m_seekEnd; }
+    double behind() const { return m_behind; }
     // Why the last item failed, in a sentence for the member, when the player knows better than
     // its user (the profile cannot hold the item's cookies); empty otherwise.
     QString failure() const { return m_failure; }
@@ -129,6 +142,9 @@ Q_SIGNALS:
     void mutedChanged();
     void waitingChanged();
     void variantChanged();
+    void liveChanged();
+    void seekRangeChanged();
+    void behindChanged();
     // The player exists now: a surface may attach its renderer.
     void playerReady();
 
@@ -166,6 +182,9 @@ private:
     void onReading(const char *name, double value);
     void adapt(int variant);
     void showVariant(int height);
+    void onCacheState(const mpv_node &state);
+    void showBehind();
+    void endLive();
     template<typename... Args>
     void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
     template<typename T>
@@ -218,6 +237,17 @@ private:
     MasterPlaylist *m_master;                      // the variants' bitrates
     QString m_variant;
     QString m_failure;
+
+    // A live item: its seekable range and the live edge, in media time. The edge moves on with the
+    // clock from where the first picture showed (the player starts at the edge), whatever the
+    // picture does meanwhile: a pause or a stall leaves it behind.
+    bool m_live = false;
+    double m_seekStart = 0;
+    double m_seekEnd = 0;
+    double m_behind = 0;
+    double m_edgeAtStart = 0;
+    QElapsedTimer m_sinceStart;
+    QTimer *m_behindClock; // while a live item plays or pauses: its delay grows when paused
     // What the line sustained when last measured, by any Video: where the next "Auto" item starts.
     static double s_lineBits;
 };

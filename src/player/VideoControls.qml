@@ -104,6 +104,11 @@ Item {
     readonly property bool keys: root.surface.controls && root.video !== null
     readonly property real volumeStep: 5
 
+    SeekKeys {
+        video: root.video
+        enabled: root.keys
+    }
+
     Shortcut {
         sequence: "Space"
         enabled: root.keys

@@ -53,6 +53,7 @@ QtObject {
     readonly property color pill: Qt.rgba(0, 0, 0, 0.6)
     readonly property color avatarFallback: Qt.rgba(0.5, 0.5, 0.5, 0.3)
     readonly property color danger: "#e0534a"
+    readonly property color live: "#ff4d4d" // the live indicator at the live edge
     readonly property color success: "#3fb950"
     readonly property color brand: "cyan"
     readonly property color vip: "gold"
@@ -110,6 +111,7 @@ QtObject {
     readonly property int cardRadius: 12
     readonly property int pagePadding: 20
     readonly property int qualityMenuWidth: 130 // the live stream's quality menu
+    readonly property int liveSeekWidth: 280    // the live stream's seek bar
     readonly property int smallSpinner: 24 // beside a button whose call is on its way
 
     // The chat column beside the stream.

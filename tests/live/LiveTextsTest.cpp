@@ -139,6 +139,25 @@ private Q_SLOTS:
             LiveTexts::freeMinutesLine(st("{\"state\":\"free_limit\",\"free_quota\":{\"applies\":true}}"), remaining),
             QString());
     }
+
+    void liveIndicator_data()
+    {
+        QTest::addColumn<double>("behind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("at the edge") << 0.0 << u"● Direct"_s;
+        QTest::newRow("within three segments") << 5.9 << u"● Direct"_s;
+        QTest::newRow("three segments") << 6.0 << u"−0:06"_s;
+        QTest::newRow("after a pause") << 102.4 << u"−1:42"_s;
+        QTest::newRow("hours") << 3725.0 << u"−1:02:05"_s;
+        QTest::newRow("not a number") << qQNaN() << u"● Direct"_s;
+        QTest::newRow("endless") << qInf() << u"−277777:46:40"_s;
+    }
+    void liveIndicator()
+    {
+        QFETCH(double, behind);
+        QFETCH(QString, shown);
+        QCOMPARE(LiveTexts::liveIndicator(behind, 6.0), shown);
+    }
 };
 
 QTEST_GUILESS_MAIN(LiveTextsTest)

@@ -212,5 +212,31 @@ Item {
             compare(choices.itemAt(0).text, "✓ Auto")
             choices.close()
         }
+
+        // Paused, the live indicator shows the delay; End or a press on it is "Retour au direct".
+        function test_liveIndicator_data() {
+            return [{tag: "the End key", key: true}, {tag: "pressing it", key: false}]
+        }
+        function test_liveIndicator(data) {
+            visit({})
+            tryVerify(() => findChild(view, "liveIndicator") !== null)
+            const indicator = findChild(view, "liveIndicator")
+            const video = indicator.parent.video
+            tryVerify(() => video.live, 20000)
+            compare(indicator.text, "● Direct")
+            compare(indicator.Accessible.name, "Retour au direct")
+            compare(indicator.Accessible.description, "En direct")
+            video.togglePause()
+            tryVerify(() => indicator.text.startsWith("−0:0"), 15000)
+            verify(indicator.Accessible.description.endsWith(" derrière le direct"), indicator.Accessible.description)
+            if (data.key) {
+                keyClick(Qt.Key_End)
+            } else {
+                tryVerify(() => settled())
+                mouseClick(indicator)
+            }
+            tryCompare(indicator, "text", "● Direct", 20000)
+            tryVerify(() => !video.paused && video.live && video.behind < 1, 20000)
+        }
     }
 }
