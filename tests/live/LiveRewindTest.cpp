@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString playlistPath = u"/live/480/index.m3u8"_s;
 const QString segmentPath = u"/live/480/seg.ts"_s;
-constexpr int playMs = 20'000;   // time allowed for a picture
+constexpr int playMs = 20'000; // time allowed for a picture
 constexpr double atTheEdge = LiveModel::atLiveEdge;
 
 qint64 sequenceOf(const RecordedRequest &r)
