@@ -22,9 +22,12 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTranslator>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
@@ -87,6 +90,13 @@ int VelmoraApp::main(int argc, char **argv)
     // libmpv reads numbers with the C library; it requires the "C" numeric locale.
     std::setlocale(LC_NUMERIC, "C");
     QQuickStyle::setStyle(u"Fusion"_s);
+    // Qt's own dialogs (the photo chooser where the desktop offers none) speak French too.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::French, QLocale::France), u"qt"_s, u"_"_s,
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QGuiApplication::installTranslator(&qtTexts);
+    else
+        qCInfo(lcApp) << "Qt's French translations are missing: its own dialogs read English";
 
     SingleInstance instance(Profile::file(u"velmora.lock"_s));
     bool handedOver = false;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PhotoChoice.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +22,12 @@ void PhotoChoice::setError(const QString &error)
         return;
     m_error = error;
     Q_EMIT errorChanged();
+}
+
+QUrl PhotoChoice::folder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return QUrl::fromLocalFile(QDir(pictures).exists() ? pictures : QDir::homePath());
 }
 
 void PhotoChoice::choose(const QList<QUrl> &urls)

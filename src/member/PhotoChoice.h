@@ -16,6 +16,8 @@ class PhotoChoice : public QObject
     Q_PROPERTY(QStringList files READ files NOTIFY filesChanged)
     Q_PROPERTY(QString names READ names NOTIFY filesChanged)
     Q_PROPERTY(QString error READ error WRITE setError NOTIFY errorChanged)
+    // Where the chooser opens: the member's pictures folder, or the home folder without one.
+    Q_PROPERTY(QUrl folder READ folder CONSTANT)
 public:
     static constexpr qint64 maxBytes = 5 * 1024 * 1024;
     static constexpr int maxCount = 4;
@@ -29,6 +31,7 @@ public:
     void setError(const QString &error);
 
     // What the file chooser gave, in order.
+    static QUrl folder();
     Q_INVOKABLE void choose(const QList<QUrl> &urls);
     void chooseFiles(const QStringList &paths);
     // The message went: no photos, no error.

@@ -29,6 +29,7 @@ ColumnLayout {
         id: dialog
         title: "Ajouter des photos"
         fileMode: FileDialog.OpenFiles
+        currentFolder: picker.choice.folder
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.gif *.JPG *.JPEG *.PNG *.WEBP *.GIF)"]
         onAccepted: picker.choice.choose(dialog.selectedFiles)
     }

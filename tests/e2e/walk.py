@@ -10,10 +10,12 @@ step whose expected control does not show in time.
 """
 import os
 import re
+import shutil
 import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -105,7 +107,8 @@ def ticket_with_photo(w):
     # A real image chosen in it goes with the ticket, and the sent ticket shows it.
     w.press("📷 Ajouter des photos")
     w.click(PHOTO)
-    w.press("Open")
+    # Qt's own chooser reads French.
+    w.press("Ouvrir")
     w.gone("Ajouter des photos")
     w.control(PHOTO)
     w.value("Le problème en une phrase", "Photo floue")
@@ -468,11 +471,13 @@ STEPS = [
 
 
 def main():
-    # Started in a folder holding a photo, where the file chooser opens, as from a home folder.
-    w = Desktop(BIN, SERVICE, {"VELMORA_TIME_SCALE": "10"})
-    w.cwd = os.path.join(w.tmp, "home")
-    os.makedirs(w.cwd)
-    write_png(os.path.join(w.cwd, PHOTO))
+    # The member's pictures folder holds a photo, where the file chooser opens; the window starts in
+    # another folder, as from a menu.
+    home = tempfile.mkdtemp(prefix="velmora-home-")
+    w = Desktop(BIN, SERVICE, {"VELMORA_TIME_SCALE": "10", "HOME": home})
+    w.cwd = w.tmp
+    os.makedirs(os.path.join(home, "Pictures"))
+    write_png(os.path.join(home, "Pictures", PHOTO))
     started = time.time()
     what = "start the window"
     try:
@@ -493,6 +498,7 @@ def main():
         return 1
     finally:
         w.stop()
+        shutil.rmtree(home, ignore_errors=True)
     print(f"the walk took {time.time() - started:.0f} s")
     return 0
 
