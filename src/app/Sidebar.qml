@@ -60,20 +60,27 @@ Rectangle {
                     border.color: Theme.accent
                 }
                 onClicked: AppState.page = model.page
-                // The shown page's row has the keyboard when the pages appear.
+                // The shown page's row has the keyboard when the pages appear, and shows it by its ring.
                 Component.onCompleted: {
                     if (AppState.page === model.page)
-                        forceActiveFocus()
+                        forceActiveFocus(Qt.TabFocusReason)
                 }
             }
         }
         Button {
+            id: vipOffer
             objectName: "vip"
             Layout.topMargin: Theme.loose
             visible: !AppState.vip
             text: "👑 Passer VIP"
-            palette.button: Theme.vip
             palette.buttonText: Theme.vipText
+            // Its own colour hid the style's focus frame: the ring is drawn here.
+            background: Rectangle {
+                radius: Theme.smallRadius
+                color: vipOffer.down ? Qt.darker(Theme.vip, 1.1) : Theme.vip
+                border.width: vipOffer.visualFocus ? Theme.focusRing : 0
+                border.color: Theme.accent
+            }
             onClicked: AppState.openWeb(WebPages.subscribe, "Devenir VIP", false)
         }
         Item {

@@ -148,9 +148,15 @@ Item { // qmllint disable alias
                 Layout.fillWidth: true
                 visible: ticketModel.canReply
                 spacing: Theme.gap
+                Label {
+                    text: "Ta réponse"
+                    font.pixelSize: Theme.captionSize
+                    color: Theme.secondary
+                }
                 MessageArea {
                     id: answer
                     objectName: "answer"
+                    // Named by the caption above it, which a screen reader does not link to it.
                     Accessible.name: "Ta réponse"
                     Layout.fillWidth: true
                     Layout.minimumHeight: 90

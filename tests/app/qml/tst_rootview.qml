@@ -36,6 +36,10 @@ Item {
             AppState.refresh()
             tryVerify(() => Shown.shown(root, "📺  Direct") !== null)
             verify(!Shown.shown(root, "Se connecter"))
+            // The shown page's row has the keyboard, and its ring says so.
+            const row = Shown.shown(root, "📺  Direct")
+            tryVerify(() => row.activeFocus)
+            verify(row.background.border.width > 0)
         }
 
         function test_2_sidebarRowsSelectPages() {
@@ -53,7 +57,11 @@ Item {
         }
 
         function test_3_vipOfferOnlyForNonVip() {
-            verify(Shown.shown(root, "👑 Passer VIP"), "the demo member has no active VIP")
+            const vip = Shown.shown(root, "👑 Passer VIP")
+            verify(vip, "the demo member has no active VIP")
+            // Reached by the keyboard, it shows a ring.
+            vip.forceActiveFocus(Qt.TabFocusReason)
+            verify(vip.background.border.width > 0)
             Service.answerMe('{"ok":true,"logged":true,"user":{"pseudo":"v","vip":{"active":true}}}')
             AppState.refresh()
             tryVerify(() => !Shown.shown(root, "👑 Passer VIP"))

@@ -215,6 +215,7 @@ Item {
             verify(!shown("Répondre"))
             press("#1 📺 Le direct se coupe toutes les 5 minutes")
             tryVerify(() => shown("Répondre") !== null)
+            verify(shown("Ta réponse"), "the reply box's visible label")
             verify(!shown("✅ Résolu."))
             tryVerify(() => findChild(view, "thumbnail") && findChild(view, "thumbnail").status === Image.Ready)
 
