@@ -28,6 +28,11 @@ void WebBox::setPage(WebPage *page)
 
 void WebBox::start()
 {
+    if (const QString problem = WebProfile::problem(); !problem.isEmpty()) {
+        qCWarning(lcApp) << "the web engine cannot start here: the sheet says so";
+        setFailure(problem);
+        return;
+    }
     prepare();
 }
 

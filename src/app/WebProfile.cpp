@@ -10,6 +10,8 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 WebProfile *WebProfile::s_instance = nullptr;
@@ -43,6 +45,17 @@ WebProfile *WebProfile::create(QQmlEngine *, QJSEngine *)
 {
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;
+}
+
+QString WebProfile::problem()
+{
+    // Chromium refuses to run as root with its sandbox, and exits.
+    const bool sandboxOff = !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")
+        || qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox");
+    if (::geteuid() == 0 && !sandboxOff)
+        return u"Les pages du site ne s'ouvrent pas quand Velmora tourne en administrateur (root). "
+               "Relance Velmora depuis ton compte habituel."_s;
+    return {};
 }
 
 QQuickWebEngineProfile *WebProfile::profile()

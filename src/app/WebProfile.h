@@ -23,6 +23,9 @@ class WebProfile : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QQuickWebEngineProfile *profile READ profile CONSTANT)
+    // Why the web engine cannot start here, in French; empty when it can. Where it cannot, it
+    // would end the whole program as soon as a profile is made, so none is.
+    Q_PROPERTY(QString problem READ problem CONSTANT)
 public:
     // No default: QML must take the one instance from create(), not make its own.
     explicit WebProfile(QObject *parent);
@@ -32,6 +35,7 @@ public:
     static WebProfile *create(QQmlEngine *, QJSEngine *);
 
     QQuickWebEngineProfile *profile();
+    static QString problem();
     // Sets the cookies one after another, each once the store has taken the one before (or
     // after a short wait when it refuses one).
     QCoro::Task<> install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token);

@@ -25,6 +25,7 @@ Popup {
     focus: true
 
     ColumnLayout {
+        objectName: "webSheet"
         anchors.fill: parent
         spacing: 0
 
@@ -56,37 +57,43 @@ Popup {
             Accessible.role: Accessible.StaticText
             Accessible.name: (box.secure ? "Page sécurisée de " : "Page non sécurisée de ") + box.elsewhere
         }
-        WebEngineView {
-            id: view
-            objectName: "view"
+        // Made only where the web engine can start: where it cannot, it would end the program.
+        Loader {
+            id: viewLoader
+            active: WebProfile.problem === ""
             Layout.fillWidth: true
             Layout.fillHeight: true
             focus: true
-            activeFocusOnTab: true
             // A page that failed shows its sentence, never the body that came with the error.
             visible: box.failure === ""
-            profile: WebProfile.profile
-            // Addresses of other schemes never reach the desktop's handlers, nor the clipboard a page.
-            settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
-            settings.javascriptCanAccessClipboard: false
-            settings.javascriptCanPaste: false
-            onNavigationRequested: request => {
-                if (!box.allows(request.url, request.isMainFrame))
-                    request.action = WebEngineNavigationRequest.IgnoreRequest
-            }
-            onUrlChanged: box.at(url)
-            onNewWindowRequested: request => box.openWindow(request.requestedUrl, request.userInitiated)
-            // Answered at once: a request left unanswered would hold the page's script waiting.
-            onFeaturePermissionRequested: (origin, feature) => {
-                box.refused("the permission " + feature)
-                grantFeaturePermission(origin, feature, false)
-            }
-            onLoadingChanged: info => {
-                if (info.status === WebEngineView.LoadSucceededStatus)
-                    box.loaded(info.url)
-                else if (info.status === WebEngineView.LoadFailedStatus
-                         || info.status === WebEngineView.LoadStoppedStatus)
-                    box.loadFailed(info.url, info.errorDomain, info.errorCode)
+            sourceComponent: WebEngineView {
+                id: view
+                objectName: "view"
+                focus: true
+                activeFocusOnTab: true
+                profile: WebProfile.profile
+                // Addresses of other schemes never reach the desktop's handlers, nor the clipboard a page.
+                settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
+                settings.javascriptCanAccessClipboard: false
+                settings.javascriptCanPaste: false
+                onNavigationRequested: request => {
+                    if (!box.allows(request.url, request.isMainFrame))
+                        request.action = WebEngineNavigationRequest.IgnoreRequest
+                }
+                onUrlChanged: box.at(url)
+                onNewWindowRequested: request => box.openWindow(request.requestedUrl, request.userInitiated)
+                // Answered at once: a request left unanswered would hold the page's script waiting.
+                onFeaturePermissionRequested: (origin, feature) => {
+                    box.refused("the permission " + feature)
+                    view.grantFeaturePermission(origin, feature, false)
+                }
+                onLoadingChanged: info => {
+                    if (info.status === WebEngineView.LoadSucceededStatus)
+                        box.loaded(info.url)
+                    else if (info.status === WebEngineView.LoadFailedStatus
+                             || info.status === WebEngineView.LoadStoppedStatus)
+                        box.loadFailed(info.url, info.errorDomain, info.errorCode)
+                }
             }
         }
         Message {
@@ -110,7 +117,7 @@ Popup {
 
     // Nothing is saved from a page: a download is cancelled before any of it is written.
     Connections {
-        target: WebProfile.profile
+        target: WebProfile.problem === "" ? WebProfile.profile : null
         function onDownloadRequested(download) {
             download.cancel()
             box.refused("a download")
@@ -120,9 +127,9 @@ Popup {
     WebBox {
         id: box
         page: sheet.page
-        onNavigate: url => view.url = url
+        onNavigate: url => viewLoader.item.url = url
         // The site's own HTML page, not a JSON or text answer nor the engine's error page.
-        onProbe: view.runJavaScript("document.contentType === 'text/html' && location.protocol.startsWith('http')",
+        onProbe: viewLoader.item.runJavaScript("document.contentType === 'text/html' && location.protocol.startsWith('http')",
                                     page => box.probed(page === true))
         onFinished: box.close()
     }

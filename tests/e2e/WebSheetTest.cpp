@@ -27,6 +27,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -132,12 +134,18 @@ class WebSheetTest : public ServiceFixture
         return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    QQuickItem *view() const { return findItem(window->contentItem(), u"view"_s); }
+    // An item of the sheet by its name; null when the sheet or the item is not there.
+    QQuickItem *sheetItem(const QString &name) const
+    {
+        QQuickItem *sheet = findItem(window->contentItem(), u"webSheet"_s);
+        return sheet ? findItem(sheet, name) : nullptr;
+    }
+    QQuickItem *view() const { return sheetItem(u"view"_s); }
 
     // What the sheet says of where the page is; empty when it says nothing.
     QString address() const
     {
-        QQuickItem *label = view() ? findItem(view()->parentItem(), u"address"_s) : nullptr;
+        QQuickItem *label = sheetItem(u"address"_s);
         return label && label->isVisible() ? label->property("text").toString() : QString();
     }
 
@@ -156,13 +164,13 @@ class WebSheetTest : public ServiceFixture
     void escape()
     {
         QTest::keyClick(window.get(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!view(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheetItem(u"webSheet"_s), 10'000);
     }
 
     void close()
     {
         AppState::instance()->closeWeb();
-        QTRY_VERIFY_WITH_TIMEOUT(!view(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheetItem(u"webSheet"_s), 10'000);
     }
 
     // A click of the member at this height of the page (0 top, 1 bottom).
@@ -224,7 +232,6 @@ private Q_SLOTS:
 
         app = std::make_unique<AppState>(nullptr);
         web = std::make_unique<WebProfile>(nullptr);
-        web->profile()->setDownloadPath(downloads.path());
         window = openRootView();
         QVERIFY(window->status() == QQuickView::Ready);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -239,6 +246,25 @@ private Q_SLOTS:
     }
 
     void cleanup() { close(); }
+
+    // As root with the engine's sandbox on, the engine would end the program as soon as it
+    // started: the sheet says why instead, and the program goes on. First, before any sheet
+    // starts the engine.
+    void anEngineThatCannotStartIsSaid()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root makes the web engine refuse to start");
+        const QByteArray lifted = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        AppState::instance()->openWeb(u"/login.php"_s, u"Connexion"_s, true);
+        QTRY_VERIFY_WITH_TIMEOUT(sheetItem(u"failure"_s) && sheetItem(u"failure"_s)->isVisible(), 10'000);
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", lifted);
+        QCOMPARE(sheetItem(u"failure"_s)->property("title").toString(),
+                 u"⚠️ Les pages du site ne s'ouvrent pas quand Velmora tourne en administrateur (root). "
+                 "Relance Velmora depuis ton compte habituel."_s);
+        QVERIFY(!view());
+        escape();
+    }
 
     // Each row's top half tries to reach something outside the sheet; `opened` is what reaches
     // the opener ("ORIGIN" for the test site), `logged` the one line that says what was refused.
@@ -367,7 +393,7 @@ ask('presse-papiers', navigator.clipboard.readText());
         QMetaObject::invokeMethod(view(), "runJavaScript", Q_ARG(QString, u"document.title"_s), Q_ARG(QJSValue, keep));
         if (!QTest::qWaitFor([&answer] { return answer.objectName().startsWith(u"= "); }, 10'000))
             return u"(no script ran)"_s;
-        QQuickItem *failure = findItem(view()->parentItem(), u"failure"_s);
+        QQuickItem *failure = sheetItem(u"failure"_s);
         if (failure && failure->isVisible())
             return failure->property("title").toString();
         return view()->isVisible() ? answer.objectName().mid(2) : u"(nothing)"_s;
@@ -403,6 +429,7 @@ ask('presse-papiers', navigator.clipboard.readText());
     void downloadsAreRefused()
     {
         pages.insert(u"download"_s, twoHalves(u"<a id=\"top\" class=\"half\" href=\"/_t/download\">télécharger</a>"_s));
+        web->profile()->setDownloadPath(downloads.path());
         QVERIFY(show(u"download"_s));
         click(0.25);
         QTRY_COMPARE_WITH_TIMEOUT(logged(u"refused a download"_s), 1, 10'000);
