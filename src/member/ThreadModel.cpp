@@ -112,6 +112,10 @@ QCoro::Task<> ThreadModel::act(QString action, Site::Fields fields)
         qCInfo(lcMember) << action << "refused:" << (answer.error ? answer.error->code : answer.failure);
     const QString msg = answer.json[u"msg"].s();
     setStatus(!answer.ok() ? answer.text() : msg.isEmpty() ? u"C'est fait."_s : msg);
+    if (answer.ok() && action == u"block" && !m_blocked) {
+        m_blocked = true;
+        Q_EMIT blockedChanged();
+    }
 }
 
 void ThreadModel::setStatus(const QString &status)

@@ -23,6 +23,8 @@ class ThreadModel : public QObject
     Q_PROPERTY(Rows *msgs READ msgs CONSTANT) // mine, text, when
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a message is on its way
+    // The member blocked the other one here; the service offers no way back but its web site.
+    Q_PROPERTY(bool blocked READ blocked NOTIFY blockedChanged)
 public:
     static constexpr qint64 pollMs = 5'000;
 
@@ -34,6 +36,7 @@ public:
     Rows *msgs() const { return m_msgs; }
     QString status() const { return m_status; }
     bool sending() const { return m_sending > 0; }
+    bool blocked() const { return m_blocked; }
     qint64 since() const { return m_since; }
 
     Q_INVOKABLE void start();
@@ -51,6 +54,7 @@ Q_SIGNALS:
     void nameChanged();
     void statusChanged();
     void sendingChanged();
+    void blockedChanged();
     // The message went: the composer empties.
     void sent();
 
@@ -63,6 +67,7 @@ private:
     qint64 m_since = 0;
     QString m_status;
     int m_sending = 0; // messages on their way
+    bool m_blocked = false;
     Rows *m_msgs;
     Tasks m_tasks{this};
 };

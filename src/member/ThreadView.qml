@@ -2,7 +2,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.Net
 import Velmora.Ui
+import Velmora.App
 import Velmora.Member
 
 // One conversation: its header with block and report, the messages as bubbles (the member's on
@@ -35,12 +37,30 @@ Item { // qmllint disable alias
                 Layout.fillWidth: true
             }
             Button {
-                text: "🚫 Bloquer"
+                text: thread.blocked ? "🚫 Bloqué" : "🚫 Bloquer"
+                enabled: !thread.blocked
                 onClicked: thread.block()
             }
             Button {
                 text: "⚠️ Signaler"
                 onClicked: thread.report()
+            }
+        }
+
+        // Blocked here, unblocked only on the site: the member space opens in the sheet.
+        RowLayout {
+            visible: thread.blocked
+            Layout.leftMargin: Theme.wide
+            Layout.rightMargin: Theme.wide
+            Label {
+                Layout.fillWidth: true
+                text: "Conversation bloquée. Tu peux débloquer " + thread.name + " depuis ton espace membre sur le site."
+                wrapMode: Text.Wrap
+                color: Theme.secondary
+            }
+            Button {
+                text: "👤 Mon espace membre"
+                onClicked: AppState.openWeb(WebPages.account, "Mon espace", false)
             }
         }
 

@@ -434,6 +434,19 @@ def checked_chips_and_slider_ranges(w):
     w.until(lambda: chosen("the replays page", 2) is None, "the replays page's chosen chips")
 
 
+def block_max(w):
+    """Blocked, the conversation says so and leads to the member space, where unblocking is done."""
+    w.keys("ctrl+4")
+    w.write("Écrire à un pseudo", "Max")
+    w.press("🚫 Bloquer")
+    w.control("Max est bloqué.")
+    w.control("🚫 Bloqué")
+    w.gone("🚫 Bloquer")
+    w.press("👤 Mon espace membre")
+    w.press("Fermer")
+    w.gone("Fermer")
+
+
 def notifications(w):
     w.keys("ctrl+5")
     w.control("Notifications")
@@ -462,6 +475,7 @@ STEPS = [
     ("friends: accept a request", friends),
     ("Enter sends in every single-line field", enter_in_single_line_fields),
     ("notifications lead to their pages", notifications),
+    ("blocking Max: the conversation says where to unblock", block_max),
     ("sign out", sign_out),
     ("sign in again", sign_in_by_keys),
     ("a ticket with a photo chosen in the chooser", ticket_with_photo),

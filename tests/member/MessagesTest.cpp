@@ -277,17 +277,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<Scripted>>("answers");
         QTest::addColumn<QString>("posted");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("blocked"); // the conversation then shows it is blocked
         const QList<Scripted> own;
-        QTest::newRow("block") << qint64(1) << u"block"_s << own << u"a=block&c=1"_s << u"Max est bloqué."_s;
+        QTest::newRow("block") << qint64(1) << u"block"_s << own << u"a=block&c=1"_s << u"Max est bloqué."_s << true;
         QTest::newRow("report") << qint64(2) << u"report"_s << own
                                 << u"a=report&c=2&reason=Signalé%20depuis%20l%27appli%20Mac"_s
-                                << u"Signalement envoyé, merci."_s;
+                                << u"Signalement envoyé, merci."_s << false;
         QTest::newRow("no msg") << qint64(1) << u"block"_s << QList<Scripted>{jsonOnce(R"({"ok":true})")}
-                                << u"a=block&c=1"_s << u"C'est fait."_s;
+                                << u"a=block&c=1"_s << u"C'est fait."_s << true;
         QTest::newRow("refused") << qint64(77) << u"block"_s << own << u"a=block&c=77"_s
-                                 << u"Conversation introuvable."_s;
-        QTest::newRow("block, not begun") << qint64(0) << u"block"_s << own << QString() << QString();
-        QTest::newRow("report, not begun") << qint64(0) << u"report"_s << own << QString() << QString();
+                                 << u"Conversation introuvable."_s << false;
+        QTest::newRow("block, not begun") << qint64(0) << u"block"_s << own << QString() << QString() << false;
+        QTest::newRow("report, not begun") << qint64(0) << u"report"_s << own << QString() << QString() << false;
     }
     void actions()
     {
@@ -296,6 +297,7 @@ private Q_SLOTS:
         QFETCH(QList<Scripted>, answers);
         QFETCH(QString, posted);
         QFETCH(QString, status);
+        QFETCH(bool, blocked);
         ThreadModel m;
         m.setConv(conv);
         QCoro::waitFor(Social::token(false));
@@ -304,10 +306,12 @@ private Q_SLOTS:
         if (posted.isEmpty()) {
             TestService::waitForReplies();
             QVERIFY(service().requests(dm).isEmpty());
+            QVERIFY(!m.blocked());
             return;
         }
         QTRY_COMPARE(m.status(), status);
         QCOMPARE(queries(u"POST"_s), QStringList{posted});
+        QCOMPARE(m.blocked(), blocked);
     }
 };
 
