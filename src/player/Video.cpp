@@ -99,16 +99,17 @@ QList<std::pair<const char *, const char *>> settings(Video::Output output)
 
 // libmpv routes FFmpeg's messages through the first player made, and once that player has ended,
 // straight to the terminal, a line per media segment. A silent player made before any other and
-// kept for the whole process holds them; it costs one idle core, once.
+// kept for the whole process holds them; it costs one idle core, once. It takes a player's settings
+// without a picture or sound, and so starts none of libmpv's built-in scripts: with them it ran a Lua
+// thread that took a seventh of the program's CPU time before its first signed-in frame.
 void keepFfmpegQuiet()
 {
     static mpv_handle *const keeper = [] {
         mpv_handle *mpv = mpv_create();
         if (!mpv)
             return mpv;
-        for (const char *name : {"vo", "ao"})
-            mpv_set_option_string(mpv, name, "null");
-        mpv_set_option_string(mpv, "load-scripts", "no");
+        for (const auto &[name, value] : settings(Video::Output::Null))
+            mpv_set_option_string(mpv, name, value);
         if (mpv_initialize(mpv) < 0) {
             mpv_terminate_destroy(mpv);
             return static_cast<mpv_handle *>(nullptr);

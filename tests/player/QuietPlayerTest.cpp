@@ -2,6 +2,8 @@
 #include "ServiceFixture.h"
 #include "Video.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QTest>
@@ -42,6 +44,18 @@ private:
     QTemporaryFile m_file;
     int m_saved = -1;
 };
+
+// The names of this process's threads.
+QStringList threadNames()
+{
+    QStringList names;
+    for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(u"/proc/self/task/"_s + task + u"/comm"_s);
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    return names;
+}
 } // namespace
 
 // libmpv's and FFmpeg's messages stay off the terminal, however many players came and went before.
@@ -75,6 +89,16 @@ private Q_SLOTS:
         const QByteArray written = capture.restore();
         QVERIFY2(!written.contains("Opening '"), written.left(2000).constData());
         QVERIFY2(!written.contains("[hls"), written.left(2000).constData());
+    }
+
+    // Neither the players nor the one that keeps FFmpeg quiet start libmpv's built-in scripts: each
+    // would run a Lua thread for nothing, beside the window's start.
+    void noScriptThread()
+    {
+        Video video(Video::Output::Null);
+        QVERIFY(playTicks(video, u"/media/vod/replay20.mp4"_s, 1));
+        const QStringList names = threadNames();
+        QVERIFY2(names.filter(u"lua"_s).isEmpty(), qPrintable(names.join(u", "_s)));
     }
 };
 
