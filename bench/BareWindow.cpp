@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the program's start-up: a Qt Quick window with one text, made the same way as the
-// program's (OpenGL, Fusion style), that says when its first frame was drawn.
+// program's (the scene graph the program would choose on this machine, by the same calls: software
+// where there is no graphics device; Fusion style), that says when its first frame was drawn.
+#include "VideoSurface.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +16,9 @@ int main(int argc, char **argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    VideoSurface::beforeApplication();
     QGuiApplication app(argc, argv);
+    VideoSurface::chooseGraphics();
     QQuickStyle::setStyle(u"Fusion"_s);
     QQmlApplicationEngine engine;
     engine.loadData("import QtQuick\nimport QtQuick.Controls\nApplicationWindow { width: 1200; height: 760;"
@@ -26,9 +28,7 @@ int main(int argc, char **argv)
         return 1;
     QObject::connect(
         window, &QQuickWindow::frameSwapped, &app,
-        [&sinceStart] {
-            std::fprintf(stderr, "velmora.startup: first frame drawn after %lld ms\n", sinceStart.elapsed());
-        },
+        [&sinceStart] { qInfo("velmora.startup: first frame drawn after %lld ms", sinceStart.elapsed()); },
         Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
     return app.exec();
 }
