@@ -3,6 +3,7 @@
 
 #include "AppLog.h"
 #include "AppState.h"
+#include "ChatAlerts.h"
 #include "CommandLine.h"
 #include "CommandLoop.h"
 #include "CommandModes.h"
@@ -15,6 +16,7 @@
 #include "SiteImages.h"
 #include "SnapTour.h"
 #include "UnreadCounts.h"
+#include "UnreadMemory.h"
 #include "VideoSurface.h"
 #include "WebProfile.h"
 #include "WindowMemory.h"
@@ -147,6 +149,12 @@ bool VelmoraApp::show()
                                                                       m_unread->show(alert);
                                                                   }});
     QObject::connect(m_unread.get(), &UnreadCounts::arrived, m_desktop.get(), &DesktopServices::tell);
+    // The chat's calls under the same setting; told only while the member looks elsewhere.
+    m_chatAlerts = std::make_unique<ChatAlerts>([w] { return w->isActive() || !UnreadMemory::desktopAlerts(); });
+    QObject::connect(m_chatAlerts.get(), &ChatAlerts::told, m_desktop.get(),
+                     [this](const QString &key, const QString &title, const QString &body) {
+                         m_desktop->tell({key, title, body, Page::Live, 0, {}});
+                     });
     w->show();
     return true;
 }

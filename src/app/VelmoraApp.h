@@ -6,6 +6,7 @@
 #include <memory>
 
 class AppState;
+class ChatAlerts;
 class DesktopServices;
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -36,4 +37,5 @@ private:
     std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<DesktopServices> m_desktop;
+    std::unique_ptr<ChatAlerts> m_chatAlerts;
 };

@@ -14,6 +14,8 @@ Item {
 
     required property ChatModel chat
     readonly property alias rowMenu: rowMenu
+    // The list shows the newest messages.
+    readonly property alias following: messages.following
 
     // A row's "↪ Répondre": the message, {id, pseudo}, that the member answers.
     signal replyAsked(var message)

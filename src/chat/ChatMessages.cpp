@@ -49,11 +49,16 @@ QVariant ChatMessages::data(const QModelIndex &index, int role) const
     case AuthorRole:
         return author(m.j);
     case QuoteRole:
-        return shown(quote(m.j));
+        // An answer to someone ignored shows without what it answers.
+        return m_highlighter && m_highlighter->ignores(m.j[u"reply_pseudo"].s()) ? QString() : shown(quote(m.j));
     case DrawCodeRole:
         return drawCode(m.j[u"message"].s());
     case ReactionsRole:
         return chips(m_reacts.value(m.id));
+    case MarkRole:
+        return m.mark == ChatHighlighter::Mark::Mention ? u"mention"_s
+            : m.mark == ChatHighlighter::Mark::Word     ? u"word"_s
+                                                        : QString();
     }
     return {};
 }
@@ -71,7 +76,8 @@ QHash<int, QByteArray> ChatMessages::roleNames() const
             {AuthorRole, "author"},
             {QuoteRole, "quote"},
             {DrawCodeRole, "drawCode"},
-            {ReactionsRole, "reactions"}};
+            {ReactionsRole, "reactions"},
+            {MarkRole, "mark"}};
 }
 
 bool ChatMessages::contains(qint64 id) const
@@ -92,6 +98,10 @@ bool ChatMessages::add(const QList<J> &objects)
 {
     // The new objects, the first of each id, with a set of the ids present: a long list stays linear.
     QSet<qint64> present = ids();
+    for (const Msg &m : m_hidden)
+        present.insert(m.id);
+    // The channel's first messages were there before: only later ones call the member.
+    const bool live = std::exchange(m_entered, true);
     QList<qsizetype> fresh;
     bool announced = false;
     for (qsizetype i = 0; i < objects.size(); ++i) {
@@ -109,23 +119,91 @@ bool ChatMessages::add(const QList<J> &objects)
     const bool held = m_readFrom != 0;
     const qsizetype newest = fresh.size() - (held ? heldMax : keep);
     QList<Msg> added;
+    QList<std::pair<J, ChatHighlighter::Verdict>> calls;
     bool reacted = false;
     for (qsizetype k = 0; k < fresh.size(); ++k) {
         if (k < newest && !(held && k < keep))
             continue;
         const J &object = objects[fresh[k]];
         const qint64 id = object[u"id"].i();
-        added.append({id, object});
         if (!object[u"reactions"].absent()) {
             m_reacts.insert(id, object[u"reactions"]);
             reacted = true;
         }
+        const ChatHighlighter::Verdict verdict = judge(object);
+        if (verdict.mark == ChatHighlighter::Mark::Hidden) {
+            hide({id, object, verdict.mark});
+            continue;
+        }
+        added.append({id, object, verdict.mark});
+        if (live && verdict.mark != ChatHighlighter::Mark::None)
+            calls.append({object, verdict});
     }
     append(added);
     trim();
     if (reacted)
         pruneReactions();
+    for (const auto &[object, verdict] : calls) {
+        if (contains(object[u"id"].i()))
+            Q_EMIT called(object, verdict);
+    }
     return announced;
+}
+
+ChatHighlighter::Verdict ChatMessages::judge(const J &msg) const
+{
+    return m_highlighter ? m_highlighter->judge(msg) : ChatHighlighter::Verdict{};
+}
+
+void ChatMessages::hide(const Msg &msg)
+{
+    m_hidden.append(msg);
+    if (m_hidden.size() > keep)
+        m_hidden.removeFirst();
+}
+
+void ChatMessages::rejudge()
+{
+    QList<Msg> back;
+    for (qsizetype i = 0; i < m_hidden.size();) {
+        if (judge(m_hidden[i].j).mark == ChatHighlighter::Mark::Hidden)
+            ++i;
+        else
+            back.append(m_hidden.takeAt(i));
+    }
+    QSet<qint64> hidden;
+    QList<Msg> aside;
+    for (Msg &m : m_msgs) {
+        m.mark = judge(m.j).mark;
+        if (m.mark == ChatHighlighter::Mark::Hidden) {
+            hidden.insert(m.id);
+            aside.append(m);
+        }
+    }
+    remove(hidden);
+    for (const Msg &m : aside)
+        hide(m);
+    if (!m_msgs.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_msgs.size() - 1)), {MarkRole, QuoteRole});
+    restore(back);
+}
+
+void ChatMessages::restore(const QList<Msg> &msgs)
+{
+    if (msgs.isEmpty())
+        return;
+    changing([&] {
+        for (Msg m : msgs) {
+            m.mark = judge(m.j).mark;
+            qsizetype row = m_msgs.size();
+            while (row > 0 && m_msgs[row - 1].id > m.id)
+                --row;
+            beginInsertRows({}, int(row), int(row));
+            m_msgs.insert(row, m);
+            endInsertRows();
+        }
+    });
+    trim();
 }
 
 void ChatMessages::updateReactions(const QJsonObject &updates)
@@ -235,6 +313,7 @@ void ChatMessages::remove(const QSet<qint64> &ids)
             endRemoveRows();
         }
     });
+    m_hidden.removeIf([&ids](const Msg &m) { return ids.contains(m.id); });
 }
 
 qint64 ChatMessages::survivorNear(qsizetype row, const QSet<qint64> &ids) const
@@ -253,11 +332,13 @@ qint64 ChatMessages::survivorNear(qsizetype row, const QSet<qint64> &ids) const
 void ChatMessages::clear()
 {
     m_since = 0;
+    m_entered = false;
     setReadFrom(0);
     // Rows removed rather than a reset: a reset destroys the rows' model objects while their
     // delegates still read them.
     removeRows(0, m_msgs.size());
     m_reacts.clear();
+    m_hidden.clear();
 }
 
 void ChatMessages::reactionsChanged(const QSet<qint64> &ids)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ChatHighlighter.h"
 #include "J.h"
 
 #include <QAbstractListModel>
@@ -9,11 +10,12 @@
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
 
-// One chat message: its id and the whole object the service sent.
+// One chat message: its id, the whole object the service sent, and how it reads for the member.
 struct Msg
 {
     qint64 id = 0;
     J j;
+    ChatHighlighter::Mark mark = ChatHighlighter::Mark::None;
 };
 
 // The messages of the chat's channel, in arrival order, as rows with named roles, with their
@@ -40,10 +42,11 @@ public:
         AvatarRole,
         TextRole,
         TimeRole,
-        AuthorRole,   // "staff", "mod", "anim", "vip", "vipplus", "donor" or "member": picks the colour
-        QuoteRole,    // "↪ pseudo : excerpt" when the message answers another, else ""
-        DrawCodeRole, // the code of a VIP draw announcement, else ""
-        ReactionsRole // [{emoji, label, count}] sorted by emoji code points; label is the emoji as shown
+        AuthorRole,    // "staff", "mod", "anim", "vip", "vipplus", "donor" or "member": picks the colour
+        QuoteRole,     // "↪ pseudo : excerpt" when the message answers another, else ""
+        DrawCodeRole,  // the code of a VIP draw announcement, else ""
+        ReactionsRole, // [{emoji, label, count}] sorted by emoji code points; label is the emoji as shown
+        MarkRole       // "mention" when it names the member, "word" when it holds a watched word, else ""
     };
 
     explicit ChatMessages(QObject *parent = nullptr);
@@ -65,13 +68,20 @@ public:
     // Adds message objects: the first of each id, at the end, then trims. True when
     // one of them is an announcement that came once `since` was above 0.
     bool add(const QList<J> &objects);
-    // Removes every row whose id is in the set (their reaction records stay); when the row read is
-    // among them, the next one that stays is read (else the one before).
+    // Removes every message, row or hidden, whose id is in the set (their reaction records stay);
+    // when the row read is among them, the next one that stays is read (else the one before).
     void remove(const QSet<qint64> &ids);
     // A fetch's `react_updates`: the records of the keys that read as decimal integers.
     void updateReactions(const QJsonObject &updates);
     // Every row, every reaction record, and `since` back to 0.
     void clear();
+
+    // How rows read for the member (none: every message shows, unmarked). Messages it hides are
+    // kept aside, the newest `keep`, and never become rows until rejudge() finds them shown again.
+    void setHighlighter(const ChatHighlighter *highlighter) { m_highlighter = highlighter; }
+    // The member changed what is marked or hidden: the rows read again, the hidden ones go aside,
+    // those no longer hidden come back in their place.
+    void rejudge();
 
     // What a row shows of a text the service sent: at most `shownMax` characters, cut at a grapheme
     // boundary and ended with "…", so that no text holds the window in its layout. Five times the
@@ -99,6 +109,9 @@ public:
 Q_SIGNALS:
     void lastIdChanged();
     void readFromChanged();
+    // A message that calls the member (a mention, a watched word) became a row after the channel's
+    // first messages (the first add since clear()).
+    void called(const J &msg, const ChatHighlighter::Verdict &verdict);
 
 private:
     // Reaction records kept besides those of the listed messages: the highest ids, since a record
@@ -122,9 +135,17 @@ private:
     void reactionsChanged(const QSet<qint64> &ids);
     // Drops the reaction records that can no longer matter.
     void pruneReactions();
+    ChatHighlighter::Verdict judge(const J &msg) const;
+    // Keeps a hidden message aside, the newest `keep` only.
+    void hide(const Msg &msg);
+    // The hidden messages shown again, back among the rows in the order of their ids.
+    void restore(const QList<Msg> &msgs);
 
     QList<Msg> m_msgs;
     QHash<qint64, J> m_reacts;
     qint64 m_since = 0;
     qint64 m_readFrom = 0;
+    const ChatHighlighter *m_highlighter = nullptr;
+    QList<Msg> m_hidden;    // messages of the ignored, in arrival order
+    bool m_entered = false; // the channel's first messages came
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChatModel.h"
 
+#include "ChatAlerts.h"
+#include "ChatSettings.h"
+
 #include <QJsonObject>
 #include <QTextBoundaryFinder>
 
@@ -48,6 +51,10 @@ ChatModel::ChatModel(QObject *parent)
     connect(&m_actions, &ChatActions::sendDone, this, &ChatModel::sendDone);
     connect(&m_actions, &ChatActions::quizAnswered, this, &ChatModel::quizAnswered);
     connect(&m_actions, &ChatActions::voted, this, &ChatModel::voted);
+    m_msgs.setHighlighter(&m_highlighter);
+    connect(&m_msgs, &ChatMessages::called, this, &ChatModel::called);
+    connect(ChatSettings::instance(), &ChatSettings::changed, this, &ChatModel::applySettings);
+    applySettings();
 }
 
 ChatModel::~ChatModel()
@@ -69,6 +76,8 @@ void ChatModel::go(const QString &channel)
     stop();
     m_connection.setChannel(channel);
     m_msgs.clear();
+    if (m_watching)
+        seeMentions();
     setGame({});
     setPoll({});
     Q_EMIT channelChanged();
@@ -82,8 +91,11 @@ void ChatModel::stop()
 
 void ChatModel::applyBoot(const J &answer)
 {
-    if (!answer[u"me"].absent())
+    if (!answer[u"me"].absent()) {
         m_me = answer[u"me"];
+        m_highlighter.setMe(pseudo());
+        m_msgs.rejudge();
+    }
     if (answer[u"maxlen"].i() > 0)
         m_maxLen = answer[u"maxlen"].i();
     QStringList mine;
@@ -324,4 +336,45 @@ void ChatModel::voted(const J &poll)
 {
     ++m_votes;
     setPoll(poll);
+}
+
+void ChatModel::applySettings()
+{
+    const ChatSettings *settings = ChatSettings::instance();
+    m_highlighter.setWatched(settings->watched());
+    m_highlighter.setIgnored(settings->ignored());
+    m_msgs.rejudge();
+}
+
+void ChatModel::setWatching(bool watching)
+{
+    if (watching == m_watching)
+        return;
+    m_watching = watching;
+    if (watching)
+        seeMentions();
+    Q_EMIT watchingChanged();
+}
+
+void ChatModel::seeMentions()
+{
+    if (m_mentions.remove(channel()) > 0)
+        Q_EMIT mentionsChanged();
+}
+
+void ChatModel::called(const J &msg, const ChatHighlighter::Verdict &verdict)
+{
+    const bool mention = verdict.mark == ChatHighlighter::Mark::Mention;
+    if (mention && !m_watching) {
+        m_mentions.insert(channel(), m_mentions.value(channel()).toLongLong() + 1);
+        Q_EMIT mentionsChanged();
+    }
+    ChatAlerts *alerts = ChatAlerts::instance();
+    if (!verdict.notify || !alerts)
+        return;
+    // One short line of each: a desktop notification is a glance.
+    constexpr qsizetype lineMax = 200;
+    const QString who = msg[u"pseudo"].s().left(lineMax);
+    const QString title = mention ? u"💬 %1 te mentionne"_s.arg(who) : u"💬 %1 parle de « %2 »"_s.arg(who, verdict.word);
+    alerts->call(msg[u"id"].i(), title, msg[u"message"].s().section(u'\n', 0, 0).trimmed().left(lineMax));
 }

@@ -3,6 +3,7 @@
 
 #include "ChatActions.h"
 #include "ChatConnection.h"
+#include "ChatHighlighter.h"
 #include "ChatMessages.h"
 #include "Rows.h"
 #include "Tasks.h"
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The live chat of one chat panel: the channel's messages, the member's chat profile, the online
@@ -41,6 +43,12 @@ class ChatModel : public QObject
     Q_PROPERTY(QString pollQuestion READ pollQuestion NOTIFY pollChanged)
     Q_PROPERTY(QStringList pollOptions READ pollOptions NOTIFY pollChanged)
     Q_PROPERTY(bool pollClosed READ pollClosed NOTIFY pollChanged)
+    // The member's pseudo in the chat ("" until the start-up answer).
+    Q_PROPERTY(QString pseudo READ pseudo NOTIFY bootChanged)
+    // The panel shows the newest messages of the channel: mentions that come meanwhile are seen.
+    Q_PROPERTY(bool watching READ watching WRITE setWatching NOTIFY watchingChanged)
+    // Channel key -> the mentions of the member that came there while they looked elsewhere.
+    Q_PROPERTY(QVariantMap mentions READ mentions NOTIFY mentionsChanged)
 public:
     explicit ChatModel(QObject *parent = nullptr);
     ~ChatModel() override;
@@ -71,6 +79,10 @@ public:
     QString pollQuestion() const { return m_poll.absent() ? QString() : u"📊 " + ChatMessages::shown(m_poll[u"q"].s()); }
     QStringList pollOptions() const;
     bool pollClosed() const { return m_poll[u"closed"].b(); }
+    QString pseudo() const { return m_me[u"pseudo"].s(); }
+    bool watching() const { return m_watching; }
+    void setWatching(bool watching);
+    QVariantMap mentions() const { return m_mentions; }
 
     Q_INVOKABLE void setRoom(const QString &room);
     Q_INVOKABLE void go(const QString &channel);
@@ -120,6 +132,8 @@ Q_SIGNALS:
     void bootChanged();
     void gameChanged();
     void pollChanged();
+    void watchingChanged();
+    void mentionsChanged();
     void sendDone(bool ok);
 
 private:
@@ -131,9 +145,15 @@ private:
     void setAnswered(bool answered);
     void quizAnswered(const QString &verdict);
     void voted(const J &poll);
+    // The member's words and ignored pseudos, as the settings hold them now.
+    void applySettings();
+    // A message calls the member: counted while they look elsewhere, told on the desktop.
+    void called(const J &msg, const ChatHighlighter::Verdict &verdict);
+    void seeMentions();
     // A quiz's choices, {key, label}, in the order of their keys.
     static QList<J> quizChoices(const J &game);
 
+    ChatHighlighter m_highlighter;
     ChatMessages m_msgs;
     ChatConnection m_connection;
     ChatActions m_actions;
@@ -150,4 +170,6 @@ private:
     bool m_answered = false;
     QString m_verdict; // the status line's text when it tells how the member answered the game
     qint64 m_gameStarted = 0;
+    bool m_watching = true;
+    QVariantMap m_mentions;
 };

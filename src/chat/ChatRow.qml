@@ -29,13 +29,17 @@ Loader {
     required property string quote
     required property string drawCode
     required property var reactions
+    required property string mark
 
     // One menu for every ordinary row, aimed at the row that opened it; answering is the input's.
     component RowMenu: Menu {
         id: rowMenu
 
         required property ChatModel chat
-        property var target: ({id: 0, pseudo: ""})
+        property var target: ({id: 0, pseudo: "", author: ""})
+        // Neither the member nor a moderator: the member's own messages, and moderation, always show.
+        readonly property bool ignorable: target.pseudo !== "" && target.author !== "staff"
+                                          && target.author !== "mod" && target.pseudo !== chat.pseudo
         // "↪ Répondre" was chosen: told once the menu is closed, since closing gives the keyboard
         // back to where it was before, and the answer takes it from there.
         property bool replying: false
@@ -69,6 +73,13 @@ Loader {
         MenuItem {
             text: "⚠️ Signaler"
             onTriggered: rowMenu.chat.reportMessage(rowMenu.target.id)
+        }
+        MenuItem {
+            visible: rowMenu.ignorable
+            // A hidden item holds no place.
+            height: visible ? implicitHeight : 0
+            text: "🙈 Ignorer " + rowMenu.target.pseudo
+            onTriggered: ChatSettings.ignore(rowMenu.target.pseudo)
         }
     }
 
@@ -154,7 +165,7 @@ Loader {
                 selectable.item.selectAll()
             }
             function openMenu(atPointer) {
-                chatRow.menu.target = {id: ordinary.row.msgId, pseudo: ordinary.row.pseudo}
+                chatRow.menu.target = {id: ordinary.row.msgId, pseudo: ordinary.row.pseudo, author: ordinary.row.author}
                 if (atPointer)
                     chatRow.menu.popup()
                 else
@@ -171,6 +182,16 @@ Loader {
             Accessible.description: ordinary.row.quote
             Accessible.onPressAction: ordinary.openMenu(false)
 
+            // Beside a message that names the member or holds a word they watch, in the margin.
+            Rectangle {
+                objectName: "markBar"
+                visible: ordinary.row.mark !== ""
+                x: -Theme.gap + Theme.hairline
+                width: Theme.markBar
+                height: ordinary.height
+                radius: width / 2
+                color: ordinary.row.mark === "mention" ? Theme.mention : Theme.watchedWord
+            }
             Avatar {
                 id: portrait
                 url: ordinary.row.avatar

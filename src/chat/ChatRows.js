@@ -3,7 +3,7 @@
 
 // What a message row reads while its delegate is being taken down.
 var noRow = {msgId: 0, system: false, announcement: "", readAloud: "", pseudo: "", avatar: "", text: "", time: "",
-             author: "", quote: "", drawCode: "", reactions: []}
+             author: "", quote: "", drawCode: "", reactions: [], mark: ""}
 
 // How close to the end, in pixels, the list still counts as at the bottom.
 var endSlack = 4
@@ -14,9 +14,9 @@ function rowOf(loader) {
     return loader && loader.msgId !== undefined ? loader : noRow
 }
 
-// What a screen reader says of an ordinary message: who, when, what.
+// What a screen reader says of an ordinary message: who, when, what, and whether it names the member.
 function readAloud(row) {
-    return row.pseudo + ", " + row.time + " : " + row.text
+    return row.pseudo + ", " + row.time + " : " + row.text + (row.mark === "mention" ? ", te mentionne" : "")
 }
 
 // A style sheet giving rich text's links a colour.

@@ -28,6 +28,7 @@ Item {
 
     ChatModel {
         id: chatModel
+        watching: messageList.following
     }
     Component.onCompleted: chatModel.setRoom(view.room)
     Component.onDestruction: chatModel.stop()
@@ -38,23 +39,28 @@ Item {
         spacing: 0
 
         RowLayout {
-            objectName: "tabs"
             Layout.margins: Theme.gap
-            Repeater {
-                model: [
-                    {key: view.room === "" ? "pub" : view.room, label: view.roomLabel, shown: true},
-                    {key: "vip", label: "👑 VIP", shown: chatModel.vipTab},
-                    {key: "vipplus", label: "💎 VIP+", shown: chatModel.vipPlusTab},
-                ]
-                Chip {
-                    required property var modelData
-                    visible: modelData.shown
-                    text: modelData.label
-                    // The programme's chip above bears the same label: the tab says it is the chat's.
-                    Accessible.name: "Salon " + modelData.label
-                    chosen: chatModel.channel === modelData.key
-                    idle: Theme.tab
-                    onClicked: chatModel.go(modelData.key)
+            RowLayout {
+                objectName: "tabs"
+                Repeater {
+                    model: [
+                        {key: view.room === "" ? "pub" : view.room, label: view.roomLabel, shown: true},
+                        {key: "vip", label: "👑 VIP", shown: chatModel.vipTab},
+                        {key: "vipplus", label: "💎 VIP+", shown: chatModel.vipPlusTab},
+                    ]
+                    Chip {
+                        required property var modelData
+                        // The member's mentions that came while they looked elsewhere.
+                        readonly property int mentions: chatModel.mentions[modelData.key] ?? 0
+                        visible: modelData.shown
+                        text: modelData.label + (mentions > 0 ? "  @" + mentions : "")
+                        // The programme's chip above bears the same label: the tab says it is the chat's.
+                        Accessible.name: "Salon " + modelData.label
+                                         + (mentions > 0 ? ", " + mentions + (mentions === 1 ? " mention" : " mentions") : "")
+                        chosen: chatModel.channel === modelData.key
+                        idle: Theme.tab
+                        onClicked: chatModel.go(modelData.key)
+                    }
                 }
             }
             Item {
@@ -65,6 +71,12 @@ Item {
                 text: chatModel.online
                 font.pixelSize: Theme.captionSize
                 color: Theme.secondary
+            }
+            ToolButton {
+                objectName: "chatSettings"
+                text: "⚙️"
+                Accessible.name: "Réglages du chat"
+                onClicked: settingsPanel.open()
             }
         }
 
@@ -105,5 +117,13 @@ Item {
             id: chatInput
             chat: chatModel
         }
+    }
+
+    ChatSettingsPanel {
+        id: settingsPanel
+        x: Theme.gap
+        y: Theme.controlBarHeight
+        width: view.width - 2 * Theme.gap
+        height: Math.min(implicitHeight, view.height - y - Theme.gap)
     }
 }

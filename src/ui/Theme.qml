@@ -127,6 +127,10 @@ QtObject {
     readonly property color authorVip: "#ffd60a"
     readonly property color authorVipPlus: "#64d2ff"
     readonly property color authorDonor: "#ff6fae"
+    // The bar beside a message that names the member, or holds one of the words they watch.
+    readonly property color mention: "#ff9f0a"
+    readonly property color watchedWord: "#5e5ce6"
+    readonly property int markBar: 3
 
     // The member space.
     readonly property color note: "yellow"
