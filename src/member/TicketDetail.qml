@@ -28,6 +28,10 @@ Item { // qmllint disable alias
     Component.onCompleted: ticketModel.start()
     Component.onDestruction: ticketModel.stop()
 
+    PhotoViewer {
+        id: viewer
+    }
+
     PhotoChoice {
         id: photos
     }
@@ -101,7 +105,7 @@ Item { // qmllint disable alias
                             spacing: Theme.gap
                             Repeater {
                                 model: block.photos
-                                // Opens the full picture in the browser, by mouse, keyboard or
+                                // Opens the full picture in the window, by mouse, keyboard or
                                 // screen reader alike.
                                 AbstractButton {
                                     id: photo
@@ -113,7 +117,7 @@ Item { // qmllint disable alias
                                     Accessible.name: "Photo " + (index + 1)
                                     Keys.onReturnPressed: clicked()
                                     Keys.onEnterPressed: clicked()
-                                    onClicked: Qt.openUrlExternally(modelData)
+                                    onClicked: viewer.show(modelData, Accessible.name)
                                     HoverHandler {
                                         cursorShape: Qt.PointingHandCursor
                                     }

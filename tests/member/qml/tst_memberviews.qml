@@ -219,6 +219,21 @@ Item {
             verify(!shown("✅ Résolu."))
             tryVerify(() => findChild(view, "thumbnail") && findChild(view, "thumbnail").status === Image.Ready)
 
+            // The photo opens in the window, whole, with the member's cookies; Escape closes it.
+            const thumbnail = findChild(view, "thumbnail")
+            mouseClick(thumbnail)
+            tryVerify(() => findChild(thumbnail.Overlay.overlay, "photoViewer") !== null)
+            const viewer = findChild(thumbnail.Overlay.overlay, "photoViewer")
+            tryVerify(() => viewer.visible)
+            verify(Shown.shown(viewer, "Photo 1"), "named after the photo")
+            const full = findChild(viewer, "photoFull")
+            tryVerify(() => full.status === Image.Ready)
+            compare(full.sourceSize.width, full.implicitWidth)
+            verify(full.implicitWidth > 0 && full.paintedWidth === full.width, "the whole picture: " + full.implicitWidth + " " + full.paintedWidth + " " + full.width)
+            verify(Shown.shown(viewer, "Fermer").activeFocus, "the keyboard is in the viewer")
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !viewer.visible)
+
             press("＋ Nouveau ticket")
             tryVerify(() => shown("Nouveau ticket") !== null)
             compare(findChild(view, "cat").currentText, "🖥️ Site et appli")
