@@ -13,6 +13,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString volumeKey = u"sound/volume"_s;
 const QString mutedKey = u"sound/muted"_s;
+const QString speedKey = u"play/speed"_s;
 constexpr int settleMs = 500;
 } // namespace
 
@@ -52,7 +53,10 @@ void NowPlaying::setVideo(Video *video)
         if (const QVariant muted = settings.value(mutedKey);
             muted.toString() == u"true"_s || muted.toString() == u"false"_s)
             video->setMuted(muted.toBool());
+        if (const double speed = settings.value(speedKey).toDouble(&isNumber); isNumber && !m_live)
+            video->setSpeed(speed);
         connect(video, &Video::volumeChanged, this, &NowPlaying::changed);
+        connect(video, &Video::speedChanged, this, &NowPlaying::changed);
         connect(video, &Video::mutedChanged, this, &NowPlaying::changed);
         connect(video, &QObject::destroyed, this, &NowPlaying::remember);
     }
@@ -64,6 +68,8 @@ void NowPlaying::changed()
 {
     m_volume = m_video->volume();
     m_muted = m_video->muted();
+    if (!m_live)
+        m_speed = m_video->speed();
     m_pending = true;
     m_settle.start();
 }
@@ -80,6 +86,8 @@ void NowPlaying::remember()
         [this](QSettings &settings) {
             settings.setValue(volumeKey, m_volume);
             settings.setValue(mutedKey, m_muted);
+            if (m_speed > 0)
+                settings.setValue(speedKey, m_speed);
         },
         &error);
     if (!saved)
@@ -101,9 +109,12 @@ void NowPlaying::setTitle(const QString &title)
     update(m_title, title, &NowPlaying::titleChanged);
 }
 
+// The live stream plays at its own pace: a replay's speed is neither given to it nor taken from it.
 void NowPlaying::setLive(bool live)
 {
     update(m_live, live, &NowPlaying::liveChanged);
+    if (live && m_video)
+        m_video->setSpeed(1);
 }
 
 void NowPlaying::setArt(const QUrl &art)

@@ -11,9 +11,9 @@
 
 // Declared by a screen beside the VideoSurface of its main video (the live page, the replay
 // player): what plays, for the desktop's media panel and the screen saver (see ShownMedia). Its
-// video takes the volume and mute kept in the profile ("player.ini"), and keeps their changes: once
-// they have settled for a moment (a dragged slider changes the volume many times a second, and each
-// write is a synced file), and at the latest when the entry or its video goes.
+// video takes the volume, mute and (unless live) speed kept in the profile ("player.ini"), and keeps
+// their changes: once they have settled for a moment (a dragged slider changes the volume many
+// times a second, and each write is a synced file), and at the latest when the entry or its video goes.
 class NowPlaying : public QObject
 {
     Q_OBJECT
@@ -63,5 +63,6 @@ private:
     QTimer m_settle;
     double m_volume = 0;
     bool m_muted = false;
+    double m_speed = 0; // a replay's, once changed; 0: none to keep
     bool m_pending = false;
 };

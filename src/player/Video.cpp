@@ -15,6 +15,7 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -305,6 +306,8 @@ void Video::adopt()
         setVolume(m_volume);
     if (m_muted)
         setMuted(true);
+    if (m_speed != 1)
+        setSpeed(m_speed);
     send();
     Q_EMIT playerReady();
 }
@@ -462,6 +465,25 @@ void Video::setVolume(double volume)
     change(m_volume, clamped, &Video::volumeChanged);
     if (m_mpv)
         mpv_set_property_async(m_mpv.get(), 0, "volume", MPV_FORMAT_DOUBLE, &m_volume);
+}
+
+void Video::setSpeed(double speed)
+{
+    if (!std::isfinite(speed))
+        return;
+    const QList<double> all = speeds();
+    const double nearest = *std::min_element(
+        all.begin(), all.end(), [speed](double a, double b) { return std::abs(a - speed) < std::abs(b - speed); });
+    change(m_speed, nearest, &Video::speedChanged);
+    if (m_mpv)
+        mpv_set_property_async(m_mpv.get(), 0, "speed", MPV_FORMAT_DOUBLE, &m_speed);
+}
+
+void Video::stepSpeed(int steps)
+{
+    const QList<double> all = speeds();
+    const qsizetype at = all.indexOf(m_speed);
+    setSpeed(all[std::clamp<qsizetype>(at + (steps > 0 ? 1 : -1), 0, all.size() - 1)]);
 }
 
 void Video::setMuted(bool muted)

@@ -63,6 +63,8 @@ class Video : public QObject
     Q_PROPERTY(bool atEnd READ atEnd NOTIFY atEndChanged)
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY mutedChanged)
+    // How fast media time runs: one of speeds() (a replay's choice; the live stream plays at 1).
+    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
     // The item waits for data: loading, or stopped for want of it.
     Q_PROPERTY(bool waiting READ waiting NOTIFY waitingChanged)
     // The variant that "Auto" plays, by its picture height ("480p"); empty unless the item is a
@@ -109,6 +111,9 @@ public:
     Q_INVOKABLE void seek(double seconds);
     // From where the picture is, within what can be sought (the duration, or a live stream's range).
     Q_INVOKABLE void seekBy(double seconds);
+    // The next speed of speeds() up or down (`steps` 1 or -1), stopping at either end.
+    Q_INVOKABLE void stepSpeed(int steps);
+    static QList<double> speeds() { return {0.75, 1.0, 1.25, 1.5, 2.0}; }
     // Pauses or plays on; an item played to its end plays again from its start.
     Q_INVOKABLE void togglePause();
 
@@ -129,6 +134,9 @@ public:
     void setVolume(double volume);
     bool muted() const { return m_muted; }
     void setMuted(bool muted);
+    double speed() const { return m_speed; }
+    // Another value than those of speeds() is taken as the nearest of them.
+    void setSpeed(double speed);
 
 Q_SIGNALS:
     void tick(double seconds);
@@ -140,6 +148,7 @@ Q_SIGNALS:
     void atEndChanged();
     void volumeChanged();
     void mutedChanged();
+    void speedChanged();
     void waitingChanged();
     void variantChanged();
     void liveChanged();
@@ -221,6 +230,7 @@ private:
     bool m_atEnd = false;
     double m_volume = 100;
     bool m_muted = false;
+    double m_speed = 1;
     qint64 m_lastHalf = -1; // the half second of the latest tick
     bool m_loading = false; // handed to the player, no picture yet
     bool m_starved = false; // paused by the player for want of data

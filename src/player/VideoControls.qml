@@ -209,6 +209,10 @@ Item {
                 visible: !root.seekable
                 Layout.fillWidth: true
             }
+            SpeedMenu {
+                video: root.video
+                visible: root.seekable
+            }
             ToolButton {
                 objectName: "mute"
                 text: root.video && root.video.muted ? qsTr("Remettre le son") : qsTr("Couper le son")

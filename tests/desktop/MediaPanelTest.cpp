@@ -11,6 +11,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -256,6 +257,40 @@ private Q_SLOTS:
         QVERIFY(playUntilTick(next, replay));
         QTRY_COMPARE(next.volume(), 35.0);
         QVERIFY(next.muted());
+    }
+
+    // A replay's speed comes back on the next replay's video; the live stream keeps its own pace
+    // and leaves the replays' speed as it was.
+    void speedRemembered()
+    {
+        QFile::remove(NowPlaying::soundFile());
+        {
+            Video video(Video::Output::Null);
+            NowPlaying entry;
+            entry.setVideo(&video);
+            QCOMPARE(video.speed(), 1.0);
+            video.setSpeed(1.5);
+        }
+        {
+            Video live(Video::Output::Null);
+            NowPlaying entry;
+            entry.setVideo(&live);
+            entry.setLive(true);
+            QCOMPARE(live.speed(), 1.0);
+            live.setVolume(40);
+        }
+        Video next(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&next);
+        QCOMPARE(next.speed(), 1.5);
+        QCOMPARE(next.volume(), 40.0);
+        // The player itself takes it: media time runs faster than the clock.
+        QVERIFY(playUntilTick(next, replay));
+        const double from = next.position();
+        QElapsedTimer wall;
+        wall.start();
+        QTRY_VERIFY_WITH_TIMEOUT(next.position() >= from + 3, 10'000);
+        QVERIFY2(wall.elapsed() < 2'700, qPrintable(QString::number(wall.elapsed())));
     }
 
     // A dragged slider's many changes are written once they settle, not each one.

@@ -81,6 +81,10 @@ private Q_SLOTS:
         QTest::newRow("up raises") << int(Qt::Key_Up) << u"volume"_s << QVariant(50.0) << QVariant(55.0);
         QTest::newRow("up stops at the top") << int(Qt::Key_Up) << u"volume"_s << QVariant(98.0) << QVariant(100.0);
         QTest::newRow("down stops at silence") << int(Qt::Key_Down) << u"volume"_s << QVariant(2.0) << QVariant(0.0);
+        QTest::newRow("] plays faster") << int(Qt::Key_BracketRight) << u"speed"_s << QVariant(1.0) << QVariant(1.25);
+        QTest::newRow("] stops at 2x") << int(Qt::Key_BracketRight) << u"speed"_s << QVariant(2.0) << QVariant(2.0);
+        QTest::newRow("[ plays slower") << int(Qt::Key_BracketLeft) << u"speed"_s << QVariant(1.0) << QVariant(0.75);
+        QTest::newRow("[ stops at 0.75x") << int(Qt::Key_BracketLeft) << u"speed"_s << QVariant(0.75) << QVariant(0.75);
     }
 
     // With the focus on a button that was last clicked, as in the window.
@@ -103,6 +107,40 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key(key));
         QTRY_COMPARE(video->property(name), after);
         QCOMPARE(other->property("presses").toInt(), 0);
+    }
+
+    // Paused, so that the picture stays where the key sent it.
+    void seekKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::newRow("right: 10 s on") << int(Qt::Key_Right) << 4.0 << 14.0;
+        QTest::newRow("left: 10 s back") << int(Qt::Key_Left) << 14.0 << 4.0;
+        QTest::newRow("j: 30 s back, from the start at most") << int(Qt::Key_J) << 12.0 << 0.0;
+        QTest::newRow("l: 30 s on, to the end at most") << int(Qt::Key_L) << 2.0 << 20.0;
+        QTest::newRow("home: the start") << int(Qt::Key_Home) << 12.0 << 0.0;
+        QTest::newRow("end: the end") << int(Qt::Key_End) << 3.0 << 20.0;
+    }
+    void seekKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        if (video->atEnd() || video->duration() <= 0) {
+            QSignalSpy ticks(video.get(), &Video::tick);
+            video->play(t->origin() + u"/media/vod/replay20.mp4", t->origin() + u'/', 0);
+            QVERIFY(ticks.wait(playMs) || !ticks.isEmpty());
+        }
+        QTRY_VERIFY(video->duration() > 19);
+        if (!video->paused())
+            video->togglePause();
+        QTRY_VERIFY(video->paused());
+        video->seek(from);
+        QTRY_VERIFY(std::abs(video->position() - from) < 0.6);
+        QTest::keyClick(window.get(), Qt::Key(key));
+        QTRY_VERIFY2(std::abs(video->position() - to) < 1.1 || (to >= 20 && video->atEnd()),
+                     qPrintable(QString::number(video->position())));
     }
 
     // Without a window manager (this display has none), full screen is not granted by anyone: the

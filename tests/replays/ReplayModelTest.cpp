@@ -471,6 +471,35 @@ private Q_SLOTS:
         m->stop();
     }
 
+    // At any speed the watched time follows media time: at 2x the player's ticks come every
+    // quarter second, each a step of half a second of media, all counted.
+    void watchedFollowsMediaTimeAtEachSpeed_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::newRow("0.75x") << 0.75;
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void watchedFollowsMediaTimeAtEachSpeed()
+    {
+        QFETCH(double, speed);
+        steer(R"({"premium":true,"ads":null})");
+        auto m = started(ready);
+        mustPlay(*m);
+        m->video()->setSpeed(speed);
+        QTRY_VERIFY_WITH_TIMEOUT(m->video()->position() > 1, 10000);
+        const double fromPos = m->pos(), fromWatched = m->watched();
+        QElapsedTimer wall;
+        wall.start();
+        QTRY_VERIFY_WITH_TIMEOUT(m->pos() >= fromPos + 6, 15000);
+        const double media = m->pos() - fromPos, seconds = wall.elapsed() / 1000.0;
+        QVERIFY2(std::abs(m->watched() - fromWatched - media) <= 0.51,
+                 qPrintable(u"watched %1 of %2"_s.arg(m->watched() - fromWatched).arg(media)));
+        QVERIFY2(std::abs(media / seconds - speed) < 0.3 * speed,
+                 qPrintable(u"%1 s in %2 s"_s.arg(media).arg(seconds)));
+        m->stop();
+    }
+
     void noMidRoll_data()
     {
         QTest::addColumn<QByteArray>("ads");
