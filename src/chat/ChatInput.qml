@@ -18,6 +18,10 @@ ColumnLayout {
     property string replyChannel
     // The channel of the last message sent: its answer clears that channel's reply.
     property string sentIn
+    // The text sent last, kept for Up once the service took it.
+    property string sentText
+    // How far back Up went among the messages sent in this channel (0: the field is the member's).
+    property int recalling: 0
     // The field's text as it last fitted the room's limit.
     property string fitting
     // Near the room's limit, the field tells how many characters remain.
@@ -32,6 +36,7 @@ ColumnLayout {
         if (text === "")
             return
         chatInput.sentIn = chatInput.chat.channel
+        chatInput.sentText = text
         chatInput.chat.submit(text, chatInput.reply ? chatInput.reply.id : 0)
     }
     function askTheVoice() {
@@ -55,8 +60,25 @@ ColumnLayout {
             delete kept[channel]
         chatInput.replies = kept
     }
-    // The shown channel's reply comes out of `replies`, the one left goes in.
+    // Up and Down in the field walk through the messages sent in this channel, from an empty field.
+    function recall(step) {
+        const back = chatInput.recalling + step
+        if (back < 0 || (back > 0 && chatInput.chat.drafts.recalled(chatInput.chat.channel, back) === ""))
+            return
+        chatInput.recalling = back
+        messageField.text = back > 0 ? chatInput.chat.drafts.recalled(chatInput.chat.channel, back) : ""
+        messageField.cursorPosition = messageField.text.length
+    }
+    function recalls(key) {
+        return key === Qt.Key_Up ? (messageField.text === "" || chatInput.recalling > 0)
+                                   && chatInput.chat.drafts.sentCount(chatInput.chat.channel) > chatInput.recalling
+             : key === Qt.Key_Down && chatInput.recalling > 0
+    }
+    // The shown channel's reply and draft come out of `replies` and the drafts, the ones left go in.
     function showChannel(channel) {
+        chatInput.chat.drafts.keep(chatInput.replyChannel, chatInput.recalling > 0 ? "" : messageField.text)
+        chatInput.recalling = 0
+        messageField.text = chatInput.chat.drafts.draft(channel)
         const kept = Object.assign({}, chatInput.replies)
         if (chatInput.reply)
             kept[chatInput.replyChannel] = chatInput.reply
@@ -82,10 +104,17 @@ ColumnLayout {
     Connections {
         target: chatInput.chat
         function onSendDone(ok) {
-            if (ok) {
+            if (!ok)
+                return
+            chatInput.chat.drafts.sent(chatInput.sentIn, chatInput.sentText)
+            // Sent from another tab: that tab's draft was the message.
+            if (chatInput.sentIn === chatInput.chat.channel) {
                 messageField.text = ""
-                chatInput.setReplyIn(chatInput.sentIn, null)
+                chatInput.recalling = 0
+            } else {
+                chatInput.chat.drafts.keep(chatInput.sentIn, "")
             }
+            chatInput.setReplyIn(chatInput.sentIn, null)
         }
         function onChannelChanged() {
             chatInput.showChannel(chatInput.chat.channel)
@@ -162,6 +191,19 @@ ColumnLayout {
             Accessible.description: chatInput.nearLimit ? chatInput.remainingText : ""
             onAccepted: chatInput.send()
             onTextChanged: chatInput.fit()
+            onTextEdited: chatInput.recalling = 0
+            // Up and Down recall sent messages before the player's volume keys take them.
+            Keys.onShortcutOverride: event => event.accepted = chatInput.recalls(event.key)
+            Keys.onUpPressed: event => {
+                event.accepted = chatInput.recalls(Qt.Key_Up)
+                if (event.accepted)
+                    chatInput.recall(1)
+            }
+            Keys.onDownPressed: event => {
+                event.accepted = chatInput.recalls(Qt.Key_Down)
+                if (event.accepted)
+                    chatInput.recall(-1)
+            }
         }
         BusyIndicator {
             visible: chatInput.chat.sending

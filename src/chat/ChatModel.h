@@ -3,6 +3,7 @@
 
 #include "ChatActions.h"
 #include "ChatConnection.h"
+#include "ChatDrafts.h"
 #include "ChatHighlighter.h"
 #include "ChatMessages.h"
 #include "Rows.h"
@@ -49,6 +50,8 @@ class ChatModel : public QObject
     Q_PROPERTY(bool watching READ watching WRITE setWatching NOTIFY watchingChanged)
     // Channel key -> the mentions of the member that came there while they looked elsewhere.
     Q_PROPERTY(QVariantMap mentions READ mentions NOTIFY mentionsChanged)
+    // What the member wrote in each channel: drafts, and the messages sent for Up.
+    Q_PROPERTY(ChatDrafts *drafts READ drafts CONSTANT)
 public:
     explicit ChatModel(QObject *parent = nullptr);
     ~ChatModel() override;
@@ -83,6 +86,7 @@ public:
     bool watching() const { return m_watching; }
     void setWatching(bool watching);
     QVariantMap mentions() const { return m_mentions; }
+    ChatDrafts *drafts() { return &m_drafts; }
 
     Q_INVOKABLE void setRoom(const QString &room);
     Q_INVOKABLE void go(const QString &channel);
@@ -172,4 +176,5 @@ private:
     qint64 m_gameStarted = 0;
     bool m_watching = true;
     QVariantMap m_mentions;
+    ChatDrafts m_drafts;
 };

@@ -4,6 +4,7 @@
 // profile within bounds. Against the development service's chat, on the program's clock.
 
 #include "ChatAlerts.h"
+#include "ChatDrafts.h"
 #include "ChatModel.h"
 #include "ChatSettings.h"
 #include "Clock.h"
@@ -304,6 +305,31 @@ private Q_SLOTS:
         ChatSettings::instance()->reload();
         QCOMPARE(ChatSettings::instance()->ignored(), QStringList{u"Tom"_s});
         QFile::remove(other);
+    }
+
+    // Drafts and sent messages are bounded: the channels least used lately, the oldest messages go.
+    void draftsAreBounded()
+    {
+        ChatDrafts d;
+        for (int i = 0; i <= ChatDrafts::maxSent; ++i)
+            d.sent(u"pub"_s, u"m%1"_s.arg(i));
+        QCOMPARE(d.sentCount(u"pub"_s), ChatDrafts::maxSent);
+        QCOMPARE(d.recalled(u"pub"_s, 1), u"m%1"_s.arg(ChatDrafts::maxSent));
+        QCOMPARE(d.recalled(u"pub"_s, ChatDrafts::maxSent), u"m1"_s);
+        QCOMPARE(d.recalled(u"pub"_s, ChatDrafts::maxSent + 1), QString());
+        QCOMPARE(d.recalled(u"pub"_s, 0), QString());
+        d.sent(u"pub"_s, u"m5"_s); // again: once, as the latest
+        QCOMPARE(d.recalled(u"pub"_s, 1), u"m5"_s);
+        QCOMPARE(d.sentCount(u"pub"_s), ChatDrafts::maxSent);
+        d.keep(u"pub"_s, QString(ChatDrafts::maxLength + 5, u'x'));
+        QCOMPARE(d.draft(u"pub"_s).size(), ChatDrafts::maxLength);
+        for (int i = 0; i < ChatDrafts::maxChannels; ++i)
+            d.keep(u"room%1"_s.arg(i), u"d"_s);
+        QCOMPARE(d.draft(u"pub"_s), QString());
+        QCOMPARE(d.sentCount(u"pub"_s), 0);
+        QCOMPARE(d.draft(u"room0"_s), u"d"_s);
+        d.keep(u"room0"_s, {});
+        QCOMPARE(d.draft(u"room0"_s), QString());
     }
 };
 

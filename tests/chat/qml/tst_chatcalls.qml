@@ -13,6 +13,13 @@ Item {
     height: 760
     Component.onCompleted: Theme.applyPalette(palette) // as the program's window does
 
+    // As the player's volume key is: window-wide.
+    property int ups: 0
+    Shortcut {
+        sequence: "Up"
+        onActivated: window.ups++
+    }
+
     Component {
         id: chatView
         ChatView {
@@ -209,6 +216,66 @@ Item {
             const word = say([{pseudo: "Lou", message: "quiz ce soir"}])
             tryVerify(() => rowOf(word) !== null)
             compare(barOf(rowOf(word)).color, Theme.watchedWord)
+        }
+
+        function sendText(text) {
+            view.input.text = text
+            view.send()
+            tryCompare(view.input, "text", "", 5000)
+        }
+
+        // What is typed in one tab stays with it; a quote too (the field's own rule).
+        function test_draftsPerRoom() {
+            verify(Service.steerChat(JSON.stringify({reset: true, clear: true, vip: true})))
+            view = createTemporaryObject(chatView, window)
+            tryVerify(() => view.model.vipTab && view.model.pollQuestion !== "", 5000)
+            tryVerify(settled)
+            view.input.text = "brouillon maison"
+            mouseClick(Shown.shown(view, "👑 VIP"))
+            tryCompare(view.model, "channel", "vip")
+            compare(view.input.text, "")
+            view.input.text = "au VIP"
+            mouseClick(Shown.shown(view, "🏠 La Maison"))
+            tryCompare(view.model, "channel", "maison")
+            compare(view.input.text, "brouillon maison")
+            mouseClick(Shown.shown(view, "👑 VIP"))
+            tryCompare(view.model, "channel", "vip")
+            compare(view.input.text, "au VIP")
+        }
+
+        // Up in an empty field recalls what was sent in this channel, newest first; Down goes back
+        // to the empty field. Elsewhere, and in a field with text, Up stays the window's key.
+        function test_upRecallsSent() {
+            verify(Service.steerChat(JSON.stringify({reset: true, clear: true, vip: true})))
+            view = createTemporaryObject(chatView, window)
+            tryVerify(() => view.model.vipTab && view.model.pollQuestion !== "", 5000)
+            sendText("un")
+            sendText("deux")
+            view.input.forceActiveFocus()
+            const ups = window.ups
+            keyClick(Qt.Key_Up)
+            compare(view.input.text, "deux")
+            keyClick(Qt.Key_Up)
+            compare(view.input.text, "un")
+            keyClick(Qt.Key_Up)
+            compare(view.input.text, "un")
+            keyClick(Qt.Key_Down)
+            compare(view.input.text, "deux")
+            keyClick(Qt.Key_Down)
+            compare(view.input.text, "")
+            compare(window.ups, ups + 1) // past the oldest: the window's
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Up)
+            compare(view.input.text, "a")
+            compare(window.ups, ups + 2)
+            view.input.text = ""
+            tryVerify(settled)
+            mouseClick(Shown.shown(view, "👑 VIP"))
+            tryCompare(view.model, "channel", "vip")
+            view.input.forceActiveFocus()
+            keyClick(Qt.Key_Up)
+            compare(view.input.text, "")
+            compare(window.ups, ups + 3)
         }
     }
 }
