@@ -18,6 +18,8 @@ QVariant RecordingList::data(const QModelIndex &index, int role) const
         return row.sub;
     case WatchableRole:
         return row.watchable;
+    case BookedRole:
+        return row.booked;
     default:
         return {};
     }
@@ -25,7 +27,7 @@ QVariant RecordingList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RecordingList::roleNames() const
 {
-    return {{TitleRole, "title"}, {SubRole, "sub"}, {WatchableRole, "watchable"}};
+    return {{TitleRole, "title"}, {SubRole, "sub"}, {WatchableRole, "watchable"}, {BookedRole, "booked"}};
 }
 
 void RecordingList::setRows(QList<Row> rows)

@@ -7,21 +7,22 @@
 #include <QtQml/qqmlregistration.h>
 
 // One list of the recordings page (the member's recordings, the recoverable ones, the slots): a
-// title, a second line and whether the row can be watched. The page keeps the service's objects
-// behind the rows for the actions.
+// title, a second line, whether the row can be watched and, for a slot, whether it is booked already. The page keeps
+// the service's objects behind the rows for the actions.
 class RecordingList : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by RecordingsModel")
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, SubRole, WatchableRole };
+    enum Role { TitleRole = Qt::UserRole + 1, SubRole, WatchableRole, BookedRole };
 
     struct Row
     {
         QString title;
         QString sub;
         bool watchable = false;
+        bool booked = false;
         J item;
     };
 

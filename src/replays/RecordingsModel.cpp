@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLocale>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -66,18 +67,24 @@ QCoro::Task<> RecordingsModel::fetch()
 void RecordingsModel::show()
 {
     QList<RecordingList::Row> mine, recoverable, slots;
+    // A slot is booked while one of the member's recordings, failed ones aside, has its times.
+    QSet<std::pair<qint64, qint64>> booked;
+    for (const J &r : m_d[u"mine"].arr()) {
+        if (r[u"status"].s() != u"failed")
+            booked.insert({r[u"start_ts"].i(), r[u"end_ts"].i()});
+    }
     for (const J &r : m_d[u"mine"].arr()) {
         // A state sent as a number reads as its decimal text.
         const QString state = r[u"status"].s();
         if (label(state).isEmpty())
             continue;
         const bool watchable = state == u"ready" && !r[u"vod_id"].s().isEmpty();
-        mine.append({r[u"label"].s(), label(state) + u" · " + when(r), watchable, r});
+        mine.append({r[u"label"].s(), label(state) + u" · " + when(r), watchable, false, r});
     }
     for (const J &r : m_d[u"recoverable"].arr())
-        recoverable.append({r[u"label"].s(), when(r), false, r});
+        recoverable.append({r[u"label"].s(), when(r), false, false, r});
     for (const J &s : m_d[u"slots"].arr().mid(0, shownSlots))
-        slots.append({s[u"label"].s(), when(s), false, s});
+        slots.append({s[u"label"].s(), when(s), false, booked.contains({s[u"start_ts"].i(), s[u"end_ts"].i()}), s});
     m_mine->setRows(mine);
     m_recoverable->setRows(recoverable);
     m_slots->setRows(slots);

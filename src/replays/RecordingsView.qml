@@ -193,11 +193,12 @@ Item {
                             required property int index
                             required title
                             required sub
+                            required property bool booked
                             Button {
-                                text: "Enregistrer"
+                                text: slot.booked ? "🕒 Déjà programmé" : "Enregistrer"
                                 Accessible.name: text + " " + slot.title
-                                highlighted: true
-                                enabled: recs.canBook
+                                highlighted: !slot.booked
+                                enabled: recs.canBook && !slot.booked
                                 onClicked: recs.book(slot.index)
                             }
                         }

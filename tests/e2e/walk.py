@@ -353,6 +353,12 @@ def recordings(w):
     w.control("📼 Enregistrements")
 
 
+def booked_slot_shows_booked(w):
+    """The slot booked a step before is no longer offered: it says it is booked."""
+    w.keys("ctrl+3")
+    w.containing("🕒 Déjà programmé Live 24/24 · créneau ", "push button")
+
+
 def messages(w):
     w.keys("ctrl+4")
     w.write("Écrire à un pseudo", "Max")
@@ -469,6 +475,7 @@ STEPS = [
     ("chat: reply by keyboard only", chat_reply_by_keyboard),
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
+    ("recordings: the booked slot shows booked", booked_slot_shows_booked),
     ("messages: write to Max, his answer arrives", messages),
     ("names unique among the buttons shown", unique_button_names),
     ("chips say which is chosen, sliders their range", checked_chips_and_slider_ranges),

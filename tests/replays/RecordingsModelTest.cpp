@@ -151,6 +151,20 @@ private Q_SLOTS:
         QTRY_COMPARE(m->status(), u"Créneau programmé."_s);
     }
 
+    // A booked slot says so, in place of being offered again.
+    void aBookedSlotShowsBooked()
+    {
+        auto m = loaded();
+        const auto booked = [&m](int row) {
+            return m->slotList()->data(m->slotList()->index(row), RecordingList::BookedRole).toBool();
+        };
+        QVERIFY(!booked(0));
+        m->book(0);
+        QTRY_VERIFY(booked(0));
+        QVERIFY(!booked(1));
+        QCOMPARE(m->status(), u"Créneau programmé."_s);
+    }
+
     void actionsReloadAndSayWhatHappened()
     {
         auto m = loaded();
