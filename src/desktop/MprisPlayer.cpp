@@ -84,7 +84,7 @@ bool MprisPlayer::canPlay() const
 bool MprisPlayer::canSeek() const
 {
     const Video *video = shownVideo();
-    return video && video->duration() > 0;
+    return video && video->canSeek();
 }
 
 void MprisPlayer::Pause()
@@ -110,6 +110,7 @@ void MprisPlayer::Play()
         video->togglePause();
 }
 
+// Within what can be sought: a live stream's range, or the duration.
 void MprisPlayer::Seek(qlonglong offset)
 {
     SetPosition(trackId(), position() + offset);
@@ -120,7 +121,9 @@ void MprisPlayer::SetPosition(const QDBusObjectPath &track, qlonglong position)
     Video *video = shownVideo();
     if (!canSeek() || track != trackId() || position < 0)
         return;
-    const double seconds = std::min(position / microseconds, video->duration());
+    const double asked = position / microseconds;
+    const double seconds =
+        video->live() ? std::clamp(asked, video->seekStart(), video->seekEnd()) : std::min(asked, video->duration());
     video->seek(seconds);
     Q_EMIT Seeked(qlonglong(seconds * microseconds));
 }

@@ -12,9 +12,7 @@ RowLayout {
 
     required property var model
     readonly property var video: model.video
-    // Shorter than this (a few segments), there is nothing worth a bar.
-    readonly property real shortestRange: 12
-    readonly property bool seekable: video.live && video.seekEnd - video.seekStart > shortestRange
+    readonly property bool seekable: video.live && video.canSeek
 
     spacing: Theme.small
 

@@ -75,6 +75,7 @@ void ShownMedia::follow()
             connect(m_followed, &Video::pausedChanged, this, &ShownMedia::changed);
             connect(m_followed, &Video::volumeChanged, this, &ShownMedia::changed);
             connect(m_followed, &Video::durationChanged, this, &ShownMedia::changed);
+            connect(m_followed, &Video::canSeekChanged, this, &ShownMedia::changed);
         }
     }
     Q_EMIT changed();

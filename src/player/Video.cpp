@@ -669,6 +669,7 @@ void Video::showDuration(double media, bool seekable)
     change(m_duration, seekable ? media : 0.0, &Video::durationChanged);
     if (seekable)
         endLive();
+    showCanSeek();
 }
 
 // A tick each time media time enters another half second: every 0.5 s while it plays, once after
@@ -858,6 +859,7 @@ void Video::onCacheState(const mpv_node &state)
     m_seekStart = start;
     m_seekEnd = end;
     Q_EMIT seekRangeChanged();
+    showCanSeek();
 }
 
 void Video::showBehind()
@@ -877,4 +879,11 @@ void Video::endLive()
         Q_EMIT seekRangeChanged();
     }
     change(m_live, false, &Video::liveChanged);
+    showCanSeek();
+}
+
+void Video::showCanSeek()
+{
+    const bool can = m_duration > 0 || (m_live && m_seekEnd - m_seekStart > shortestLiveRange);
+    change(m_canSeek, can, &Video::canSeekChanged);
 }

@@ -76,6 +76,8 @@ class Video : public QObject
     Q_PROPERTY(double seekStart READ seekStart NOTIFY seekRangeChanged)
     Q_PROPERTY(double seekEnd READ seekEnd NOTIFY seekRangeChanged)
     Q_PROPERTY(double behind READ behind NOTIFY behindChanged)
+    // Worth seeking: an item with a duration, or a live one holding more than a few segments.
+    Q_PROPERTY(bool canSeek READ canSeek NOTIFY canSeekChanged)
 
 public:
     enum class Output { Screen, Null, Quiet };
@@ -128,6 +130,8 @@ public:
     double seekStart() const { return m_seekStart; }
     double seekEnd() const { return m_seekEnd; }
     double behind() const { return m_behind; }
+    bool canSeek() const { return m_canSeek; }
+    static constexpr double shortestLiveRange = 12; // seconds: a few of a live stream's segments
     // Why the last item failed, in a sentence for the member, when the player knows better than
     // its user (the profile cannot hold the item's cookies); empty otherwise.
     QString failure() const { return m_failure; }
@@ -154,6 +158,7 @@ Q_SIGNALS:
     void liveChanged();
     void seekRangeChanged();
     void behindChanged();
+    void canSeekChanged();
     // The player exists now: a surface may attach its renderer.
     void playerReady();
 
@@ -194,6 +199,7 @@ private:
     void onCacheState(const mpv_node &state);
     void showBehind();
     void endLive();
+    void showCanSeek();
     template<typename... Args>
     void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
     template<typename T>
@@ -255,6 +261,7 @@ private:
     double m_seekStart = 0;
     double m_seekEnd = 0;
     double m_behind = 0;
+    bool m_canSeek = false;
     double m_edgeAtStart = 0;
     QElapsedTimer m_sinceStart;
     QTimer *m_behindClock; // while a live item plays or pauses: its delay grows when paused

@@ -133,6 +133,30 @@ private Q_SLOTS:
         QCOMPARE(back.value(u"xesam:title"_s).toString(), u"Le journal"_s);
     }
 
+    // The live stream can be sought once the player holds more than a few segments of it: the
+    // panel's Seek goes back within that, SetPosition past its end stops at the newest it holds.
+    void liveSeeksWithinWhatIsHeld()
+    {
+        MediaPanel panel(QDBusConnection::sessionBus(), {});
+        Video video(Video::Output::Null);
+        NowPlaying live;
+        live.setVideo(&video);
+        live.setLive(true);
+        QVERIFY(playUntilTick(video, liveStream));
+        QVERIFY(video.live());
+        QCOMPARE(properties(playerInterface).value(u"CanSeek"_s).toBool(), video.canSeek());
+        QTRY_VERIFY_WITH_TIMEOUT(properties(playerInterface).value(u"CanSeek"_s).toBool(), playMs);
+        QVERIFY(video.seekEnd() - video.seekStart() > Video::shortestLiveRange);
+        const double before = video.behind();
+        QCOMPARE(ask(playerInterface, u"Seek"_s, {qlonglong(-5'000'000)}).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(video.behind() >= before + 4, 5'000);
+        const QVariant track =
+            qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s)).value(u"mpris:trackid"_s);
+        QCOMPARE(ask(playerInterface, u"SetPosition"_s, {track, qlonglong(1e12)}).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(video.behind() < before + 2, 5'000);
+        QVERIFY(video.position() <= video.seekEnd());
+    }
+
     // The media keys and the panel's buttons, from each state; every change is announced.
     void methodsDrivePlayback_data()
     {
