@@ -139,10 +139,10 @@ QCoro::Task<> AppState::leave()
     Social::forget();
     if (WebProfile::instance())
         WebProfile::instance()->forgetService();
-    m_me = J(QJsonObject{{u"logged"_s, false}});
-    Q_EMIT meChanged();
     m_signingOut = false;
     Q_EMIT signingOutChanged();
+    // Without cookies the service answers as signed out; while it cannot be reached, the member
+    // known stays, as after any reload that fails.
     co_await reload();
 }
 

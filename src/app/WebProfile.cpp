@@ -71,8 +71,6 @@ QQuickWebEngineProfile *WebProfile::profile()
     QWebEngineCookieStore *store = m_profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebProfile::added);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebProfile::removed);
-    if (m_forget)
-        store->deleteAllCookies();
     store->loadAllCookies();
     return m_profile;
 }
@@ -83,13 +81,19 @@ void WebProfile::forgetService()
         m_forget = true;
         return;
     }
-    m_profile->cookieStore()->deleteAllCookies();
-    m_cookies.clear();
+    for (const QNetworkCookie &cookie : std::as_const(m_cookies)) {
+        if (Site::ownsCookie(cookie))
+            m_profile->cookieStore()->deleteCookie(cookie);
+    }
+    m_cookies.removeIf(&Site::ownsCookie);
     Q_EMIT cookiesChanged();
 }
 
 void WebProfile::added(const QNetworkCookie &cookie)
 {
+    // Kept from an earlier run, and the member signed out before the profile was made.
+    if (m_forget && Site::ownsCookie(cookie))
+        return m_profile->cookieStore()->deleteCookie(cookie);
     removed(cookie);
     m_cookies.append(cookie);
     Q_EMIT cookiesChanged();
@@ -118,4 +122,7 @@ QCoro::Task<> WebProfile::install(QList<QNetworkCookie> cookies, QUrl origin, Ta
         if (!token.live())
             co_return;
     }
+    // The store answers in order: what it kept from earlier runs came before these confirmations,
+    // and what comes from now on is this run's.
+    m_forget = false;
 }

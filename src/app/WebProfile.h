@@ -40,8 +40,9 @@ public:
     // after a short wait when it refuses one).
     QCoro::Task<> install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token);
     QList<QNetworkCookie> cookies() const { return m_cookies; }
-    // The member signed out: the pages must not sign them in again. Clears the profile's cookies
-    // now, or when the profile is first made, so that the web engine need not start for it.
+    // The member signed out: the pages must not sign them in again. Clears the service's cookies
+    // of the profile (other sites' stay) now, or as the profile loads them when it is first made,
+    // so that the web engine need not start for it.
     void forgetService();
 
 Q_SIGNALS:

@@ -368,6 +368,22 @@ ask('presse-papiers', navigator.clipboard.readText());
         QCOMPARE(countOf(Site::jar().all(), "other"), 0);
     }
 
+    // Signing out takes the service's cookies out of the sheet's profile, and only those.
+    void signingOutLeavesOtherHostsCookies()
+    {
+        OtherSite other(50);
+        QVERIFY(other.listen(QHostAddress(u"127.0.0.2"_s)));
+        pages.insert(u"away"_s, u"<script>location = '%1/'</script>"_s.arg(other.origin()));
+        AppState::instance()->openWeb(u"/_t/page?away"_s, u"Connexion"_s, false);
+        QTRY_COMPARE_WITH_TIMEOUT(title(), u"ailleurs"_s, 20'000);
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "other", u"127.0.0.2"_s), 50, 10'000);
+        escape();
+        QCOMPARE(countOf(web->cookies(), "vl_app"), 1);
+        web->forgetService();
+        QTRY_COMPARE_WITH_TIMEOUT(countOf(web->cookies(), "vl_app"), 0, 10'000);
+        QCOMPARE(countOf(web->cookies(), "other", u"127.0.0.2"_s), 50);
+    }
+
     // Whether the sheet shows the site's page (its title) or the sentence, once the load and what
     // the sheet does after it are over.
     QString shown(const QString &path)

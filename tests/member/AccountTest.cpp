@@ -117,8 +117,8 @@ private Q_SLOTS:
         QVERIFY(service().requests(me).last().cookie("VLSESS").isEmpty());
     }
 
-    // The member is forgotten here all the same, wholly: cookies in the store and its file, the
-    // token of member actions, the member shown.
+    // The cookies and the token of member actions go all the same; the member shown stays until
+    // a reload is answered, as after any reload that fails.
     void signOutWithTheServiceGone()
     {
         auto app = signedIn();
@@ -131,10 +131,11 @@ private Q_SLOTS:
         QCoro::waitFor(app->leave());
         QVERIFY(Site::cookies().isEmpty());
         QVERIFY(!cookieFile().contains("VLSESS"));
-        QVERIFY(app->hasMe());
-        QVERIFY(!app->logged());
+        QVERIFY(app->logged());
         QVERIFY(!app->offline());
-        QVERIFY(app->user().absent());
+        QVERIFY(!app->user().absent());
+        QCoro::waitFor(app->reload());
+        QVERIFY(!app->logged());
         // The next member action asks for a token again, and the service answers as signed out.
         const Answer a = QCoro::waitFor(Social::post(u"/sys/friends.php"_s, {{u"a"_s, u"add"_s}}));
         QCOMPARE(service().requests(friends).size(), tokenFetches + 1);
