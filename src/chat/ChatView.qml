@@ -13,6 +13,9 @@ Item {
     // The programme's chat room ("" means the public room) and its tab's label.
     property string room
     property string roomLabel
+    // False while the page does not know its programme yet: the chat waits for its room rather
+    // than open the public one for a moment.
+    property bool roomKnown: true
     // The message being answered in the channel shown: {id, pseudo}, or null.
     property alias reply: chatInput.reply
     readonly property alias model: chatModel
@@ -30,9 +33,14 @@ Item {
         id: chatModel
         watching: messageList.following
     }
-    Component.onCompleted: chatModel.setRoom(view.room)
+    function join() {
+        if (view.roomKnown)
+            chatModel.setRoom(view.room)
+    }
+    Component.onCompleted: join()
     Component.onDestruction: chatModel.stop()
-    onRoomChanged: chatModel.setRoom(view.room)
+    onRoomChanged: join()
+    onRoomKnownChanged: join()
 
     ColumnLayout {
         anchors.fill: parent

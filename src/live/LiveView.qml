@@ -120,6 +120,7 @@ Item {
             Layout.fillHeight: true
             implicitWidth: Theme.chatWidth
             room: live.program.chat
+            roomKnown: live.phase !== LiveModel.Loading
             roomLabel: live.program.emoji + " " + live.program.title
         }
     }

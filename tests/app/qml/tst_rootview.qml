@@ -104,5 +104,21 @@ Item {
                 AppState.refresh()
             }
         }
+
+        // The live page asks the chat for its programme's room alone: not the public one while the
+        // state is on its way, nor while the page is torn down at sign-out.
+        function test_7_theChatAsksOnlyTheProgrammesRoom() {
+            Service.answerMe("")
+            Service.signIn()
+            AppState.page = 0
+            const before = Service.bodies("/chat/api.php").length
+            const asked = () => Service.bodies("/chat/api.php").slice(before)
+            AppState.refresh()
+            tryVerify(() => asked().some(b => b.includes('"boot"') && b.includes('"channel":"maison"')), 10000)
+            AppState.signOut()
+            tryVerify(() => Shown.shown(root, "Se connecter") !== null, 10000)
+            tryVerify(() => Service.clientIdle(), 10000)
+            compare(asked().filter(b => b.includes('"channel":"pub"')), [])
+        }
     }
 }
