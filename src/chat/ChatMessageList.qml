@@ -17,6 +17,14 @@ Item {
     // The list shows the newest messages.
     readonly property alias following: messages.following
 
+    // Shows this row, the list held still there (found by the search): the keyboard's row.
+    function showRow(row) {
+        messages.following = false
+        messages.positionViewAtIndex(row, ListView.Center)
+        messages.currentIndex = row
+        messages.holdWhatIsRead()
+    }
+
     // A row's "↪ Répondre": the message, {id, pseudo}, that the member answers.
     signal replyAsked(var message)
 

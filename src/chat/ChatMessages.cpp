@@ -162,6 +162,27 @@ void ChatMessages::hide(const Msg &msg)
         m_hidden.removeFirst();
 }
 
+QList<qint64> ChatMessages::find(const QString &query) const
+{
+    const QString folded = ChatHighlighter::fold(query.trimmed());
+    QList<qint64> out;
+    if (folded.isEmpty())
+        return out;
+    for (qsizetype row = 0; row < m_msgs.size(); ++row) {
+        const J &j = m_msgs[row].j;
+        if (ChatHighlighter::fold(shown(j[u"pseudo"].s())).contains(folded)
+            || ChatHighlighter::fold(shown(j[u"message"].s())).contains(folded))
+            out.append(m_msgs[row].id);
+    }
+    return out;
+}
+
+int ChatMessages::rowOf(qint64 id) const
+{
+    const auto it = std::find_if(m_msgs.cbegin(), m_msgs.cend(), [id](const Msg &m) { return m.id == id; });
+    return it == m_msgs.cend() ? -1 : int(it - m_msgs.cbegin());
+}
+
 void ChatMessages::rejudge()
 {
     QList<Msg> back;

@@ -76,6 +76,11 @@ public:
     // Every row, every reaction record, and `since` back to 0.
     void clear();
 
+    // The ids of the rows whose pseudo or text holds `query`, case and accents ignored, in list
+    // order; and the row of an id (-1 when it is gone).
+    Q_INVOKABLE QList<qint64> find(const QString &query) const;
+    Q_INVOKABLE int rowOf(qint64 id) const;
+
     // How rows read for the member (none: every message shows, unmarked). Messages it hides are
     // kept aside, the newest `keep`, and never become rows until rejudge() finds them shown again.
     void setHighlighter(const ChatHighlighter *highlighter) { m_highlighter = highlighter; }

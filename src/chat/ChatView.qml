@@ -102,6 +102,90 @@ Item {
             Layout.rightMargin: Theme.gap
         }
 
+        // Find in the chat: the rows kept, by pseudo or text; Return goes to the match above,
+        // Shift+Return back down; the list holds still on the match; Escape closes.
+        RowLayout {
+            id: findBar
+            objectName: "findBar"
+
+            // The matches' ids, oldest first, and the one shown (0: none).
+            property var found: []
+            property real foundId: 0
+
+            function open() {
+                findBar.visible = true
+                findField.forceActiveFocus()
+                findField.selectAll()
+            }
+            function close() {
+                findBar.visible = false
+                findBar.found = []
+                findBar.foundId = 0
+                chatInput.field.forceActiveFocus()
+            }
+            // Finds again (rows come and go) and shows the match `step` places older (-1: newer);
+            // a new search starts at the newest match.
+            function step(step) {
+                findBar.found = chatModel.msgs.find(findField.text)
+                const count = findBar.found.length
+                if (count === 0) {
+                    findBar.foundId = 0
+                    return
+                }
+                const at = findBar.found.indexOf(findBar.foundId)
+                const next = at < 0 ? count - 1 : (at - step + count) % count
+                findBar.foundId = findBar.found[next]
+                messageList.showRow(chatModel.msgs.rowOf(findBar.foundId))
+            }
+
+            visible: false
+            Layout.leftMargin: Theme.gap
+            Layout.rightMargin: Theme.gap
+            TextField {
+                id: findField
+                objectName: "findField"
+                Layout.fillWidth: true
+                placeholderText: "Chercher dans le chat"
+                Accessible.name: placeholderText
+                Accessible.description: findCount.text
+                onTextEdited: {
+                    findBar.foundId = 0
+                    findBar.step(0)
+                }
+                Keys.onReturnPressed: event => findBar.step(event.modifiers & Qt.ShiftModifier ? -1 : 1)
+                Keys.onEnterPressed: event => findBar.step(event.modifiers & Qt.ShiftModifier ? -1 : 1)
+                Keys.onEscapePressed: findBar.close()
+            }
+            Label {
+                id: findCount
+                objectName: "findCount"
+                text: findField.text.trim() === "" ? ""
+                    : findBar.found.length === 0 ? "Aucun message"
+                    : (findBar.found.length - findBar.found.indexOf(findBar.foundId)) + " / " + findBar.found.length
+                font.pixelSize: Theme.captionSize
+                color: Theme.secondary
+            }
+            ToolButton {
+                text: "↑"
+                Accessible.name: "Message trouvé précédent"
+                onClicked: findBar.step(1)
+            }
+            ToolButton {
+                text: "↓"
+                Accessible.name: "Message trouvé suivant"
+                onClicked: findBar.step(-1)
+            }
+            ToolButton {
+                text: "✕"
+                Accessible.name: "Fermer la recherche"
+                onClicked: findBar.close()
+            }
+        }
+        Shortcut {
+            sequence: StandardKey.Find
+            onActivated: findBar.open()
+        }
+
         ChatMessageList {
             id: messageList
             chat: chatModel
