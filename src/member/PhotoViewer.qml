@@ -26,11 +26,12 @@ Popup {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Accessible.role: Accessible.Dialog
-    Accessible.name: viewer.name
 
+    // A Popup is no Item: the screen reader's dialog is its content.
     ColumnLayout {
         objectName: "photoViewer"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: viewer.name
         anchors.fill: parent
         spacing: Theme.gap
 
