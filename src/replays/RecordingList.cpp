@@ -20,6 +20,8 @@ QVariant RecordingList::data(const QModelIndex &index, int role) const
         return row.watchable;
     case BookedRole:
         return row.booked;
+    case LeavingRole:
+        return row.leaving;
     default:
         return {};
     }
@@ -27,7 +29,11 @@ QVariant RecordingList::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> RecordingList::roleNames() const
 {
-    return {{TitleRole, "title"}, {SubRole, "sub"}, {WatchableRole, "watchable"}, {BookedRole, "booked"}};
+    return {{TitleRole, "title"},
+            {SubRole, "sub"},
+            {WatchableRole, "watchable"},
+            {BookedRole, "booked"},
+            {LeavingRole, "leaving"}};
 }
 
 void RecordingList::setRows(QList<Row> rows)

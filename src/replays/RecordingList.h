@@ -15,7 +15,7 @@ class RecordingList : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("made by RecordingsModel")
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, SubRole, WatchableRole, BookedRole };
+    enum Role { TitleRole = Qt::UserRole + 1, SubRole, WatchableRole, BookedRole, LeavingRole };
 
     struct Row
     {
@@ -23,6 +23,7 @@ public:
         QString sub;
         bool watchable = false;
         bool booked = false;
+        bool leaving = false; // withdrawn, the request not sent yet
         J item;
     };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordingsModel.h"
 
+#include "Clock.h"
 #include "Endpoints.h"
 #include "ReplaysLog.h"
 #include "Site.h"
@@ -79,12 +80,20 @@ void RecordingsModel::show()
         if (label(state).isEmpty())
             continue;
         const bool watchable = state == u"ready" && !r[u"vod_id"].s().isEmpty();
-        mine.append({r[u"label"].s(), label(state) + u" · " + when(r), watchable, false, r});
+        const bool leaving = !m_leaving.isEmpty() && r[u"id"].s() == m_leaving;
+        mine.append({.title = r[u"label"].s(),
+                     .sub = leaving ? u"🗑️ Retiré dans quelques secondes"_s : label(state) + u" · " + when(r),
+                     .watchable = watchable && !leaving,
+                     .leaving = leaving,
+                     .item = r});
     }
     for (const J &r : m_d[u"recoverable"].arr())
-        recoverable.append({r[u"label"].s(), when(r), false, false, r});
+        recoverable.append({.title = r[u"label"].s(), .sub = when(r), .item = r});
     for (const J &s : m_d[u"slots"].arr().mid(0, shownSlots))
-        slots.append({s[u"label"].s(), when(s), false, booked.contains({s[u"start_ts"].i(), s[u"end_ts"].i()}), s});
+        slots.append({.title = s[u"label"].s(),
+                      .sub = when(s),
+                      .booked = booked.contains({s[u"start_ts"].i(), s[u"end_ts"].i()}),
+                      .item = s});
     m_mine->setRows(mine);
     m_recoverable->setRows(recoverable);
     m_slots->setRows(slots);
@@ -107,8 +116,37 @@ void RecordingsModel::book(int slot)
 void RecordingsModel::cancel(int recording)
 {
     const J r = m_mine->item(recording);
-    if (!r.absent())
-        post({{u"action"_s, u"cancel"_s}, {u"job_id"_s, r[u"id"].s()}});
+    if (r.absent())
+        return;
+    sendLeaving();
+    m_leaving = r[u"id"].s();
+    show();
+    cancelLater(m_undo.token());
+}
+
+QCoro::Task<> RecordingsModel::cancelLater(Tasks::Token token)
+{
+    // Awaited apart: with GCC 12, a co_await inside the condition crashed once the wait was cancelled.
+    const bool waited = co_await Clock::instance().sleep(undoMs, token);
+    if (waited)
+        sendLeaving();
+}
+
+void RecordingsModel::sendLeaving()
+{
+    m_undo.stop();
+    if (m_leaving.isEmpty())
+        return;
+    post({{u"action"_s, u"cancel"_s}, {u"job_id"_s, std::exchange(m_leaving, {})}});
+}
+
+void RecordingsModel::keep()
+{
+    m_undo.stop();
+    if (m_leaving.isEmpty())
+        return;
+    m_leaving.clear();
+    show();
 }
 
 void RecordingsModel::recover(int recording)

@@ -48,7 +48,11 @@ public:
     Q_INVOKABLE void load() { fetch(); }
     QCoro::Task<> fetch();
     Q_INVOKABLE void book(int slot);
+    // "Retirer" waits undoMs for "Annuler" (keep) before the request goes; one waits at a time, and
+    // an earlier one goes at once. Leaving the page meanwhile keeps the recording.
+    static constexpr qint64 undoMs = 5000;
     Q_INVOKABLE void cancel(int recording);
+    Q_INVOKABLE void keep();
     Q_INVOKABLE void recover(int recording);
     // What the player needs to play a ready recording of the member: {vid, label, recording}.
     Q_INVOKABLE QVariantMap watch(int recording) const;
@@ -65,6 +69,8 @@ Q_SIGNALS:
 
 private:
     void show();
+    QCoro::Task<> cancelLater(Tasks::Token token);
+    void sendLeaving();
     void setStatus(const QString &status);
 
     J m_d;
@@ -74,4 +80,6 @@ private:
     RecordingList *m_slots;
     ListLoad m_load{this};
     Tasks m_tasks{this};
+    QString m_leaving; // the recording withdrawn, waiting for its undo
+    Tasks m_undo{this};
 };

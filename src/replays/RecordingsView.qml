@@ -150,6 +150,7 @@ Item {
                             required title
                             required sub
                             required property bool watchable
+                            required property bool leaving
                             Button {
                                 visible: mine.watchable
                                 text: "▶ Regarder"
@@ -158,9 +159,16 @@ Item {
                                 onClicked: view.playing = recs.watch(mine.index)
                             }
                             Button {
+                                visible: !mine.leaving
                                 text: "Retirer"
                                 Accessible.name: text + " " + mine.title
                                 onClicked: recs.cancel(mine.index)
+                            }
+                            Button {
+                                visible: mine.leaving
+                                text: "Annuler"
+                                Accessible.name: "Annuler le retrait de " + mine.title
+                                onClicked: recs.keep()
                             }
                         }
                     }

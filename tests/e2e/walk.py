@@ -359,6 +359,18 @@ def booked_slot_shows_booked(w):
     w.containing("🕒 Déjà programmé Live 24/24 · créneau ", "push button")
 
 
+def withdraw_with_undo(w):
+    """"Retirer" offers "Annuler" for a few seconds; undone, the recording stays, else it goes."""
+    w.keys("ctrl+3")
+    first = w.containing("Retirer ", "push button").name[len("Retirer "):]
+    w.press("Retirer " + first)
+    w.press("Annuler le retrait de " + first)
+    w.control("Retirer " + first)
+    w.press("Retirer " + first)
+    w.control("Enregistrement retiré.")
+    w.gone("Annuler le retrait de " + first)
+
+
 def messages(w):
     w.keys("ctrl+4")
     w.write("Écrire à un pseudo", "Max")
@@ -476,6 +488,7 @@ STEPS = [
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
     ("recordings: the booked slot shows booked", booked_slot_shows_booked),
+    ("recordings: withdrawing one can be undone", withdraw_with_undo),
     ("messages: write to Max, his answer arrives", messages),
     ("names unique among the buttons shown", unique_button_names),
     ("chips say which is chosen, sliders their range", checked_chips_and_slider_ranges),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recordings page's model against the development service's recordings.
 
+#include "Clock.h"
 #include "RecordingsModel.h"
 #include "ServiceFixture.h"
 #include "Site.h"
@@ -47,7 +48,11 @@ class RecordingsModelTest : public ServiceFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { startService(); }
+    void initTestCase()
+    {
+        startService();
+        Clock::instance().setManual(1'000'000'000); // the undo's wait is stepped by hand
+    }
     void init() { freshStart(); }
 
     void demo()
@@ -165,10 +170,39 @@ private Q_SLOTS:
         QCOMPARE(m->status(), u"Créneau programmé."_s);
     }
 
+    // "Retirer" waits for "Annuler": nothing is sent before the wait is over, nothing after an undo.
+    void withdrawingWaitsForUndo()
+    {
+        auto m = loaded();
+        const auto leaving = [&m](int row) {
+            return m->mine()->data(m->mine()->index(row), RecordingList::LeavingRole).toBool();
+        };
+        const qsizetype loads = t->service().requests(recordings).size();
+        m->cancel(1);
+        QVERIFY(leaving(1));
+        QVERIFY(!leaving(0));
+        QCOMPARE(m->mine()->rows().at(1).sub, u"🗑️ Retiré dans quelques secondes"_s);
+        m->keep();
+        QVERIFY(!leaving(1));
+        Clock::instance().advance(RecordingsModel::undoMs);
+        TestService::waitForReplies();
+        QCOMPARE(t->service().requests(recordings).size(), loads);
+
+        m->cancel(1);
+        Clock::instance().advance(RecordingsModel::undoMs - 1);
+        TestService::waitForReplies();
+        QCOMPARE(t->service().requests(recordings).size(), loads);
+        Clock::instance().advance(1);
+        QTRY_COMPARE(m->status(), u"Enregistrement retiré."_s);
+        QCOMPARE(QJsonDocument::fromJson(t->service().requests(recordings).at(loads).body).object(),
+                 (QJsonObject{{u"action"_s, u"cancel"_s}, {u"job_id"_s, u"j2"_s}}));
+    }
+
     void actionsReloadAndSayWhatHappened()
     {
         auto m = loaded();
         m->cancel(1);
+        Clock::instance().advance(RecordingsModel::undoMs);
         QTRY_COMPARE(m->status(), u"Enregistrement retiré."_s);
         QTRY_COMPARE(m->places(), u"🎟️ Places restantes : 4 sur 5"_s);
         QCOMPARE(QJsonDocument::fromJson(t->service().requests(recordings).at(1).body).object(),
