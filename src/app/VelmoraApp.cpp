@@ -17,6 +17,7 @@
 #include "SnapTour.h"
 #include "UnreadCounts.h"
 #include "UnreadMemory.h"
+#include "Video.h"
 #include "VideoSurface.h"
 #include "WebProfile.h"
 #include "WindowMemory.h"
@@ -29,6 +30,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QTranslator>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
@@ -57,6 +59,24 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
             once->deleteLater();
         },
         Qt::QueuedConnection);
+}
+// Lets the players open libmpv once the window shows its first answered state (signed out or in),
+// or after 2 s without one: built at the same time, the window waited for libmpv's load.
+void releasePlayersAfterFirstFrame(QQuickWindow *window)
+{
+    auto *once = new QObject(window);
+    const auto release = [once] {
+        Video::releasePlayers();
+        once->deleteLater();
+    };
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, once,
+        [release] {
+            if (AppState::instance()->hasMe() || AppState::instance()->offline())
+                release();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(2000, once, release);
 }
 } // namespace
 
@@ -133,10 +153,14 @@ bool VelmoraApp::show()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setNetworkAccessManagerFactory(m_images.get());
     m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
+    Video::holdPlayers();
     m_engine->load(QUrl(u"qrc:/Velmora/App/Main.qml"_s));
     QQuickWindow *w = window();
-    if (!w)
+    if (!w) {
+        Video::releasePlayers();
         return false;
+    }
+    releasePlayersAfterFirstFrame(w);
     const WindowMemory memory(Profile::file(u"window.ini"_s));
     memory.restore(w);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });

@@ -202,9 +202,29 @@ void load(mpv_handle *mpv, quint64 tag, const QByteArray &url, const QList<std::
     mpv_command_node_async(mpv, tag, &node);
 }
 
+// The players' makers waiting for releasePlayers(), while held.
+bool playersHeld = false;
+QList<std::function<void()>> &heldPlayers()
+{
+    static QList<std::function<void()>> waiting;
+    return waiting;
+}
+
 } // namespace
 
 double Video::s_lineBits = 0;
+
+void Video::holdPlayers()
+{
+    playersHeld = true;
+}
+
+void Video::releasePlayers()
+{
+    playersHeld = false;
+    for (const auto &make : std::exchange(heldPlayers(), {}))
+        workers().start(make);
+}
 
 // Carries the player from the worker that makes it to the Video, or ends it when the Video went first.
 struct Video::Handoff
@@ -236,7 +256,7 @@ Video::Video(Output output, QObject *parent)
     // libmpv refuses to start under a locale that writes numbers with commas.
     std::setlocale(LC_NUMERIC, "C");
     m_handoff->video = this;
-    workers().start([handoff = m_handoff, output] {
+    const std::function<void()> make = [handoff = m_handoff, output] {
         mpv_handle *mpv = makePlayer(output);
         QMutexLocker locker(&handoff->lock);
         if (!handoff->video) {
@@ -247,7 +267,11 @@ Video::Video(Output output, QObject *parent)
         }
         handoff->made = mpv;
         QMetaObject::invokeMethod(handoff->video, &Video::adopt, Qt::QueuedConnection);
-    });
+    };
+    if (playersHeld)
+        heldPlayers().append(make);
+    else
+        workers().start(make);
 }
 
 Video::~Video()

@@ -89,6 +89,12 @@ public:
 
     static Output outputFromEnvironment();
 
+    // Players made while held open libmpv only once released. The window holds them through its
+    // start: opening libmpv loads over two hundred libraries under the dynamic loader's lock, which
+    // the window's own QML plugins then wait for. GUI thread only.
+    static void holdPlayers();
+    static void releasePlayers();
+
     std::function<void(double)> onTick; // seconds of media time
     std::function<void()> onEnd;
     std::function<void()> onFail;

@@ -215,6 +215,30 @@ private Q_SLOTS:
         QTRY_COMPARE(video.duration() > 19 && video.duration() < 21, true);
     }
 
+    // Held, players wait for release to open libmpv, and a play asked meanwhile plays once they
+    // are released; one that went before release leaves nothing behind.
+    void heldPlayersStartOnRelease()
+    {
+        auto release = qScopeGuard([] { Video::releasePlayers(); });
+        Video::holdPlayers();
+        Video video(Video::Output::Null);
+        auto gone = std::make_unique<Video>(Video::Output::Null);
+        QSignalSpy ready(&video, &Video::playerReady);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(replay), referer(), 0);
+        // Long enough for an unheld player to be made (well under a second here).
+        QTest::qWait(1500);
+        QCOMPARE(ready.size(), 0);
+        QVERIFY(reports.ticks.isEmpty());
+        gone.reset();
+        release.dismiss();
+        Video::releasePlayers();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, playMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.ticks.isEmpty(), playMs);
+        QCOMPARE(reports.fails, 0);
+    }
+
     void pausingStopsTheTicks()
     {
         Video video(Video::Output::Null);
