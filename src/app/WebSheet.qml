@@ -129,7 +129,7 @@ Popup {
         page: sheet.page
         onNavigate: url => viewLoader.item.url = url
         // The site's own HTML page, not a JSON or text answer nor the engine's error page.
-        onProbe: viewLoader.item.runJavaScript("document.contentType === 'text/html' && location.protocol.startsWith('http')",
+        onProbe: viewLoader.item.runJavaScript("document.contentType === 'text/html' && location.protocol.startsWith('http')", // qmllint disable type
                                     page => box.probed(page === true))
         onFinished: box.close()
     }
