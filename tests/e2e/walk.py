@@ -299,6 +299,36 @@ def chat_reply_by_keyboard(w):
     w.gone(bar)
 
 
+def chat_mention_and_ignore(w):
+    """A bot names the member: the row says so. At 20 messages a second, "🙈 Ignorer Tom" from one
+    of Tom's rows, and none of his rows comes into sight again; the panel's "Ne plus ignorer" ends it."""
+    w.keys("ctrl+1")
+    chat_list = w.control("Messages du chat", "list")
+    w.steer("/_dev/chat", {"say": {"pseudo": "Lou", "message": "@DÉMO tu es là ?"}})
+    w.containing("Lou, ", "list item")
+    w.containing(": @DÉMO tu es là ?, te mentionne", "list item")
+    w.steer("/_dev/chat", {"rate": 20})
+    try:
+        tom = w.containing("Tom, ", "list item")
+        w.press_node(tom)
+        w.press("🙈 Ignorer Tom")
+        # Rows taken away wait in the list's pool: what is in sight counts, once the rows in sight
+        # have all come after the choice.
+        time.sleep(2)
+        for _ in range(10):
+            shown = [name for name in chat_rows_in_sight(w, chat_list) if name.startswith("Tom, ")]
+            if shown:
+                raise Fault(f"an ignored pseudo's row in sight: {shown[0]!r}")
+            time.sleep(0.5)
+    finally:
+        w.steer("/_dev/chat", {"rate": 0.5})
+    w.press("Réglages du chat")
+    w.press("Ne plus ignorer Tom")
+    w.gone("Ne plus ignorer Tom")
+    w.press("Fermer")
+    w.gone("Fermer")
+
+
 def countdown_seconds(w):
     n = w.shown_where(lambda name: name.startswith("Accès gratuit dans "))
     return int(re.search(r"(\d+) s$", n.name).group(1)) if n else None
@@ -485,6 +515,7 @@ STEPS = [
     ("chat: send, quiz, poll, react, reply", chat),
     ("chat: read back at 20 messages a second", chat_read_back),
     ("chat: reply by keyboard only", chat_reply_by_keyboard),
+    ("chat: a mention shows, an ignored pseudo never again at 20 a second", chat_mention_and_ignore),
     ("a replay: countdown, play, leave, resume", replay),
     ("recordings: book one, watch one", recordings),
     ("recordings: the booked slot shows booked", booked_slot_shows_booked),
