@@ -25,6 +25,8 @@ Item {
         messages.holdWhatIsRead()
     }
 
+    // A pseudo clicked, or a row's "💬 Messages de …": what that member said.
+    signal saidAsked(string pseudo)
     // A row's "↪ Répondre": the message, {id, pseudo}, that the member answers.
     signal replyAsked(var message)
 
@@ -219,5 +221,6 @@ Item {
         id: rowMenu
         chat: messageList.chat // qmllint disable type
         onReplyAsked: target => messageList.replyAsked(target)
+        onSaidAsked: pseudo => messageList.saidAsked(pseudo)
     }
 }

@@ -177,6 +177,16 @@ QList<qint64> ChatMessages::find(const QString &query) const
     return out;
 }
 
+QStringList ChatMessages::said(const QString &pseudo) const
+{
+    QStringList out;
+    for (const Msg &m : m_msgs) {
+        if (!isSystem(m.j) && shown(m.j[u"pseudo"].s()) == pseudo)
+            out.append(shown(m.j[u"time"].s()) + u" : "_s + shown(m.j[u"message"].s()));
+    }
+    return out;
+}
+
 int ChatMessages::rowOf(qint64 id) const
 {
     const auto it = std::find_if(m_msgs.cbegin(), m_msgs.cend(), [id](const Msg &m) { return m.id == id; });

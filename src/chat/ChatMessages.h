@@ -80,6 +80,8 @@ public:
     // order; and the row of an id (-1 when it is gone).
     Q_INVOKABLE QList<qint64> find(const QString &query) const;
     Q_INVOKABLE int rowOf(qint64 id) const;
+    // What this pseudo said in the rows kept, oldest first: "time : text".
+    Q_INVOKABLE QStringList said(const QString &pseudo) const;
 
     // How rows read for the member (none: every message shows, unmarked). Messages it hides are
     // kept aside, the newest `keep`, and never become rows until rejudge() finds them shown again.

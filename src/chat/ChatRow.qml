@@ -44,6 +44,8 @@ Loader {
         // back to where it was before, and the answer takes it from there.
         property bool replying: false
         signal replyAsked(var target)
+        // What this pseudo said, asked from the row's menu or by a click on the pseudo.
+        signal saidAsked(string pseudo)
 
         objectName: "rowMenu"
         onClosed: {
@@ -69,6 +71,10 @@ Loader {
                 onObjectAdded: (index, item) => reactMenu.insertItem(index, item)
                 onObjectRemoved: (index, item) => reactMenu.removeItem(item)
             }
+        }
+        MenuItem {
+            text: "💬 Messages de " + rowMenu.target.pseudo
+            onTriggered: rowMenu.saidAsked(rowMenu.target.pseudo)
         }
         MenuItem {
             text: "⚠️ Signaler"
@@ -225,6 +231,10 @@ Loader {
                         font.pixelSize: Theme.captionSize
                         color: chatRow.authorColor(ordinary.row.author)
                         Accessible.ignored: true
+                        // The row's menu offers the same to the keyboard and a screen reader.
+                        TapHandler {
+                            onTapped: chatRow.menu.saidAsked(ordinary.row.pseudo)
+                        }
                     }
                     Text {
                         anchors.baseline: author.baseline

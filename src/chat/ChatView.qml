@@ -192,6 +192,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             onReplyAsked: message => chatInput.answer(message)
+            onSaidAsked: pseudo => saidPanel.show(pseudo)
         }
 
         Label {
@@ -208,6 +209,70 @@ Item {
         ChatInput {
             id: chatInput
             chat: chatModel
+        }
+    }
+
+    // What one member said in the messages kept.
+    Popup {
+        id: saidPanel
+        objectName: "saidPanel"
+
+        property string pseudo
+        property var lines: []
+
+        function show(pseudo) {
+            saidPanel.pseudo = pseudo
+            saidPanel.lines = chatModel.msgs.said(pseudo)
+            saidPanel.open()
+        }
+
+        x: Theme.gap
+        y: Theme.controlBarHeight
+        width: view.width - 2 * Theme.gap
+        height: view.height - y - Theme.gap
+        modal: true
+        focus: true
+        padding: Theme.margin
+        onOpened: saidList.forceActiveFocus()
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: Theme.small
+            Label {
+                objectName: "saidTitle"
+                Layout.fillWidth: true
+                text: "Messages de " + saidPanel.pseudo + " (" + saidPanel.lines.length + ")"
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.bold: true
+            }
+            ListView {
+                id: saidList
+                objectName: "saidList"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                spacing: Theme.small
+                model: saidPanel.lines
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: "Messages de " + saidPanel.pseudo
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Label {
+                    required property string modelData
+                    width: saidList.width
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: modelData
+                }
+            }
+            Button {
+                Layout.alignment: Qt.AlignRight
+                text: "Fermer"
+                onClicked: saidPanel.close()
+            }
         }
     }
 

@@ -324,5 +324,34 @@ Item {
             compare(bar.visible, false)
             verify(view.input.activeFocus)
         }
+
+        // A click on a pseudo, or "💬 Messages de …" in a row's menu, lists what that member said
+        // in the rows kept, announcements and the others' mentions of them aside.
+        function test_saidByPseudo() {
+            open([{pseudo: "Lou", message: "premier", time: "21:01"}, {pseudo: "Max", message: "Lou ?", time: "21:02"},
+                  {pseudo: "Lou", message: "second", time: "21:03"}])
+            tryVerify(() => messages().count === 3)
+            tryVerify(settled)
+            const panel = findChild(view, "saidPanel")
+            mouseClick(shown("Lou"))
+            tryVerify(() => panel.opened)
+            compare(findChild(panel.contentItem, "saidTitle").text, "Messages de Lou (2)")
+            compare(panel.lines, ["21:01 : premier", "21:03 : second"])
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !panel.visible)
+            mouseClick(shown("Lou ?"), 2, 2, Qt.RightButton)
+            tryVerify(() => view.rowMenu.opened)
+            let item = null
+            for (let i = 0; i < view.rowMenu.count; ++i) {
+                if (view.rowMenu.itemAt(i).text === "💬 Messages de Max")
+                    item = view.rowMenu.itemAt(i)
+            }
+            verify(item !== null)
+            tryVerify(() => item.y > 0 && item.y + item.height <= view.rowMenu.height)
+            mouseClick(item)
+            tryVerify(() => panel.opened)
+            compare(panel.lines, ["21:02 : Lou ?"])
+            panel.close()
+        }
     }
 }
