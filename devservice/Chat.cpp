@@ -13,57 +13,24 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int keptPerRoom = 200;
 constexpr int backlog = 50; // what a first fetch brings of the room
-constexpr int botStepMs = 10;
 constexpr int presenceMs = 5000;
 constexpr qint64 maxLen = 200;
 const QString me = u"demo"_s;
 
-struct Bot
-{
-    const char16_t *pseudo, *role, *donor, *avatar;
-};
-const Bot bots[] = {
-    {u"Lou", u"", u"", u"/avatars/lou.png"},
-    {u"Max", u"vip", u"", u""},
-    {u"Inès", u"", u"gold", u""},
-    {u"Nora", u"mod", u"", u""},
-    {u"Sam", u"vipplus", u"", u""},
-    {u"Hugo", u"", u"", u""},
-    {u"Jade", u"anim", u"", u""},
-    {u"Tom", u"", u"", u""},
-};
-const char16_t *const lines[] = {
-    u"Trop bien ce direct 😍",
-    u"Qui a vu la cuisine ce matin ?",
-    u"Allez Léa !!! 🔥",
-    u"Hugo dort encore 😂",
-    u"Le jardin est magnifique",
-    u"On veut la piscine !",
-    u"Bonsoir tout le monde 👋",
-    u"C'était quoi cette dispute ?",
-    u"Team Inès 💪",
-    u"Le prime de ce soir va être fou",
-    u"Quelqu'un a le replay d'hier ?",
-    u"J'adore cette émission",
-};
 const QStringList emojis{u"😀"_s, u"😂"_s, u"😍"_s, u"🔥"_s, u"👏"_s, u"😮"_s, u"😢"_s, u"❤️"_s, u"👍"_s, u"👎"_s};
 
 QString clockTime()
 {
     return QDateTime::currentDateTime().toString(u"HH:mm"_s);
 }
-
-template<typename List>
-const auto &pick(const List &list)
-{
-    return list[QRandomGenerator::global()->bounded(int(std::size(list)))];
-}
 } // namespace
 
-Chat::Chat(DevService &service) : m_service(service)
+Chat::Chat(DevService &service)
+    : m_service(service), m_bot([this](const QJsonObject &message) {
+          post(u"pub"_s, message);
+          judge(message[u"pseudo"].toString(), message[u"message"].toString());
+      })
 {
-    m_bot.setInterval(botStepMs);
-    connect(&m_bot, &QTimer::timeout, this, &Chat::botTick);
     m_presence.setInterval(presenceMs);
     connect(&m_presence, &QTimer::timeout, this, &Chat::sendOnline);
     reset();
@@ -109,10 +76,7 @@ void Chat::reset()
     m_onlineBase = {{u"pub"_s, 1234}, {u"vip"_s, 87}, {u"vipplus"_s, 12}};
     m_reactionChanges = 0;
     m_reactionsSeen.clear();
-    m_rate = m_demoRate;
-    m_botSent = 0;
-    m_botClock.start();
-    m_rate > 0 ? m_bot.start() : m_bot.stop();
+    m_bot.setRate(m_demoRate);
     demo();
 }
 
@@ -122,22 +86,15 @@ void Chat::demo()
     m_secret.clear();
     m_drawCode = u"VIP-3F2A9C"_s;
     announce(u"👋 Bienvenue dans le chat de **La Maison** ! Reste courtois, la modération veille."_s);
-    for (int i = 0; i < 6; ++i) {
-        const Bot &b = bots[i];
-        post(u"pub"_s,
-             {{u"pseudo"_s, QString::fromUtf16(b.pseudo)},
-              {u"role"_s, QString::fromUtf16(b.role)},
-              {u"donor"_s, QString::fromUtf16(b.donor)},
-              {u"avatar"_s, QString::fromUtf16(b.avatar)},
-              {u"message"_s, QString::fromUtf16(lines[i])}});
-    }
+    for (int i = 0; i < 6; ++i)
+        post(u"pub"_s, ChatBot::message(i, i));
     m_rooms[u"pub"_s].messages[2].reactions = {{u"🔥"_s, {u"Lou"_s, u"Max"_s, u"Tom"_s}}, {u"👏"_s, {u"Sam"_s}}};
     post(u"pub"_s,
          {{u"pseudo"_s, u"Tom"_s},
           {u"message"_s, u"Elle va gagner c'est sûr"_s},
           {u"reply_to"_s, 3},
           {u"reply_pseudo"_s, u"Inès"_s},
-          {u"reply_excerpt"_s, QString::fromUtf16(lines[2])}});
+          {u"reply_excerpt"_s, ChatBot::line(2)}});
     announce(u"🎁 **Concours VIP** : tape le code %1 pour gagner un mois VIP !"_s.arg(m_drawCode));
     setPoll(u"open"_s);
     startGame(u"quiz"_s);
@@ -454,23 +411,6 @@ void Chat::sendOnline()
                               {u"vipplus"_s, online(u"vipplus"_s)}});
 }
 
-// Posts what the rate says is due since the bot started, so that thousands a second stay exact.
-void Chat::botTick()
-{
-    const qint64 due = qint64(double(m_botClock.elapsed()) * m_rate / 1000);
-    for (; m_botSent < due; ++m_botSent) {
-        const Bot &b = pick(bots);
-        const QString text = QString::fromUtf16(pick(lines));
-        post(u"pub"_s,
-             {{u"pseudo"_s, QString::fromUtf16(b.pseudo)},
-              {u"role"_s, QString::fromUtf16(b.role)},
-              {u"donor"_s, QString::fromUtf16(b.donor)},
-              {u"avatar"_s, QString::fromUtf16(b.avatar)},
-              {u"message"_s, text}});
-        judge(QString::fromUtf16(b.pseudo), text);
-    }
-}
-
 Reply Chat::steer(const RecordedRequest &request)
 {
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
@@ -485,12 +425,8 @@ Reply Chat::steer(const RecordedRequest &request)
         m_vip = c[u"vip"].toBool();
     if (c.contains(u"vipplus"))
         m_vipPlus = c[u"vipplus"].toBool();
-    if (c.contains(u"rate")) {
-        m_rate = std::clamp(c[u"rate"].toDouble(), 0.0, 100'000.0);
-        m_botSent = 0;
-        m_botClock.start();
-        m_rate > 0 ? m_bot.start() : m_bot.stop();
-    }
+    if (c.contains(u"rate"))
+        m_bot.setRate(std::clamp(c[u"rate"].toDouble(), 0.0, 100'000.0));
     if (c.contains(u"tokens"))
         m_tokens = c[u"tokens"].toString();
     if (c.contains(u"game"))

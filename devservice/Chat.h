@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ChatBot.h"
 #include "ChatSockets.h"
 #include "Reply.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -68,7 +68,6 @@ private:
     void startGame(const QString &type);
     void setPoll(const QString &state);
     void deleteMessage(qint64 id);
-    void botTick();
     void sendOnline();
     QJsonObject reactionsOf(const Message &m) const;
     QJsonObject withReactions(const Message &m) const;
@@ -97,9 +96,6 @@ private:
     // The last reaction change each member's fetches have brought, by session and room.
     QHash<QByteArray, qint64> m_reactionsSeen;
     double m_demoRate = 0;
-    double m_rate = 0;
-    qint64 m_botSent = 0;
-    QElapsedTimer m_botClock;
-    QTimer m_bot;
+    ChatBot m_bot;
     QTimer m_presence;
 };
