@@ -891,6 +891,10 @@ void Video::showBehind()
     if (!m_live)
         return;
     const double edge = m_edgeAtStart + m_sinceStart.elapsed() / 1000.0;
+    // The picture is never ahead of the edge: one that played faster (catching up after its start)
+    // moves the edge on with it.
+    if (m_position > edge)
+        m_edgeAtStart += m_position - edge;
     change(m_behind, std::max(0.0, std::round((edge - m_position) * 10) / 10), &Video::behindChanged);
 }
 
