@@ -35,8 +35,38 @@ Item {
             return
         if (place === "inline")
             home = surface.parent
+        if (where === "pip")
+            toCorner()
         place = where
         surface.moveTo(where === "inline" ? home : outside.contentItem)
+    }
+    // The small window opens in the screen's bottom right corner, clear of the page.
+    function toCorner() {
+        const area = outside.screen
+        outside.width = Theme.pipWidth
+        outside.height = Theme.pipHeight
+        outside.x = area.virtualX + area.width - Theme.pipWidth - Theme.pipMargin // qmllint disable type
+        outside.y = area.virtualY + area.height - Theme.pipHeight - Theme.pipMargin // qmllint disable type
+    }
+
+    // Where the picture was, the stage says where it went and brings it back.
+    ColumnLayout {
+        objectName: "awayNotice"
+        parent: root.place === "pip" ? root.home : null
+        visible: root.place === "pip"
+        anchors.centerIn: parent
+        spacing: Theme.gap
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("📺 La vidéo est en incrustation, dans le coin de l'écran.")
+            color: Theme.stageText
+            font.pixelSize: Theme.headlineSize
+        }
+        Button {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("↩️ Ramener la vidéo ici")
+            onClicked: root.move("inline")
+        }
     }
 
     anchors.fill: parent

@@ -102,6 +102,8 @@ QtObject {
     readonly property int volumeWidth: 90
     readonly property int pipWidth: 480
     readonly property int pipHeight: 270
+    // Between the picture-in-picture window and the screen's edges
+    readonly property int pipMargin: 24
     // Milliseconds without motion before full screen hides the controls and the pointer
     readonly property int idleHide: 2500
     // Milliseconds a window manager has to grant full screen before the window takes the screen

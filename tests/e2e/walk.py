@@ -202,6 +202,27 @@ def full_screen_without_window_manager(w):
     w.control("Plein écran")
 
 
+def picture_in_picture_in_a_corner(w):
+    """The small window opens in the screen's corner; the stage says where the video went and brings it back."""
+    w.keys("ctrl+1")
+    w.press("Incrustation")
+    w.control("📺 La vidéo est en incrustation, dans le coin de l'écran.")
+
+    def corner():
+        wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Incrustation$"], capture_output=True,
+                             text=True).stdout.split()
+        if not wid:
+            return False
+        info = subprocess.run(["xwininfo", "-id", wid[0]], capture_output=True, text=True).stdout
+        x, y, width, height = (int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
+                               for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+        return x > SCREEN[2] // 2 and y > SCREEN[3] // 2 and x + width <= SCREEN[2] and y + height <= SCREEN[3]
+    w.until(corner, "the picture-in-picture window in the screen's bottom right corner")
+    w.press("↩️ Ramener la vidéo ici")
+    w.gone("Revenir")
+    w.control("Incrustation")
+
+
 def chat(w):
     w.keys("ctrl+1")
     w.write("Écris un message…", "Bonsoir la Maison")
@@ -512,6 +533,7 @@ STEPS = [
     ("each page by its accessible action", pages_by_accessible_press),
     ("live: pause, mute, full screen, picture in picture and back", live_controls),
     ("full screen granted by the window manager, bar and pointer hidden at rest", full_screen_by_window_manager),
+    ("picture in picture in a corner, and back from the stage", picture_in_picture_in_a_corner),
     ("chat: send, quiz, poll, react, reply", chat),
     ("chat: read back at 20 messages a second", chat_read_back),
     ("chat: reply by keyboard only", chat_reply_by_keyboard),

@@ -227,7 +227,11 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(pip));
         QVERIFY(pip->flags() & Qt::WindowStaysOnTopHint);
         QTRY_VERIFY_WITH_TIMEOUT(lit(pip), drawMs);
-        QTRY_VERIFY(dark(window.get()));
+        // The page's stage no longer shows the picture but says where it went.
+        auto *away = controls->findChild<QQuickItem *>(u"awayNotice"_s);
+        QVERIFY(away);
+        QTRY_VERIFY(away->isVisible() && away->window() == window.get());
+        QCOMPARE(controls->window(), pip);
 
         QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"inline"_s));
         QTRY_VERIFY_WITH_TIMEOUT(lit(window.get()), drawMs);
