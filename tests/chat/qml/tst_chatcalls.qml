@@ -177,7 +177,8 @@ Item {
             // At any rate, never again.
             say([{pseudo: "Tom", message: "encore"}, {pseudo: "Lou", message: "après"}])
             tryCompare(messages(), "count", 4)
-            compare(pseudosShown(), ["Lou", "demo", "Nora", "Lou"])
+            // The newest row's delegate may be made a frame after the list counts it.
+            tryVerify(() => pseudosShown().join() === "Lou,demo,Nora,Lou")
             // The panel lists him; "Ne plus ignorer" brings his rows back, in their place.
             mouseClick(findChild(view, "chatSettings"))
             const panel = findChild(view, "chatSettingsPanel")
