@@ -60,9 +60,11 @@ QList<AdaptiveQuality::Variant> AdaptiveQuality::variantsOf(const QByteArray &ma
                 return {};
             const QByteArray resolution = attrs.value("RESOLUTION");
             const int height = resolution.mid(resolution.indexOf('x') + 1).toInt();
-            out.append({bits, resolution.contains('x') ? std::max(height, 0) : 0});
+            out.append({bits, resolution.contains('x') ? std::max(height, 0) : 0, {}});
             awaitingUri = true;
         } else if (!line.startsWith('#')) {
+            if (awaitingUri)
+                out.last().uri = line;
             awaitingUri = false;
         }
     }
@@ -83,6 +85,7 @@ void AdaptiveQuality::begin(QList<Variant> variants, int playing, qint64 nowMs)
 {
     m_variants = std::move(variants);
     m_playing = playing;
+    m_live = false;
     m_healthySince = nowMs;
     m_switchedAt = nowMs;
     m_stalledBits = 0;
@@ -103,7 +106,7 @@ int AdaptiveQuality::reading(qint64 nowMs, double bytesPerSecond, double buffere
     }
     if (!active())
         return -1;
-    if (bufferedSeconds < healthyBufferSeconds)
+    if (bufferedSeconds < healthyBufferSeconds && !m_live)
         m_healthySince = nowMs;
     const int up = m_playing + 1;
     if (up >= m_variants.size() || nowMs - m_healthySince < healthyMs)

@@ -15,12 +15,13 @@ public:
     {
         qint64 bitsPerSecond = 0; // the playlist's BANDWIDTH
         int height = 0;           // of the picture, 0 when unknown
+        QByteArray uri;           // its playlist, as the master names it
     };
 
     // A variant fits when the throughput is at least this many times its bitrate: segments then
     // come in faster than they play, and a dip does not empty the buffer at once.
     static constexpr double headroom = 1.25;
-    // Healthy: no stall, and at least this much buffered at every reading, for this long.
+    // Healthy: no stall, and at least this much buffered at every reading (but live), for this long.
     static constexpr double healthyBufferSeconds = 3.0;
     static constexpr qint64 healthyMs = 20'000;
     // A variant that stalled is tried again only after this long without a stall.
@@ -40,6 +41,9 @@ public:
     // A new item: `variants` sorted by rising bitrate, `playing` the one the player chose.
     void begin(QList<Variant> variants, int playing, qint64 nowMs);
     void end();
+    // At a live edge, what is buffered is bounded by what the playlist lists ahead, often less than
+    // healthyBufferSeconds: there only a stall tells that the line falls short.
+    void setLive(bool live) { m_live = live; }
     bool active() const { return m_variants.size() >= 2; }
     int playing() const { return m_playing; }
     const QList<Variant> &variants() const { return m_variants; }
@@ -57,6 +61,7 @@ private:
 
     QList<Variant> m_variants;
     int m_playing = -1;
+    bool m_live = false;
     double m_throughput = 0;
     qint64 m_healthySince = 0;
     qint64 m_switchedAt = 0;

@@ -108,7 +108,8 @@ std::optional<MasterPlaylist::Found> MasterPlaylist::match(const Listed &listed)
     for (qsizetype i : order) {
         if (listed.tracks[i].video == listed.playingVideo)
             result.playing = int(result.variants.size());
-        result.variants.append({read[i].bitsPerSecond, listed.heights[i] > 0 ? listed.heights[i] : read[i].height});
+        result.variants.append(
+            {read[i].bitsPerSecond, listed.heights[i] > 0 ? listed.heights[i] : read[i].height, read[i].uri});
         result.tracks.append(listed.tracks[i]);
     }
     return result;

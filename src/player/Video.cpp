@@ -2,6 +2,7 @@
 #include "Video.h"
 
 #include "CookieFile.h"
+#include "LineMeter.h"
 #include "PlayerLog.h"
 #include "Profile.h"
 #include "Site.h"
@@ -33,6 +34,9 @@ constexpr double endSlack = 1.0;      // an end of file further than this before
 constexpr double tickSeconds = 0.5;
 constexpr quint64 pictureTag = 1; // the request that takes the picture off its render context
 constexpr int lineReadingMs = 1'000;
+// The line is measured again this often while a higher variant may fit; a measure counts this long.
+constexpr qint64 probeEveryMs = 10'000;
+constexpr qint64 probeLastsMs = 15'000;
 constexpr int behindMs = 250; // how often a live item's delay is shown again
 
 // Making and ending a player waits for libmpv's core: that happens here, never on the GUI thread.
@@ -244,6 +248,7 @@ Video::Video(Output output, QObject *parent)
       m_stall(new QTimer(this)),
       m_sampler(new QTimer(this)),
       m_master(new MasterPlaylist(this)),
+      m_meter(new LineMeter(this)),
       m_behindClock(new QTimer(this))
 {
     m_behindClock->setInterval(behindMs);
@@ -284,6 +289,7 @@ Video::~Video()
         m_handoff->made = nullptr;
     }
     m_master->drop();
+    m_meter->drop();
     if (m_mpv) {
         // Returns once no wakeup call runs any more; a surface's renderer may keep the player a
         // little longer, silent: it ends when the last of them lets go.
@@ -415,6 +421,7 @@ void Video::forget()
     m_auto.end();
     m_variantTracks.clear();
     m_master->drop();
+    m_meter->drop();
     showVariant(0);
     endLive();
     setWaiting(false, false);
@@ -827,6 +834,29 @@ void Video::sampleLine()
     // Still waiting for data since the last switch: lower again.
     if (m_starved && !m_paused && m_lastHalf >= 0)
         adapt(m_auto.stalled(m_steady.elapsed()));
+    probeLine();
+}
+
+// While a higher variant may fit and the picture plays, one of its segments measures the line.
+void Video::probeLine()
+{
+    const int up = m_auto.playing() + 1;
+    if (m_lastHalf < 0 || m_starved || up >= m_auto.variants().size() || m_meter->probing())
+        return;
+    const qint64 age = m_meter->ageMs();
+    if (age >= 0 && age < probeEveryMs)
+        return;
+    const QUrl playlist = QUrl(QString::fromUtf8(m_url)).resolved(QUrl(QString::fromUtf8(m_auto.variants()[up].uri)));
+    if (playlist.isValid() && isWebAddress(playlist))
+        m_meter->probe(playlist, m_referer);
+}
+
+// libmpv's speed is only what it fetched, which at a live edge is what plays; the meter's recent
+// measure says what the line carries. Either is at most the line's speed: the higher one counts.
+double Video::lineBytesPerSecond() const
+{
+    const qint64 age = m_meter->ageMs();
+    return std::max(m_bytesPerSecond, age >= 0 && age < probeLastsMs ? m_meter->bytesPerSecond() : 0.0);
 }
 
 void Video::onReading(const char *name, double value)
@@ -835,7 +865,8 @@ void Video::onReading(const char *name, double value)
         m_bytesPerSecond = value;
         return;
     }
-    adapt(m_auto.reading(m_steady.elapsed(), m_bytesPerSecond, value));
+    m_auto.setLive(m_live);
+    adapt(m_auto.reading(m_steady.elapsed(), lineBytesPerSecond(), value));
     if (m_auto.throughput() > 0)
         s_lineBits = m_auto.throughput();
 }

@@ -22,6 +22,7 @@ struct mpv_event_property;
 struct mpv_node;
 struct mpv_event_log_message;
 class CookieFile;
+class LineMeter;
 class VideoSurface;
 
 // The player of one owner (the live stream, a replay, an ad break), kept for the owner's whole life
@@ -46,9 +47,10 @@ class VideoSurface;
 //
 // A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
 // variant that the throughput last measured sustains (the lowest before any measure, or after a
-// start that failed: the line may carry nothing more), steps down
-// after a stall and up after a healthy stretch, switching libmpv's video and audio tracks in place:
-// no reload, the picture goes on. What an address answers is read before libmpv gets it
+// start that failed: the line may carry nothing more), steps down after a stall and up after a
+// healthy stretch when the line carries the next (LineMeter times one of its segments: at a live
+// edge libmpv only fetches what plays), switching libmpv's video and audio tracks in place: no
+// reload, the picture goes on. What an address answers is read before libmpv gets it
 // (MasterPlaylist): a playlist past its bounds fails as an item that cannot play; the variants'
 // bitrates come from the master playlist read there; one that cannot be read plays on as libmpv
 // chose, without adapting.
@@ -200,6 +202,8 @@ private:
     void onTracks(const mpv_node &list);
     void sampleLine();
     void onReading(const char *name, double value);
+    void probeLine();
+    double lineBytesPerSecond() const;
     void adapt(int variant);
     void showVariant(int height);
     void onCacheState(const mpv_node &state);
@@ -257,6 +261,7 @@ private:
     QElapsedTimer m_steady;                        // the time m_auto decides on
     double m_bytesPerSecond = 0;                   // the latest reading of libmpv's network speed
     MasterPlaylist *m_master;                      // the variants' bitrates
+    LineMeter *m_meter;                            // what the line carries, beside libmpv's speed
     QString m_variant;
     QString m_failure;
 

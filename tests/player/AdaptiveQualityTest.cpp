@@ -18,7 +18,7 @@ struct Line
 using Switches = QList<std::pair<int, int>>;
 
 // The service's three qualities: 480p, 540p, 720p.
-const Variants three{{200'200, 480}, {310'200, 540}, {475'200, 720}};
+const Variants three{{200'200, 480, {}}, {310'200, 540, {}}, {475'200, 720, {}}};
 
 } // namespace
 
@@ -41,11 +41,12 @@ private Q_SLOTS:
                           "/live/480/index.m3u8?n=a\n\n"
                           "#EXT-X-STREAM-INF:BANDWIDTH=475200,RESOLUTION=1280x720,CODECS=\"avc1.42c01f,mp4a.40.2\"\n"
                           "/live/hd/index.m3u8?n=a\n")
-            << Variants{{200'200, 480}, {475'200, 720}};
-        QTest::newRow("quoted commas, CRLF, average first") << QByteArray(
-            "#EXTM3U\r\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=9\",AVERAGE-BANDWIDTH=5,BANDWIDTH=800000\r\n"
-            "hi.m3u8\r\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=640x360\r\nlo.m3u8\r\n")
-                                                            << Variants{{800'000, 0}, {300'000, 360}};
+            << Variants{{200'200, 480, "/live/480/index.m3u8?n=a"}, {475'200, 720, "/live/hd/index.m3u8?n=a"}};
+        QTest::newRow("quoted commas, CRLF, average first")
+            << QByteArray(
+                   "#EXTM3U\r\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=9\",AVERAGE-BANDWIDTH=5,BANDWIDTH=800000\r\n"
+                   "hi.m3u8\r\n#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=640x360\r\nlo.m3u8\r\n")
+            << Variants{{800'000, 0, "hi.m3u8"}, {300'000, 360, "lo.m3u8"}};
         QTest::newRow("a media playlist: no variants")
             << QByteArray("#EXTM3U\n#EXTINF:2.0,\nseg.ts?s=1\n") << Variants{};
         QTest::newRow("no BANDWIDTH") << QByteArray(
@@ -66,7 +67,7 @@ private Q_SLOTS:
         QTest::newRow("unclosed quote") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:CODECS=\"a,BANDWIDTH=7\na.m3u8\n")
                                         << Variants{};
         QTest::newRow("odd resolution") << QByteArray("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=7,RESOLUTION=big\na.m3u8\n")
-                                        << Variants{{7, 0}};
+                                        << Variants{{7, 0, "a.m3u8"}};
     }
     void readsMasterPlaylists()
     {
@@ -77,6 +78,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < read.size(); ++i) {
             QCOMPARE(read[i].bitsPerSecond, variants[i].bitsPerSecond);
             QCOMPARE(read[i].height, variants[i].height);
+            QCOMPARE(read[i].uri, variants[i].uri);
         }
     }
 
@@ -158,10 +160,24 @@ private Q_SLOTS:
         QCOMPARE(AdaptiveQuality::fitting(three, bits), variant);
     }
 
+    // At a live edge little is buffered ahead: a stretch without a stall is healthy.
+    void aLiveEdgeIsHealthyWithoutAStall()
+    {
+        for (const bool live : {false, true}) {
+            AdaptiveQuality chooser;
+            chooser.begin(three, 0, 0);
+            chooser.setLive(live);
+            int to = -1;
+            for (int second = 1; second <= 25 && to < 0; ++second)
+                to = chooser.reading(second * 1000, 100'000, 0.3);
+            QCOMPARE(to, live ? 1 : -1);
+        }
+    }
+
     void oneVariantIsNoChoice()
     {
         AdaptiveQuality chooser;
-        chooser.begin({{200'000, 480}}, 0, 0);
+        chooser.begin({{200'000, 480, {}}}, 0, 0);
         QVERIFY(!chooser.active());
         QCOMPARE(chooser.stalled(60'000), -1);
         QCOMPARE(chooser.reading(90'000, 1e6, 10), -1);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AdaptiveQuality.h"
 #include "Site.h"
 #include "TestService.h"
 #include "Video.h"
@@ -95,6 +96,39 @@ private Q_SLOTS:
         const QString segments = segmentsOf.value(video.variant());
         const qsizetype before = service().requests(segments).size();
         QTRY_VERIFY_WITH_TIMEOUT(service().requests(segments).size() >= before + 2, firstPictureMs);
+        QCOMPARE(reports.fails, 0);
+    }
+
+    // "Auto" follows what the line carries, though at the live edge the player fetches segments
+    // only as they come. A line that carries the lowest variant alone keeps it: a healthy stretch
+    // and more plays on the lowest.
+    void autoStaysLowOnASlowLine()
+    {
+        QVERIFY(media("{\"rate\":32000}"));
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(liveAuto), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0 || reports.fails > 0, firstPictureMs);
+        const qsizetype lows = service().requests(segmentsOf.value(u"480p"_s)).size();
+        const qsizetype stretch = AdaptiveQuality::healthyMs / 2'000 + 3; // segments of 2 s
+        for (qsizetype more = 1; more <= stretch; ++more) {
+            QTRY_VERIFY_WITH_TIMEOUT(service().requests(segmentsOf.value(u"480p"_s)).size() >= lows + more, 10'000);
+            QCOMPARE(video.variant(), u"480p"_s);
+        }
+        QCOMPARE(reports.fails, 0);
+    }
+
+    // A line that carries the top variant with room steps up to it, a healthy stretch per variant.
+    void autoStepsUpOnAFastLine()
+    {
+        QVERIFY(media("{\"rate\":0}"));
+        Video video(Video::Output::Null);
+        Reports reports;
+        reports.listen(video);
+        video.play(url(liveAuto), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0 || reports.fails > 0, firstPictureMs);
+        QTRY_COMPARE_WITH_TIMEOUT(video.variant(), u"720p"_s, 2 * AdaptiveQuality::healthyMs + 10'000);
         QCOMPARE(reports.fails, 0);
     }
 
