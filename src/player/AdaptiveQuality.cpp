@@ -121,7 +121,7 @@ int AdaptiveQuality::stalled(qint64 nowMs)
     if (!active())
         return -1;
     m_healthySince = nowMs;
-    if (nowMs - m_switchedAt < switchGraceMs)
+    if (nowMs - m_switchedAt < (m_live ? liveSwitchGraceMs : switchGraceMs))
         return -1;
     m_stalledBits = m_variants[m_playing].bitsPerSecond;
     m_stalledAt = nowMs;

@@ -28,6 +28,8 @@ public:
     static constexpr qint64 stalledVariantRestMs = 120'000;
     // A switch empties the buffer for a moment: the wait for data right after it is no stall.
     static constexpr qint64 switchGraceMs = 5'000;
+    // At a live edge the new variant's picture waits for its next segment to appear, and more.
+    static constexpr qint64 liveSwitchGraceMs = 12'000;
     // Weight of a new throughput reading in the running estimate.
     static constexpr double readingWeight = 0.3;
 
