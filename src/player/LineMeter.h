@@ -31,8 +31,9 @@ public:
     double bytesPerSecond() const { return m_bytesPerSecond; }
     qint64 ageMs() const { return m_measured.isValid() ? m_measured.elapsed() : -1; }
 
-    // A segment slower than this is cut: the line carries less than any variant worth trying.
-    static constexpr qint64 segmentDeadlineMs = 4'000;
+    // A segment slower than this is cut, what came by then its measure: on a slow line the probe
+    // takes the line from the picture for no longer.
+    static constexpr qint64 segmentDeadlineMs = 1'000;
 
 private:
     QNetworkReply *get(const QUrl &url, qint64 deadlineMs, qint64 maxBytes);
