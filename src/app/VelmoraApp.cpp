@@ -103,7 +103,8 @@ int VelmoraApp::main(int argc, char **argv)
         return line.usageError(CommandModes::unknown(positional.front()));
 
     VideoSurface::beforeApplication();
-    // The web engine needs this before the application object exists.
+    // The web engine needs these before the application object exists.
+    WebProfile::beforeEngine();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);

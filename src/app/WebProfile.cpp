@@ -58,6 +58,17 @@ QString WebProfile::problem()
     return {};
 }
 
+void WebProfile::beforeEngine()
+{
+    // Without it the sheet's page is an empty document to a screen reader, however long it has
+    // been loaded: Qt 6.4 does not turn it on for Qt Quick views on Linux.
+    const QByteArray flag = "--force-renderer-accessibility"_ba;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(flag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray(flag) : flags + ' ' + flag);
+}
+
 QQuickWebEngineProfile *WebProfile::profile()
 {
     if (m_profile)

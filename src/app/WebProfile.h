@@ -36,6 +36,8 @@ public:
 
     QQuickWebEngineProfile *profile();
     static QString problem();
+    // Before the engine starts: Chromium builds a page's accessibility tree only when asked.
+    static void beforeEngine();
     // Sets the cookies one after another, each once the store has taken the one before (or
     // after a short wait when it refuses one).
     QCoro::Task<> install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token);

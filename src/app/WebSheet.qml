@@ -24,8 +24,11 @@ Popup {
     // The page has the keyboard as soon as the sheet shows; Tab goes between it and "Fermer".
     focus: true
 
+    // A Popup is no Item: the screen reader's dialog is its content, named as the sheet's title says.
     ColumnLayout {
         objectName: "webSheet"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.page.title
         anchors.fill: parent
         spacing: 0
 
