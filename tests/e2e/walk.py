@@ -65,6 +65,45 @@ def sign_in_by_keys(w):
     w.until(lambda: without_count((w.focused() or w.app).name) in SIDEBAR, "the keyboard on the shown page's row")
 
 
+def in_page(w, name, role):
+    """A control of the sheet's page, as the screen reader finds it in the page's own tree."""
+    def probe():
+        sheet = w.shown("Connexion", "dialog")
+        return sheet and next((n for n in w.nodes(sheet) if n.getRoleName() == role and n.name == name), None)
+    return w.until(probe, f"{name!r} ({role}) in the page")
+
+
+def sign_in_by_screen_reader(w):
+    """The sheet is named after its title; its page's fields and button are read and used through the
+    page's own accessibility tree."""
+    w.press("Se connecter")
+    w.control("Connexion", "dialog")
+    for name, role in (("Pseudo", "text"), ("Mot de passe", "password text")):
+        field = in_page(w, name, role)
+        field.queryComponent().grabFocus()
+        w.until(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), f"the keyboard in {name!r}")
+        w.keys("ctrl+a", "BackSpace")
+        w.type("demo")
+    w.until(lambda: in_page(w, "Pseudo", "text").queryText().getText(0, -1) == "demo", "'demo' in 'Pseudo'")
+    # Qt 6.4 gives the page's controls no Press action, only SetFocus: the screen reader moves to
+    # the button and the member presses it.
+    send = in_page(w, "Se connecter", "push button")
+    send.queryComponent().grabFocus()
+    w.until(lambda: send.getState().contains(pyatspi.STATE_FOCUSED), "the keyboard on 'Se connecter'")
+    w.keys("Return")
+    w.control("Mon compte")
+    w.gone("Connexion")
+
+
+def ticket_photo(w):
+    """A ticket's photo opens inside the window, named, and Escape closes it."""
+    w.press("Photo 1")
+    w.control("Photo 1", "dialog")
+    w.keys("Escape")
+    w.until(lambda: not w.shown("Photo 1", "dialog"), "the photo closed")
+    w.control("Photo 1", "push button")
+
+
 def pages_by_ctrl_digits(w):
     for digit, mark in PAGES:
         w.keys("ctrl+" + digit)
@@ -550,8 +589,9 @@ STEPS = [
     ("notifications lead to their pages", notifications),
     ("blocking Max: the conversation says where to unblock", block_max),
     ("sign out", sign_out),
-    ("sign in again", sign_in_by_keys),
+    ("sign in again, by screen reader", sign_in_by_screen_reader),
     ("a ticket with a photo chosen in the chooser", ticket_with_photo),
+    ("the ticket's photo opens in the window, Escape closes it", ticket_photo),
     ("the live page at the smallest size", live_at_smallest_size),
     ("full screen with no window manager", full_screen_without_window_manager),
 ]
