@@ -4,6 +4,7 @@
 #include "Site.h"
 
 #include <QCoroTask>
+#include <QDebug>
 
 using namespace Qt::StringLiterals;
 
@@ -40,7 +41,11 @@ bool ServiceControl::media(const QString &json)
 
 bool ServiceControl::control(const QString &path, const QString &json)
 {
-    return QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_s)).ok();
+    const Answer answer = QCoro::waitFor(Site::api(path, json.toUtf8(), u"application/json"_s));
+    // A test that fails here says why the service's control did not answer.
+    if (!answer.ok())
+        qWarning() << "control" << path << answer;
+    return answer.ok();
 }
 
 bool ServiceControl::clientIdle() const
