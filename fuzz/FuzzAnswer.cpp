@@ -127,6 +127,10 @@ public:
             checkApiError(j);
             const QJsonObject object = v.toObject();
             for (auto it = object.begin(); it != object.end(); ++it) {
+                // Qt 6.4 hands a key back without its leading U+FEFF, which its own object then
+                // cannot find: only the keys Qt gives back whole are the program's to read.
+                if (!object.contains(it.key()))
+                    continue;
                 const J member = j[it.key()];
                 require(member.absent() == it.value().isNull(), "every key of an object reads", it.key());
                 visit(member);
