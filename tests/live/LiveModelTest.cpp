@@ -73,8 +73,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_VIDEO", "null");
-        startService();
-        Clock::instance().setManual(1'000'000'000);
+        startService(Time::Manual);
     }
     void init() { freshStart(); }
 

@@ -2,7 +2,6 @@
 // Rewinding the live stream and coming back to it, against the development service's live media
 // with the real player (no picture, no sound) at the media's own pace.
 
-#include "Clock.h"
 #include "LiveModel.h"
 #include "LiveTexts.h"
 #include "NowPlaying.h"
@@ -90,8 +89,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("VELMORA_VIDEO", "null");
-        startService();
-        Clock::instance().setManual(1'000'000'000);
+        startService(Time::Manual);
     }
     void init()
     {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Cells.h"
+#include "Clock.h"
 #include "Social.h"
 #include "TestService.h"
 
@@ -19,8 +20,16 @@ class ServiceFixture : public QObject
 protected:
     std::unique_ptr<TestService> t;
 
+    // Manual: the program's clock stands still at a fixed time until the test steps it.
+    enum class Time { Real, Manual };
+
     DevService &service() { return t->service(); }
-    void startService() { t = std::make_unique<TestService>(); }
+    void startService(Time time = Time::Real)
+    {
+        t = std::make_unique<TestService>();
+        if (time == Time::Manual)
+            Clock::instance().setManual(1'000'000'000);
+    }
     void freshStart(bool signedIn = true)
     {
         t->settle();
