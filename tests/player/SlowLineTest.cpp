@@ -24,10 +24,14 @@ struct Reports
     int ticks = 0;
     int fails = 0;
     int ends = 0;
+    QElapsedTimer sinceTick; // each tick is progress, from which the stall rule counts
 
     void listen(Video &video)
     {
-        video.onTick = [this](double) { ++ticks; };
+        video.onTick = [this](double) {
+            ++ticks;
+            sinceTick.start();
+        };
         video.onFail = [this] { ++fails; };
         video.onEnd = [this] { ++ends; };
     }
@@ -172,8 +176,11 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, firstPictureMs);
         const qint64 waited = since.elapsed();
+        // The line may have starved before the stop took effect: the wait counts from the last progress.
         if (afterFirstPicture)
-            QVERIFY2(waited >= video.stallMs && waited < video.startMs, QByteArray::number(waited));
+            QVERIFY2(reports.sinceTick.elapsed() >= video.stallMs && waited < video.startMs,
+                     QByteArray(QByteArray::number(reports.sinceTick.elapsed()) + " after a tick, "
+                                + QByteArray::number(waited) + " after the stop"));
         else
             QVERIFY2(waited >= video.startMs - 500, QByteArray::number(waited)); // libmpv's own start took a moment
         QCOMPARE(reports.ends, 0);
