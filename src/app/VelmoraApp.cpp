@@ -50,10 +50,11 @@ void reportFirstAnsweredFrame(QQuickWindow *window)
     auto *once = new QObject(window);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, once,
-        [once] {
+        [once, said = false]() mutable {
             const AppState *app = AppState::instance();
-            if (!app->hasMe() || app->offline())
+            if (said || !app->hasMe() || app->offline())
                 return;
+            said = true; // frames queued before the deletion would say it again
             qCDebug(lcApp, "%s drawn after %lld ms", app->logged() ? "application" : "signed-out notice",
                     sinceStart.elapsed());
             once->deleteLater();
