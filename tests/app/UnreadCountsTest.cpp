@@ -82,11 +82,7 @@ class UnreadCountsTest : public ServiceFixture
     static void allAsleep() { QTRY_VERIFY(TestService::clientIdle() && Clock::instance().sleeping() == 3); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        startService();
-        Clock::instance().setManual(1'000'000'000);
-    }
+    void initTestCase() { startService(Time::Manual); }
     void init()
     {
         freshStart();

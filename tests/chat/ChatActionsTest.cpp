@@ -16,7 +16,7 @@ class ChatActionsTest : public ChatFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepare(); }
+    void initTestCase() { startService(Time::Manual); }
     void init() { fresh(); }
 
     void gameStampResetsAnswered()

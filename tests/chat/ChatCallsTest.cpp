@@ -77,11 +77,7 @@ class ChatCallsTest : public ServiceFixture
     static QString settingsFile() { return Profile::file(u"chat.ini"_s); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        startService();
-        Clock::instance().setManual(1'000'000'000);
-    }
+    void initTestCase() { startService(Time::Manual); }
     void init()
     {
         freshStart();

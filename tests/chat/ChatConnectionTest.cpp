@@ -22,7 +22,7 @@ class ChatConnectionTest : public ChatFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { prepare(); }
+    void initTestCase() { startService(Time::Manual); }
     void init() { fresh(); }
 
     void startUp()

@@ -95,13 +95,7 @@ protected:
             [&] { return m.socketConnected() && t->service().chat().sockets().connected(u"pub"_s) == 1; });
     }
 
-    // The service once for the test case; before each test, a fresh one with no announcements
-    // asking for fetches of their own.
-    void prepare()
-    {
-        startService();
-        Clock::instance().setManual(1'000'000'000);
-    }
+    // Before each test, a fresh service with no announcements asking for fetches of their own.
     void fresh()
     {
         freshStart();

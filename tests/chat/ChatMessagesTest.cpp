@@ -22,7 +22,7 @@ class ChatMessagesTest : public ChatFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { prepare(); }
+    void initTestCase() { startService(Time::Manual); }
     void init() { fresh(); }
 
     // Frames and fetched lists applied in turn: the ids left, `online`, `since`.

@@ -26,7 +26,7 @@ class ChatSocketTest : public ChatFixture
     }
 
 private Q_SLOTS:
-    void initTestCase() { prepare(); }
+    void initTestCase() { startService(Time::Manual); }
     void init() { fresh(); }
 
     // A socket that stays open but brings nothing for a minute is closed; each frame restarts the
