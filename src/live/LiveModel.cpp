@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live model: first its access side (the state request, the pre-roll decision, the gate and the
-// queue), then its playing side (stream and quality, heartbeats and free seconds, mid-roll breaks,
-// stream recovery).
+// queue), then its playing side (the stream in the quality chosen, heartbeats and free seconds,
+// mid-roll breaks, stream recovery). The qualities offered are LiveQualities' own.
 
 #include "LiveModel.h"
 
@@ -58,27 +58,19 @@ constexpr qint64 minuteMs = 60'000;
 const QString backBufferKey = u"live/back_buffer_mb"_s;
 constexpr qint64 defaultBackBufferMB = 150; // about five minutes of 720p
 constexpr qint64 maxBackBufferMB = 2048;
-
-QString labelOf(const QString &url)
-{
-    if (url.contains(u"/480/") || url.contains(u"_low/"))
-        return u"480p"_s;
-    if (url.contains(u"/720/") || url.contains(u"_mid/"))
-        return u"720p"_s;
-    return u"HD 1080p"_s;
-}
 } // namespace
 
 LiveModel::LiveModel(QObject *parent)
     : QObject(parent),
+      m_qualities(new LiveQualities(this)),
       m_video(new Video(this)),
-      m_qualityRows(textRows({"label", "url"}, this)),
       m_channels(textRows({"key", "title"}, this)),
       m_antennas(textRows({"key", "title"}, this)),
       m_infoButtons(textRows({"label", "command"}, this))
 {
     m_video->backBytes = backBufferBytes();
     connect(m_video, &Video::behindChanged, this, &LiveModel::behindChanged);
+    connect(m_qualities, &LiveQualities::changed, this, &LiveModel::qualityChanged);
 }
 
 QString LiveModel::referer()
@@ -164,7 +156,7 @@ void LiveModel::showState()
     Q_EMIT stChanged();
     Q_EMIT freeMinutesChanged();
     showInfo();
-    showQualities(); // the list depends on the state's stream
+    m_qualities->setStream(m_st[u"stream"]); // the list depends on the state's stream
 }
 
 void LiveModel::showInfo()
@@ -377,51 +369,14 @@ void LiveModel::setRemaining(qint64 remaining)
 }
 
 // The playing side.
-QList<LiveModel::Quality> LiveModel::qualities() const
-{
-    QList<Quality> out;
-    QStringList taken;
-    for (const QString &url : {m_hd, m_st[u"stream"][u"url_mid"].s(), m_eco}) {
-        if (url.isEmpty() || taken.contains(url))
-            continue;
-        taken.append(url);
-        out.append({labelOf(url), url});
-    }
-    if (out.size() >= 2) {
-        const QString nonce = percentEncode(m_st[u"stream"][u"nonce"].s());
-        out.prepend({u"Auto"_s, Site::origin() + Endpoints::hlsMaster + nonce});
-    }
-    return out;
-}
-
-void LiveModel::showQualities()
-{
-    QList<J> rows;
-    for (const Quality &q : qualities())
-        rows.append(J(QJsonObject{{u"label"_s, q.label}, {u"url"_s, q.url}}));
-    m_qualityRows->replace(rows);
-    Q_EMIT qualityChanged();
-}
-
-QString LiveModel::selected() const
-{
-    const QList<Quality> list = qualities();
-    for (const Quality &q : list) {
-        if (q.label == m_quality)
-            return q.url;
-    }
-    return list.isEmpty() ? m_hd : list.front().url;
-}
-
 void LiveModel::playSelected()
 {
-    m_video->play(selected(), referer(), 0);
+    m_video->play(m_qualities->selected(), referer(), 0);
 }
 
 void LiveModel::pick(const QString &label)
 {
-    m_quality = label;
-    showQualities();
+    m_qualities->choose(label);
     playSelected();
 }
 
@@ -448,9 +403,7 @@ void LiveModel::beginPlay()
 {
     m_loops.stop(); // one heartbeat loop and one mid-roll timer, whatever came before
     m_beating = false;
-    m_hd = m_st[u"stream"][u"url"].s();
-    m_eco = m_st[u"stream"][u"url_eco"].s();
-    showQualities();
+    m_qualities->takeAddresses();
     setPhase(Play);
     playSelected();
 
@@ -522,12 +475,7 @@ QCoro::Task<> LiveModel::resign()
     if (!token.live())
         co_return;
     if (answer.ok()) {
-        const QString url = answer.json[u"url"].s(), eco = answer.json[u"url_eco"].s();
-        if (!url.isEmpty())
-            m_hd = url;
-        if (!eco.isEmpty())
-            m_eco = eco;
-        showQualities();
+        m_qualities->renew(answer.json);
     } else if (answer.error && answer.error->status == 403) {
         co_await load();
         co_return;

@@ -6,6 +6,7 @@
 #include "InfoScreen.h"
 #include "J.h"
 #include "LiveProgram.h"
+#include "LiveQualities.h"
 #include "Rows.h"
 #include "Tasks.h"
 #include "Video.h"
@@ -59,12 +60,7 @@ public:
     enum Phase { Ads, Loading, Gate, Play, Info };
     Q_ENUM(Phase)
 
-    struct Quality
-    {
-        QString label;
-        QString url;
-        bool operator==(const Quality &) const = default;
-    };
+    using Quality = LiveQualities::Quality;
 
     explicit LiveModel(QObject *parent = nullptr);
 
@@ -75,7 +71,7 @@ public:
     QString error() const { return m_error; }
     int left() const { return m_left; }
     qint64 remaining() const { return m_remaining; }
-    QString quality() const { return m_quality; }
+    QString quality() const { return m_qualities->chosen(); }
     Video *video() const { return m_video; }
     int retries() const { return m_retries; }
     bool recovering() const { return m_recovering; }
@@ -104,8 +100,8 @@ public:
     // The ad break of the ads phase is over.
     Q_INVOKABLE void adsDone();
 
-    QList<Quality> qualities() const;
-    Rows *qualityRows() const { return m_qualityRows; }
+    QList<Quality> qualities() const { return m_qualities->list(); }
+    Rows *qualityRows() const { return m_qualities->rows(); }
     Q_INVOKABLE void pick(const QString &label);
     // Back to the newest of the stream, from a pause, a stall or a seek back: the stream plays
     // afresh, from the live edge (what was kept behind goes with the item).
@@ -146,7 +142,6 @@ private:
     // The screen's lists and texts after a new state.
     void showState();
     void showInfo();
-    void showQualities();
     // A load after `ms`, unless the stage's loops are cancelled first.
     QCoro::Task<> reloadAfter(qint64 ms, Tasks::Token token);
     void setPhase(Phase phase, int adsCount = 0, bool midRoll = false);
@@ -159,7 +154,6 @@ private:
     QCoro::Task<> loop(qint64 ms, QCoro::Task<> (LiveModel::*action)(), Tasks::Token token);
     void pictureShown();
     QCoro::Task<> midRollAfter(qint64 ms, int count, Tasks::Token token);
-    QString selected() const;
     void playSelected();
     void stopLoops();
 
@@ -172,9 +166,8 @@ private:
     qint64 m_remaining = 0;
     QString m_chan;
     QString m_sa;
-    QString m_quality = u"Auto"_s;
+    LiveQualities *m_qualities;
     Video *m_video;
-    Rows *m_qualityRows;
     Rows *m_channels;
     Rows *m_antennas;
     Rows *m_infoButtons;
@@ -182,9 +175,7 @@ private:
     bool m_alive = true;
     int m_retries = 0;
     bool m_recovering = false;
-    bool m_beating = false; // the heartbeat loop of this play runs (since its first picture)
-    QString m_hd;
-    QString m_eco;
+    bool m_beating = false;         // the heartbeat loop of this play runs (since its first picture)
     qint64 m_gateEnd = 0;           // on the program's clock, in ms
     qint64 m_unreachableSince = -1; // when state requests began to fail, on the clock; -1: they do not
     Tasks m_loops{this};            // the repeating and delayed work of the current stage
