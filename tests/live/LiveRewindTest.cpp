@@ -2,12 +2,10 @@
 // Rewinding the live stream and coming back to it, against the development service's live media
 // with the real player (no picture, no sound) at the media's own pace.
 
-#include "LiveModel.h"
+#include "LiveFixture.h"
 #include "LiveTexts.h"
 #include "NowPlaying.h"
 #include "Profile.h"
-#include "ServiceFixture.h"
-#include "Site.h"
 
 #include <QCoroTask>
 #include <QNetworkAccessManager>
@@ -30,16 +28,10 @@ qint64 sequenceOf(const RecordedRequest &r)
 }
 } // namespace
 
-class LiveRewindTest : public ServiceFixture
+class LiveRewindTest : public LiveFixture
 {
     Q_OBJECT
     QNetworkAccessManager net;
-
-    void steer(const QByteArray &json)
-    {
-        const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_s, json, u"application/json"_s));
-        QVERIFY2(a.ok(), a.json.json().constData());
-    }
 
     // The newest segment the service lists now: the player's latest playlist request, asked again.
     qint64 newestListed()
@@ -86,11 +78,7 @@ class LiveRewindTest : public ServiceFixture
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("VELMORA_VIDEO", "null");
-        startService(Time::Manual);
-    }
+    void initTestCase() { prepare(); }
     void init()
     {
         freshStart();
