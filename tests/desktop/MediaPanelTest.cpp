@@ -45,6 +45,23 @@ public Q_SLOTS:
     void UnInhibit(uint cookie) { held.removeAll(cookie); }
 };
 
+// A page's video and the entry that shows it to the desktop.
+struct Shown
+{
+    enum Kind { Replay, Live };
+    Video video{Video::Output::Null};
+    NowPlaying entry;
+
+    explicit Shown(Kind kind = Replay, const QString &title = {})
+    {
+        entry.setVideo(&video);
+        if (!title.isEmpty())
+            entry.setTitle(title);
+        if (kind == Live)
+            entry.setLive(true);
+    }
+};
+
 } // namespace
 
 class MediaPanelTest : public ServiceFixture
@@ -72,6 +89,7 @@ class MediaPanelTest : public ServiceFixture
     }
 
     QString status() { return properties(playerInterface).value(u"PlaybackStatus"_s).toString(); }
+    QVariantMap metadata() { return qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s)); }
 
     bool playUntilTick(Video &video, const QString &address)
     {
@@ -100,12 +118,8 @@ private Q_SLOTS:
         QCOMPARE(status(), u"Stopped"_s);
         QCOMPARE(properties(u"org.mpris.MediaPlayer2"_s).value(u"Identity"_s).toString(), u"Velmora"_s);
 
-        Video video(Video::Output::Null);
-        NowPlaying live;
-        live.setVideo(&video);
-        live.setTitle(u"Le journal"_s);
-        live.setLive(true);
-        QVERIFY(playUntilTick(video, liveStream));
+        Shown live(Shown::Live, u"Le journal"_s);
+        QVERIFY(playUntilTick(live.video, liveStream));
         QTRY_COMPARE(status(), u"Playing"_s);
         QVariantMap player = properties(playerInterface);
         const QVariantMap meta = qdbus_cast<QVariantMap>(player.value(u"Metadata"_s));
@@ -117,19 +131,16 @@ private Q_SLOTS:
 
         {
             // A replay shown over it (the later one wins) has a length and can seek.
-            Video replayVideo(Video::Output::Null);
-            NowPlaying entry;
-            entry.setVideo(&replayVideo);
-            entry.setTitle(u"Le replay"_s);
-            QVERIFY(playUntilTick(replayVideo, replay));
+            Shown onTop(Shown::Replay, u"Le replay"_s);
+            QVERIFY(playUntilTick(onTop.video, replay));
             QTRY_VERIFY(properties(playerInterface).value(u"CanSeek"_s).toBool());
-            const QVariantMap replayMeta = qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s));
+            const QVariantMap replayMeta = metadata();
             QCOMPARE(replayMeta.value(u"xesam:title"_s).toString(), u"Le replay"_s);
             QCOMPARE(replayMeta.value(u"velmora:live"_s).toBool(), false);
             QVERIFY(qAbs(replayMeta.value(u"mpris:length"_s).toLongLong() - 20'000'000) < 1'000'000);
         }
         // Gone: the live page's video is the one shown again.
-        const QVariantMap back = qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s));
+        const QVariantMap back = metadata();
         QCOMPARE(back.value(u"xesam:title"_s).toString(), u"Le journal"_s);
     }
 
@@ -138,10 +149,8 @@ private Q_SLOTS:
     void liveSeeksWithinWhatIsHeld()
     {
         MediaPanel panel(QDBusConnection::sessionBus(), {});
-        Video video(Video::Output::Null);
-        NowPlaying live;
-        live.setVideo(&video);
-        live.setLive(true);
+        Shown live(Shown::Live);
+        Video &video = live.video;
         QVERIFY(playUntilTick(video, liveStream));
         QVERIFY(video.live());
         QCOMPARE(properties(playerInterface).value(u"CanSeek"_s).toBool(), video.canSeek());
@@ -150,8 +159,7 @@ private Q_SLOTS:
         const double before = video.behind();
         QCOMPARE(ask(playerInterface, u"Seek"_s, {qlonglong(-5'000'000)}).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY_WITH_TIMEOUT(video.behind() >= before + 4, 5'000);
-        const QVariant track =
-            qdbus_cast<QVariantMap>(properties(playerInterface).value(u"Metadata"_s)).value(u"mpris:trackid"_s);
+        const QVariant track = metadata().value(u"mpris:trackid"_s);
         QCOMPARE(ask(playerInterface, u"SetPosition"_s, {track, qlonglong(1e12)}).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY_WITH_TIMEOUT(video.behind() < before + 2, 5'000);
         QVERIFY(video.position() <= video.seekEnd());
@@ -178,10 +186,8 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QString, after);
         MediaPanel panel(QDBusConnection::sessionBus(), {});
-        Video video(Video::Output::Null);
-        NowPlaying live;
-        live.setVideo(&video);
-        live.setLive(true);
+        Shown live(Shown::Live);
+        Video &video = live.video;
         QVERIFY(playUntilTick(video, liveStream));
         if (startPaused) {
             video.togglePause();
@@ -231,12 +237,10 @@ private Q_SLOTS:
     void absentScreenSaverChangesNothing()
     {
         ScreenSaverHold hold(QDBusConnection::sessionBus());
-        Video video(Video::Output::Null);
-        NowPlaying entry;
-        entry.setVideo(&video);
-        QVERIFY(playUntilTick(video, replay));
+        Shown shown;
+        QVERIFY(playUntilTick(shown.video, replay));
         QTRY_VERIFY(!hold.held());
-        QVERIFY(!video.paused());
+        QVERIFY(!shown.video.paused());
     }
 
     // A window on another profile gets a name of its own: both panels answer.
@@ -263,18 +267,16 @@ private Q_SLOTS:
     {
         QFile::remove(NowPlaying::soundFile());
         {
-            Video video(Video::Output::Null);
-            NowPlaying entry;
-            entry.setVideo(&video);
+            Shown first;
+            Video &video = first.video;
             QCOMPARE(video.volume(), 100.0);
             QVERIFY(playUntilTick(video, replay));
             video.setVolume(35);
             video.setMuted(true);
             QTRY_VERIFY(video.muted() && video.volume() == 35);
         }
-        Video next(Video::Output::Null);
-        NowPlaying entry;
-        entry.setVideo(&next);
+        Shown second;
+        Video &next = second.video;
         QCOMPARE(next.volume(), 35.0);
         QVERIFY(next.muted());
         // The player itself takes them, not only the property.
@@ -289,23 +291,17 @@ private Q_SLOTS:
     {
         QFile::remove(NowPlaying::soundFile());
         {
-            Video video(Video::Output::Null);
-            NowPlaying entry;
-            entry.setVideo(&video);
-            QCOMPARE(video.speed(), 1.0);
-            video.setSpeed(1.5);
+            Shown first;
+            QCOMPARE(first.video.speed(), 1.0);
+            first.video.setSpeed(1.5);
         }
         {
-            Video live(Video::Output::Null);
-            NowPlaying entry;
-            entry.setVideo(&live);
-            entry.setLive(true);
-            QCOMPARE(live.speed(), 1.0);
-            live.setVolume(40);
+            Shown live(Shown::Live);
+            QCOMPARE(live.video.speed(), 1.0);
+            live.video.setVolume(40);
         }
-        Video next(Video::Output::Null);
-        NowPlaying entry;
-        entry.setVideo(&next);
+        Shown third;
+        Video &next = third.video;
         QCOMPARE(next.speed(), 1.5);
         QCOMPARE(next.volume(), 40.0);
         // The player itself takes it: media time runs faster than the clock.
@@ -321,11 +317,9 @@ private Q_SLOTS:
     void soundKeptOnceSettled()
     {
         QFile::remove(NowPlaying::soundFile());
-        Video video(Video::Output::Null);
-        NowPlaying entry;
-        entry.setVideo(&video);
+        Shown shown;
         for (int volume = 99; volume >= 60; --volume)
-            video.setVolume(volume);
+            shown.video.setVolume(volume);
         QVERIFY(!QFile::exists(NowPlaying::soundFile()));
         QTRY_VERIFY(QFile::exists(NowPlaying::soundFile()));
         QCOMPARE(QSettings(NowPlaying::soundFile(), QSettings::IniFormat).value(u"sound/volume"_s).toDouble(), 60.0);
@@ -338,11 +332,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[sound]\nvolume=loud\nmuted=\xff\n");
         file.close();
-        Video video(Video::Output::Null);
-        NowPlaying entry;
-        entry.setVideo(&video);
-        QCOMPARE(video.volume(), 100.0);
-        QVERIFY(!video.muted());
+        Shown shown;
+        QCOMPARE(shown.video.volume(), 100.0);
+        QVERIFY(!shown.video.muted());
     }
 
 public Q_SLOTS:
