@@ -124,9 +124,10 @@ struct Hop
     QString type;
 };
 
-// Sent once: no automatic redirect, which would carry the first hop's Cookie header to the next
-// host, and no automatic resend, which would post twice (see OnceBody). The cookie jar adds each
-// hop's own cookies.
+// No automatic redirect, which would carry the first hop's Cookie header to the next host; the
+// cookie jar adds each hop's own cookies. A GET goes out as browsers send it, with no body; Qt sends
+// it once more when its connection closes before any answer, as browsers do, which a GET bears. A
+// post is never sent again by itself (see OnceBody).
 QNetworkReply *send(const Hop &hop, const QString &referer)
 {
     QNetworkRequest request(hop.url);
@@ -141,10 +142,11 @@ QNetworkReply *send(const Hop &hop, const QString &referer)
     request.setRawHeader("Referer", (referer.isNull() ? Site::origin() + u'/' : referer).toUtf8());
     if (!hop.type.isNull())
         request.setRawHeader("Content-Type", hop.type.toUtf8());
-    const QByteArray bytes = hop.body.value_or(QByteArray());
-    request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-    auto *body = new OnceBody(bytes);
-    QNetworkReply *reply = Site::session().sendCustomRequest(request, hop.body ? "POST" : "GET", body);
+    if (!hop.body)
+        return Site::session().get(request);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, hop.body->size());
+    auto *body = new OnceBody(*hop.body);
+    QNetworkReply *reply = Site::session().post(request, body);
     body->setParent(reply);
     return reply;
 }

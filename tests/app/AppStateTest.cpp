@@ -28,7 +28,8 @@ QNetworkCookie cookie(const char *name, const QString &domain)
 class AppStateTest : public ServiceFixture
 {
     Q_OBJECT
-    void noAnswers(const QString &path) { service().script(path, {Scripted::drop()}); }
+    // Every request of the path is dropped, as by a service gone away, until it is lifted.
+    void noAnswers(const QString &path) { service().standing(path, Scripted::drop()); }
     // The start-up task ends with the manifest check, fetched by a network manager of its own:
     // started once it was asked for and its answer taken in.
     static void startedUp(AppState &app, DevService &service)
@@ -98,7 +99,7 @@ private Q_SLOTS:
         AppState app(nullptr);
         QTRY_VERIFY(app.offline());
         QVERIFY(!app.hasMe());
-        service().script(me, {});
+        service().standing(me, std::nullopt);
         app.refresh();
         QTRY_VERIFY(app.hasMe());
         QVERIFY(!app.offline());

@@ -27,7 +27,7 @@ protected:
     void prepare(QQmlEngine *) override
     {
         // The program starts while the service is unreachable, with a newer version out.
-        service().service().script(u"/api/v1/me.php"_s, {Scripted::drop()});
+        service().service().standing(u"/api/v1/me.php"_s, Scripted::drop());
         service().service().script(u"/app/mac/latest.json"_s,
                                    {Scripted::with(Reply::bytes("{\"version\":\"1.0.10\"}", "application/json"))});
         m_app = std::make_unique<AppState>(nullptr);

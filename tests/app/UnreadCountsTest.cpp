@@ -196,14 +196,15 @@ private Q_SLOTS:
         signInAndRead(counts);
         arrive(u"what=message"_s);
         service().script(dm, {Scripted::with(Reply::error(500, u"down"_s))});
-        service().script(notifs, {Scripted::drop()});
+        service().standing(notifs, Scripted::drop());
         allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
-        QTRY_VERIFY(asked(dm) == 2 && asked(notifs) == 2);
+        QTRY_VERIFY(asked(dm) == 2 && asked(notifs) >= 2);
         allAsleep(); // the failures are taken in
         QCOMPARE(counts.messages(), 2);
         QCOMPARE(counts.notifs(), 4);
         QVERIFY(arrived.isEmpty());
+        service().standing(notifs, std::nullopt);
         allAsleep();
         Clock::instance().advance(UnreadCounts::pollMs);
         QTRY_COMPARE(counts.messages(), 3);

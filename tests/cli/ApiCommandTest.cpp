@@ -43,12 +43,12 @@ private Q_SLOTS:
 
     void transportFailureGoesToStderrWithExit3()
     {
-        service().script(u"/t"_s, {Scripted::drop()});
+        service().standing(u"/t"_s, Scripted::drop());
         const ProgramRun r = api({u"/t"_s});
         QCOMPARE(r.exit, 3);
         QVERIFY(r.out.isEmpty());
         QVERIFY(!r.err.isEmpty());
-        QCOMPARE(service().requests(u"/t"_s).size(), 1);
+        QVERIFY(!service().requests(u"/t"_s).isEmpty());
     }
 
     void nonJsonAnswerPrintsNull()

@@ -125,8 +125,8 @@ private Q_SLOTS:
         QVERIFY(app);
         Site::jar().flush();
         QVERIFY(cookieFile().contains("VLSESS"));
-        service().script(u"/logout.php"_s, {Scripted::drop()});
-        service().script(me, {Scripted::drop()});
+        service().standing(u"/logout.php"_s, Scripted::drop());
+        service().standing(me, Scripted::drop());
         const qsizetype tokenFetches = service().requests(friends).size();
         QCoro::waitFor(app->leave());
         QVERIFY(Site::cookies().isEmpty());
@@ -134,6 +134,7 @@ private Q_SLOTS:
         QVERIFY(app->logged());
         QVERIFY(!app->offline());
         QVERIFY(!app->user().absent());
+        service().standing(me, std::nullopt);
         QCoro::waitFor(app->reload());
         QVERIFY(!app->logged());
         // The next member action asks for a token again, and the service answers as signed out.

@@ -36,8 +36,9 @@ private Q_SLOTS:
         QCOMPARE(cell(m.friends(), 0, "online").toBool(), true);
         QCOMPARE(cell(m.friends(), 1, "online").toBool(), false);
         // A failed load keeps what was shown.
-        service().script(friends, {Scripted::drop()});
+        service().standing(friends, Scripted::drop());
         QCoro::waitFor(m.load());
+        QCOMPARE(m.listLoad()->failure(), u"Vérifie ta connexion, puis réessaie."_s);
         QCOMPARE(m.count(), 2);
     }
 

@@ -69,15 +69,17 @@ private Q_SLOTS:
         QCOMPARE(changed.size() + inserted.size(), 0);
 
         // A failed poll keeps the list; stopping ends the polls.
-        service().script(dm, {Scripted::drop()});
+        service().standing(dm, Scripted::drop());
         Clock::instance().advance(MessagesModel::listPollMs);
-        QTRY_COMPARE(queries().size(), 3);
+        QTRY_VERIFY(queries().size() > 2);
         asleep();
         QCOMPARE(m.convs()->count(), 2);
+        service().standing(dm, std::nullopt);
+        const qsizetype polled = queries().size();
         m.stop();
         Clock::instance().advance(3 * MessagesModel::listPollMs);
         TestService::waitForReplies();
-        QCOMPARE(queries().size(), 3);
+        QCOMPARE(queries().size(), polled);
     }
 
     // Opening a conversation clears its count in the list at once, and what the page leaves unread
@@ -138,32 +140,37 @@ private Q_SLOTS:
     void find_data()
     {
         QTest::addColumn<QList<Scripted>>("answers"); // empty: the service's own
+        QTest::addColumn<bool>("down");               // every request dropped, resends included
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("selected");
         QTest::addColumn<qint64>("conv");
         QTest::addColumn<QString>("note");
         const QList<Scripted> own;
-        QTest::newRow("existing") << own << u"@max "_s << true << qint64(1) << QString();
-        QTest::newRow("new, can") << own << u"Lou"_s << true << qint64(0) << QString();
+        QTest::newRow("existing") << own << false << u"@max "_s << true << qint64(1) << QString();
+        QTest::newRow("new, can") << own << false << u"Lou"_s << true << qint64(0) << QString();
         QTest::newRow("refused with why")
-            << own << u"Nina"_s << false << qint64(0) << u"Nina n'accepte que les messages de ses amis."_s;
+            << own << false << u"Nina"_s << false << qint64(0) << u"Nina n'accepte que les messages de ses amis."_s;
         QTest::newRow("can't but existing") << QList<Scripted>{jsonOnce(R"({"can":false,"conv":42,"why":"Non."})")}
-                                            << u"Zoé"_s << true << qint64(42) << QString();
-        QTest::newRow("can't, no why") << QList<Scripted>{jsonOnce(R"({"can":false,"conv":"0","why":""})")} << u"Zoé"_s
-                                       << false << qint64(0) << u"Tu ne peux pas lui écrire pour le moment."_s;
-        QTest::newRow("unknown member") << own << u"Personne"_s << false << qint64(0)
+                                            << false << u"Zoé"_s << true << qint64(42) << QString();
+        QTest::newRow("can't, no why") << QList<Scripted>{jsonOnce(R"({"can":false,"conv":"0","why":""})")} << false
+                                       << u"Zoé"_s << false << qint64(0)
+                                       << u"Tu ne peux pas lui écrire pour le moment."_s;
+        QTest::newRow("unknown member") << own << false << u"Personne"_s << false << qint64(0)
                                         << u"Aucun membre ne porte ce pseudo."_s;
-        QTest::newRow("no answer") << QList<Scripted>{Scripted::drop()} << u"Max"_s << false << qint64(0)
+        QTest::newRow("no answer") << own << true << u"Max"_s << false << qint64(0)
                                    << u"Vérifie ta connexion, puis réessaie."_s;
     }
     void find()
     {
         QFETCH(QList<Scripted>, answers);
+        QFETCH(bool, down);
         QFETCH(QString, typed);
         QFETCH(bool, selected);
         QFETCH(qint64, conv);
         QFETCH(QString, note);
         service().script(dm, answers);
+        if (down)
+            service().standing(dm, Scripted::drop());
         MessagesModel m;
         m.showFriends();
         QSignalSpy opened(&m, &MessagesModel::opened);

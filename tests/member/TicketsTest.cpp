@@ -70,8 +70,9 @@ private Q_SLOTS:
         QCOMPARE(m.catIndex(u"vip"_s), 2);
         QCOMPARE(m.catIndex(u"nope"_s), -1);
         // A failed load keeps the list.
-        service().script(tickets, {Scripted::drop()});
+        service().standing(tickets, Scripted::drop());
         QCoro::waitFor(m.load());
+        QCOMPARE(m.listLoad()->failure(), u"Vérifie ta connexion, puis réessaie."_s);
         QCOMPARE(m.tickets()->count(), 2);
         // The open ticket's status shows on its row at once; other rows and empty labels change nothing.
         m.follow(1, u"Ouvert"_s);

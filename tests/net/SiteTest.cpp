@@ -35,6 +35,13 @@ QByteArray boundaryOf(const RecordedRequest &r)
     return type.startsWith(prefix) ? type.mid(prefix.size()) : QByteArray();
 }
 
+// Present even when empty.
+bool hasHeader(const RecordedRequest &r, QByteArrayView name)
+{
+    return std::any_of(r.headers.begin(), r.headers.end(),
+                       [&](const auto &header) { return name.compare(header.first, Qt::CaseInsensitive) == 0; });
+}
+
 } // namespace
 
 class SiteTest : public ServiceFixture
@@ -58,6 +65,7 @@ private Q_SLOTS:
                  "Version/18.0 Safari/605.1.15 VelmoraApp/1.0.0");
         QCOMPARE(r.header("Referer"), (t->origin() + u'/').toUtf8());
         QCOMPARE(r.header("Content-Type"), QByteArray());
+        QVERIFY(!hasHeader(r, "Content-Length"));
         QVERIFY(r.body.isEmpty());
     }
 
@@ -171,23 +179,26 @@ private Q_SLOTS:
         QCOMPARE(hop.path, u"/api/v1/me.php"_s);
         QCOMPARE(hop.method, method);
         QCOMPARE(hop.body, method == u"POST" ? QByteArray("x=1") : QByteArray());
+        QCOMPARE(hasHeader(hop, "Content-Length"), method == u"POST");
         QCOMPARE(hop.cookie("VLSESS").isEmpty(), host != u"127.0.0.1");
         QCOMPARE(a.json[u"logged"].b(), host == u"127.0.0.1");
         QCOMPARE(service().requests(u"/t"_s).size(), 1);
     }
 
-    // Each request goes out once: Qt's client would send it again, posts included, when the
-    // connection closes before the answer.
+    // A service that closes every connection unanswered is a failure the member is told. A post
+    // goes out once, though Qt's client would send it again when its connection closes before the
+    // answer; a GET may go out once more, as from a browser, and no more than that.
     void failuresWithoutAnAnswer()
     {
+        service().standing(u"/t"_s, Scripted::drop());
         for (const bool post : {false, true}) {
-            service().script(u"/t"_s, {Scripted::drop()});
             const Answer a = call(Site::api(u"/t"_s, post ? std::optional(QByteArray("tick")) : std::nullopt));
             QVERIFY(!a.ok());
             QVERIFY(!a.error);
             QVERIFY(!a.failure.isEmpty());
             QCOMPARE(a.text(), u"Vérifie ta connexion, puis réessaie."_s);
-            QCOMPARE(service().requests(u"/t"_s).size(), 1);
+            const qsizetype sent = service().requests(u"/t"_s).size();
+            QVERIFY2(post ? sent == 1 : sent >= 1 && sent <= 3, qPrintable(QString::number(sent)));
             service().clearRequests();
         }
 

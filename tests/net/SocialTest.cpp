@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void aFailedTokenFetchEndsThePost()
     {
-        service().script(friends, {Scripted::drop()});
+        service().standing(friends, Scripted::drop());
         const Answer a = add(u"Lou"_s);
         QVERIFY(!a.failure.isEmpty());
         QCOMPARE(count(u"POST"_s), 0);

@@ -225,7 +225,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m->status(), QString()); // no message clears the last one
         acted(before);
         // The post and its reload both go unanswered.
-        t->service().script(recordings, {Scripted::drop(), Scripted::drop()});
+        t->service().standing(recordings, Scripted::drop());
         m->book(0);
         QTRY_COMPARE(m->status(), u"Vérifie ta connexion, puis réessaie."_s);
     }

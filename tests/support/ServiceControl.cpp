@@ -24,9 +24,12 @@ void ServiceControl::signIn()
 
 void ServiceControl::answerMe(const QString &json)
 {
-    const QList<Scripted> script(json.isEmpty() ? 0 : 20,
-                                 Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
-    m_t.service().script(u"/api/v1/me.php"_s, script);
+    const QString me = u"/api/v1/me.php"_s;
+    m_t.service().script(me, {});
+    if (json.isEmpty())
+        m_t.service().standing(me, std::nullopt);
+    else
+        m_t.service().standing(me, Scripted::with(Reply::bytes(json.toUtf8(), "application/json")));
 }
 
 bool ServiceControl::steer(const QString &json)

@@ -15,7 +15,8 @@ public:
 
     Q_INVOKABLE QString origin() const;
     Q_INVOKABLE void signIn();
-    // The next answers of "/api/v1/me.php": this JSON; an empty text gives back the normal answers.
+    // Every answer of "/api/v1/me.php" from now: this JSON; an empty text gives back the normal
+    // answers (and lifts any fault staged on that path).
     Q_INVOKABLE void answerMe(const QString &json);
     // Replaces keys of the live state, as the control path does; true once the service took them.
     Q_INVOKABLE bool steer(const QString &json);
