@@ -103,7 +103,9 @@ void Tickets::add(Ticket &t, bool staff, const QString &body, const QJsonArray &
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     t.msgs.append(QJsonObject{{u"staff"_s, staff}, {u"ts"_s, now}, {u"body"_s, body}, {u"photos"_s, photos}});
-    t.updated = now;
+    // Every message moves the ticket's time of last change, by a second at least, so that two in
+    // one second still read as two changes in the list.
+    t.updated = std::max(now, t.updated + 1);
 }
 
 QJsonArray Tickets::keep(const QList<QByteArray> &photos)

@@ -190,23 +190,25 @@ int UnreadCounts::readNotifs(const J &answer)
     return int(unseen.size());
 }
 
-// Only the first tickets count: this profile remembers no more of them.
+// Only the first tickets count: this profile remembers no more of them. A ticket counts when its
+// status or its time of last change is not the one the member last saw: a staff message moves the
+// time even where the status stays.
 int UnreadCounts::readTickets(const J &answer)
 {
-    QHash<qint64, QString> listed;
+    QHash<qint64, UnreadMemory::Ticket> listed;
     QHash<qint64, QString> subjects;
     for (const J &t : answer[u"tickets"].arr()) {
         if (listed.size() == UnreadMemory::maxTickets)
             break;
         if (const qint64 id = t[u"id"].i(); id > 0) {
-            listed.insert(id, t[u"status_label"].s().left(UnreadMemory::maxStatus));
+            listed.insert(id, {t[u"status_label"].s().left(UnreadMemory::maxStatus), t[u"updated_at"].i()});
             subjects.insert(id, t[u"subject"].s());
         }
     }
-    const QHash<qint64, QString> opened = UnreadMemory::keepTickets(listed);
-    QHash<qint64, QString> changed;
+    const QHash<qint64, UnreadMemory::Ticket> seen = UnreadMemory::keepTickets(listed);
+    QHash<qint64, UnreadMemory::Ticket> changed;
     for (auto it = listed.begin(); it != listed.end(); ++it) {
-        if (it.value() == opened.value(it.key()))
+        if (it.value() == seen.value(it.key()))
             continue;
         changed.insert(it.key(), it.value());
         if (m_changedTickets.value(it.key()) != it.value())

@@ -5,6 +5,7 @@
 #include "Page.h"
 #include "Tasks.h"
 #include "UnreadAlert.h"
+#include "UnreadMemory.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -21,9 +22,9 @@ class QQmlEngine;
 
 // What is new on the member pages, for the sidebar, whatever page is shown: unread messages (the
 // conversations' own counts), notifications this profile has not shown yet, tickets whose status
-// changed since the member last opened them. While signed in, each list is asked for once a minute,
-// except while its own page is shown (that page asks for it itself); nothing is ever reported to the
-// service as seen. A count that grows announces what arrived (arrived), for the desktop.
+// changed, or that had a message, since the member last had them open. While signed in, each list is asked for once a
+// minute, except while its own page is shown (that page asks for it itself); nothing is ever reported to the service as
+// seen. A count that grows announces what arrived (arrived), for the desktop.
 class UnreadCounts : public QObject
 {
     Q_OBJECT
@@ -104,9 +105,9 @@ private:
     std::array<bool, ListCount> m_read{}; // the list was read once since sign-in: later growth is news
     QHash<qint64, int> m_convUnread;      // conversation -> its unread count
     QSet<QString> m_unseenNotifs;
-    QHash<qint64, QString> m_changedTickets; // ticket -> its status, changed since last opened
-    QList<UnreadAlert> m_news;               // the first arrivals of the reading under way
-    qsizetype m_arrivals = 0;                // how many it found in all
+    QHash<qint64, UnreadMemory::Ticket> m_changedTickets; // ticket -> as listed, changed since last seen
+    QList<UnreadAlert> m_news;                            // the first arrivals of the reading under way
+    qsizetype m_arrivals = 0;                             // how many it found in all
     qint64 m_wantedConv = 0;
     QString m_wantedName;
     qint64 m_wantedTicket = 0;

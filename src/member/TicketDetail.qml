@@ -13,7 +13,8 @@ Item { // qmllint disable alias
     property alias ticket: ticketModel.ticket
     // The status the ticket's latest answer shows.
     readonly property alias statusLabel: ticketModel.statusLabel
-    // An answer went and the ticket was loaded again: the list may have changed too.
+    // An answer went and the ticket was loaded again, or a message came in: the list may have
+    // changed too.
     signal changed()
 
     TicketModel {
@@ -23,6 +24,7 @@ Item { // qmllint disable alias
             photos.clear()
         }
         onReplied: detail.changed()
+        onGrew: detail.changed()
         onFailed: error => photos.error = error
     }
     Component.onCompleted: ticketModel.start()

@@ -68,9 +68,13 @@ QCoro::Task<> TicketModel::watch()
 {
     const Tasks::Token token = m_tasks.token();
     while (token.live()) {
+        const bool first = m_data.absent();
+        const qsizetype shown = m_msgs->items().size();
         co_await load();
         if (!token.live())
             co_return;
+        if (!first && m_msgs->items().size() > shown)
+            Q_EMIT grew();
         co_await Clock::instance().sleep(reloadMs, token);
     }
 }

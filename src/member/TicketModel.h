@@ -47,6 +47,8 @@ Q_SIGNALS:
     void loaded();
     void sent();
     void replied();
+    // A reload of the watch brought messages the member had not been shown.
+    void grew();
     void failed(const QString &error);
 
 private:

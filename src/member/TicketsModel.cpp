@@ -5,6 +5,7 @@
 #include "MemberLog.h"
 #include "Site.h"
 #include "TimeLabels.h"
+#include "UnreadMemory.h"
 
 #include <QJsonObject>
 
@@ -41,8 +42,27 @@ QCoro::Task<> TicketsModel::load()
     m_data = answer.json.absent() ? J(QJsonObject()) : answer.json;
     m_tickets->replace(m_data[u"tickets"].arr());
     m_cats->replace(m_data[u"cats"].arr());
+    markSeen();
     if (first)
         Q_EMIT loadedChanged();
+}
+
+void TicketsModel::setOpen(qint64 ticket)
+{
+    if (ticket == m_open)
+        return;
+    m_open = ticket;
+    markSeen();
+    Q_EMIT openChanged();
+}
+
+// The sidebar counts the ticket again only once it changes after this.
+void TicketsModel::markSeen()
+{
+    for (const J &row : m_tickets->items()) {
+        if (m_open > 0 && row[u"id"].i() == m_open)
+            UnreadMemory::setTicketUpdated(m_open, row[u"updated_at"].i());
+    }
 }
 
 void TicketsModel::follow(qint64 ticket, const QString &statusLabel)

@@ -21,6 +21,8 @@ class TicketsModel : public QObject
     Q_PROPERTY(bool loaded READ loaded NOTIFY loadedChanged)
     Q_PROPERTY(ListLoad *listLoad READ listLoad CONSTANT)       // the list's load, for the line about it
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged) // a new ticket is on its way
+    // The ticket the member has open (0: none): what the list says of it is what the member saw.
+    Q_PROPERTY(qint64 open READ open WRITE setOpen NOTIFY openChanged)
 public:
     explicit TicketsModel(QObject *parent = nullptr);
 
@@ -29,6 +31,8 @@ public:
     bool loaded() const { return !m_data.absent(); }
     ListLoad *listLoad() { return &m_load; }
     bool sending() const { return m_sending > 0; }
+    qint64 open() const { return m_open; }
+    void setOpen(qint64 ticket);
 
     Q_INVOKABLE void start() { load(); }
     Q_INVOKABLE void stop() { m_tasks.stop(); }
@@ -50,9 +54,13 @@ Q_SIGNALS:
     void created(qint64 id);
     void failed(const QString &error);
     void sendingChanged();
+    void openChanged();
 
 private:
+    void markSeen();
+
     J m_data;
+    qint64 m_open = 0;
     Rows *m_tickets;
     Rows *m_cats;
     ListLoad m_load{this};

@@ -17,6 +17,7 @@ Item {
 
     TicketsModel {
         id: ticketsModel
+        open: view.openId // qmllint disable type
         onCreated: newId => {
             view.creating = false
             view.openId = newId

@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // What this profile has already shown the member, kept between runs ("unread.ini"): the keys of
-// the notifications the notifications page showed and the status of each ticket when the member
-// last opened it; and whether arrivals are told on the desktop. Counts of what is new are made
+// the notifications the notifications page showed, and of each ticket its status when the member
+// last opened it and the time of its last change when the member last had it open; and whether
+// arrivals are told on the desktop. Counts of what is new are made
 // against it, without telling the service anything.
 class UnreadMemory
 {
@@ -28,12 +29,21 @@ public:
     // the ones it no longer lists are forgotten.
     static void setShownNotifs(const QStringList &keys);
 
-    // Ticket id -> its status label when last opened (or when first listed).
-    static QHash<qint64, QString> ticketStatuses();
+    // A ticket as the member last saw it: its status label, and the list's time of its last change
+    // (a message of either side moves it, so a staff message on a ticket whose status stays shows).
+    struct Ticket
+    {
+        QString status;
+        qint64 updated = 0;
+        bool operator==(const Ticket &) const = default;
+    };
+    // Ticket id -> as last seen (or as first listed).
+    static QHash<qint64, Ticket> tickets();
     static void setTicketStatus(qint64 id, const QString &status);
-    // Keeps the tickets of this list only (the first maxTickets), and takes the status of those
-    // never seen as opened.
-    static QHash<qint64, QString> keepTickets(const QHash<qint64, QString> &listed);
+    static void setTicketUpdated(qint64 id, qint64 updated);
+    // Keeps the tickets of this list only (the first maxTickets), and takes what was never seen of
+    // them as seen.
+    static QHash<qint64, Ticket> keepTickets(const QHash<qint64, Ticket> &listed);
 
     // Desktop notifications; on until the member turns them off.
     static bool desktopAlerts();

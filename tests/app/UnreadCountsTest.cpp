@@ -6,6 +6,8 @@
 #include "Profile.h"
 #include "ServiceFixture.h"
 #include "Site.h"
+#include "TicketModel.h"
+#include "TicketsModel.h"
 #include "UnreadCounts.h"
 #include "UnreadMemory.h"
 
@@ -110,7 +112,7 @@ private Q_SLOTS:
         for (const QString &path : {dm, notifs, tickets})
             QCOMPARE(service().requests(path).front().header("X-VL-App"), Site::appId().toUtf8());
         // A ticket first listed is taken as seen: ticket 2 was never opened and does not count.
-        QCOMPARE(UnreadMemory::ticketStatuses().value(2), u"Résolu"_s);
+        QCOMPARE(UnreadMemory::tickets().value(2).status, u"Résolu"_s);
     }
 
     // What arrives afterwards is counted at the next poll, a minute later, and told once.
@@ -164,6 +166,7 @@ private Q_SLOTS:
     void shownPageIsNotPolled()
     {
         UnreadCounts counts(nullptr);
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
         counts.setShownPage(Page::Messages);
         counts.setSignedIn(true);
         QTRY_COMPARE(counts.notifs(), 4);
@@ -171,11 +174,12 @@ private Q_SLOTS:
         // Each poll brings something new, so that the test sees it was read before the next.
         for (int poll = 1; poll <= 3; ++poll) {
             arrive(u"what=notif"_s);
-            arrive(poll % 2 ? u"what=ticket&id=1&status=open"_s : u"what=ticket&id=1&status=answered"_s);
+            arrive(u"what=ticket&id=1"_s);
             allAsleep();
             Clock::instance().advance(UnreadCounts::pollMs);
             QTRY_COMPARE(counts.notifs(), 4 + poll);
-            QTRY_COMPARE(counts.tickets(), poll % 2);
+            QTRY_COMPARE(arrived.size(), 2 * poll);
+            QCOMPARE(counts.tickets(), 1);
         }
         QCOMPARE(asked(notifs), 4);
         QCOMPARE(asked(tickets), 4);
@@ -186,6 +190,57 @@ private Q_SLOTS:
         QTRY_COMPARE(counts.messages(), 2);
         QCOMPARE(asked(dm), 1);
         QCOMPARE(asked(notifs), 4); // leaving another page asks for nothing more
+    }
+
+    // A staff message on a ticket whose status stays "answered" is news as a new status is. Once
+    // the member had the ticket open it no longer counts; nor does the member's own answer there.
+    void aStaffMessageCountsWhateverTheStatus()
+    {
+        UnreadCounts counts(nullptr);
+        QSignalSpy arrived(&counts, &UnreadCounts::arrived);
+        signInAndRead(counts);
+        QCOMPARE(counts.tickets(), 0);
+        arrive(u"what=ticket&id=1&status=answered"_s);
+        allAsleep();
+        Clock::instance().advance(UnreadCounts::pollMs);
+        QTRY_COMPARE(counts.tickets(), 1);
+        QCOMPARE(arrived.size(), 1);
+        const auto alert = arrived.front().front().value<UnreadAlert>();
+        QCOMPARE(alert.key, u"ticket:1"_s);
+        QCOMPARE(alert.item, 1LL);
+
+        // The member opens it on the tickets page.
+        counts.setShownPage(Page::Tickets);
+        TicketsModel list;
+        list.start();
+        QTRY_VERIFY(list.loaded());
+        list.setOpen(1);
+        counts.setShownPage(Page::Live);
+        QTRY_COMPARE(counts.tickets(), 0);
+        QCOMPARE(arrived.size(), 1);
+
+        // Open, the ticket tells when the staff writes again (the page reads its list again then),
+        // and the member answers there: the list read after the answer is what the member saw.
+        counts.setShownPage(Page::Tickets);
+        TicketModel one;
+        one.setProperty("ticket", 1);
+        QSignalSpy replied(&one, &TicketModel::replied);
+        QSignalSpy grew(&one, &TicketModel::grew);
+        one.start();
+        QTRY_VERIFY(one.canReply());
+        arrive(u"what=ticket&id=1&status=answered"_s);
+        QTRY_VERIFY(TestService::clientIdle() && Clock::instance().sleeping() == 4); // the lists' and the ticket's
+        Clock::instance().advance(TicketModel::reloadMs);
+        QTRY_COMPARE(grew.size(), 1);
+        one.reply(u"C'est revenu ce soir."_s, {});
+        QTRY_COMPARE(replied.size(), 1);
+        const qsizetype listLoads = asked(tickets);
+        list.reload(); // as the page does after an answer
+        QTRY_VERIFY(asked(tickets) > listLoads && TestService::clientIdle());
+        const J row = list.tickets()->items().front();
+        QCOMPARE(row[u"id"].i(), 1LL); // the newest first
+        QCOMPARE(UnreadMemory::tickets().value(1).updated, row[u"updated_at"].i());
+        one.stop();
     }
 
     // A failed poll keeps the counts and tells nothing; the next one catches up.
