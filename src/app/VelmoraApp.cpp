@@ -8,6 +8,7 @@
 #include "CommandLoop.h"
 #include "CommandModes.h"
 #include "DesktopServices.h"
+#include "Errands.h"
 #include "GuiLateness.h"
 #include "PressAction.h"
 #include "Profile.h"
@@ -137,7 +138,13 @@ int VelmoraApp::main(int argc, char **argv)
     });
     if (parser.isSet(snapOpt))
         return runCommand(app, [&program, dir = parser.value(snapOpt)] { return program.snap(dir); });
-    return program.show() ? app.exec() : 1;
+    if (!program.show())
+        return 1;
+    const int code = app.exec();
+    // What the screens left to send when the window closed (a withdrawal still in its undo) goes.
+    if (!Errands::finish())
+        qCWarning(lcApp) << "the program ends before every last call was answered";
+    return code;
 }
 
 VelmoraApp::VelmoraApp() = default;

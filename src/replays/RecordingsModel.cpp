@@ -3,9 +3,11 @@
 
 #include "Clock.h"
 #include "Endpoints.h"
+#include "Errands.h"
 #include "ReplaysLog.h"
 #include "Site.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLocale>
@@ -13,12 +15,26 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+QJsonObject cancelOf(const QString &id)
+{
+    return {{u"action"_s, u"cancel"_s}, {u"job_id"_s, id}};
+}
+} // namespace
+
 RecordingsModel::RecordingsModel(QObject *parent)
     : QObject(parent),
       m_mine(new RecordingList(this)),
       m_recoverable(new RecordingList(this)),
       m_slots(new RecordingList(this))
 {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &RecordingsModel::leave);
+}
+
+RecordingsModel::~RecordingsModel()
+{
+    leave();
 }
 
 QString RecordingsModel::places() const
@@ -137,7 +153,18 @@ void RecordingsModel::sendLeaving()
     m_undo.stop();
     if (m_leaving.isEmpty())
         return;
-    post({{u"action"_s, u"cancel"_s}, {u"job_id"_s, std::exchange(m_leaving, {})}});
+    post(cancelOf(std::exchange(m_leaving, {})));
+}
+
+// The member's withdrawal stands once the page is gone: it is sent with nobody left to show its answer.
+void RecordingsModel::leave()
+{
+    m_undo.stop();
+    if (m_leaving.isEmpty())
+        return;
+    Errands::send(Endpoints::recordings,
+                  QJsonDocument(cancelOf(std::exchange(m_leaving, {}))).toJson(QJsonDocument::Compact),
+                  u"application/json"_s);
 }
 
 void RecordingsModel::keep()

@@ -33,6 +33,7 @@ public:
     static constexpr int shownSlots = 30;
 
     explicit RecordingsModel(QObject *parent = nullptr);
+    ~RecordingsModel() override;
 
     bool loaded() const { return !m_d.absent(); }
     ListLoad *listLoad() { return &m_load; }
@@ -49,7 +50,7 @@ public:
     QCoro::Task<> fetch();
     Q_INVOKABLE void book(int slot);
     // "Retirer" waits undoMs for "Annuler" (keep) before the request goes; one waits at a time, and
-    // an earlier one goes at once. Leaving the page meanwhile keeps the recording.
+    // an earlier one goes at once, as it does when the page goes or the program ends meanwhile.
     static constexpr qint64 undoMs = 5000;
     Q_INVOKABLE void cancel(int recording);
     Q_INVOKABLE void keep();
@@ -71,6 +72,7 @@ private:
     void show();
     QCoro::Task<> cancelLater(Tasks::Token token);
     void sendLeaving();
+    void leave();
     void setStatus(const QString &status);
 
     J m_d;

@@ -2,6 +2,7 @@
 // The recordings page's model against the development service's recordings.
 
 #include "Clock.h"
+#include "Errands.h"
 #include "RecordingsModel.h"
 #include "ServiceFixture.h"
 #include "Site.h"
@@ -196,6 +197,34 @@ private Q_SLOTS:
         QTRY_COMPARE(m->status(), u"Enregistrement retiré."_s);
         QCOMPARE(QJsonDocument::fromJson(t->service().requests(recordings).at(loads).body).object(),
                  (QJsonObject{{u"action"_s, u"cancel"_s}, {u"job_id"_s, u"j2"_s}}));
+    }
+
+    // A withdrawal still in its undo goes at once when the page goes or the program ends: the
+    // member's action is not lost, and goes once.
+    void aWithdrawalGoesWhenThePageGoes_data()
+    {
+        QTest::addColumn<bool>("quitting");
+        QTest::newRow("the page goes") << false;
+        QTest::newRow("the program ends") << true;
+    }
+    void aWithdrawalGoesWhenThePageGoes()
+    {
+        QFETCH(bool, quitting);
+        auto m = loaded();
+        const qsizetype loads = t->service().requests(recordings).size();
+        m->cancel(1);
+        if (quitting)
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        else
+            m.reset();
+        QVERIFY(Errands::finish());
+        QCOMPARE(t->service().requests(recordings).size(), loads + 1);
+        QCOMPARE(QJsonDocument::fromJson(t->service().requests(recordings).at(loads).body).object(),
+                 (QJsonObject{{u"action"_s, u"cancel"_s}, {u"job_id"_s, u"j2"_s}}));
+        Clock::instance().advance(RecordingsModel::undoMs);
+        m.reset();
+        TestService::waitForReplies();
+        QCOMPARE(t->service().requests(recordings).size(), loads + 1);
     }
 
     void actionsReloadAndSayWhatHappened()
