@@ -38,11 +38,7 @@ class MessagesTest : public ServiceFixture
     static void asleep() { QTRY_VERIFY(TestService::clientIdle() && Clock::instance().sleeping() == 1); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        startService();
-        Clock::instance().setManual(1'000'000'000);
-    }
+    void initTestCase() { startService(Time::Manual); }
     void init() { freshStart(); }
 
     void listIsPolledWhileShown()

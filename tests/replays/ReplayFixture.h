@@ -89,8 +89,7 @@ protected:
     void prepare()
     {
         qputenv("VELMORA_VIDEO", "null");
-        startService();
-        Clock::instance().setManual(1000000000);
+        startService(Time::Manual);
     }
     void fresh()
     {
