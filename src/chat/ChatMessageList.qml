@@ -217,9 +217,9 @@ Item {
         onClicked: messages.follow()
     }
 
-    ChatRow.RowMenu { // qmllint disable type import
+    RowMenu {
         id: rowMenu
-        chat: messageList.chat // qmllint disable type
+        chat: messageList.chat
         onReplyAsked: target => messageList.replyAsked(target)
         onSaidAsked: pseudo => messageList.saidAsked(pseudo)
     }
