@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AdaptiveQuality.h"
-#include "MasterPlaylist.h"
+#include "LoadOptions.h"
+#include "Timeline.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,9 +18,9 @@ struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
 struct mpv_node;
-struct mpv_event_log_message;
+class AutoVariant;
 class CookieFile;
-class LineMeter;
+class MpvPlayer;
 class VideoSurface;
 
 // The player of one owner (the live stream, a replay, an ad break), kept for the owner's whole life
@@ -45,15 +43,13 @@ class VideoSurface;
 //   "null"   Null: no picture, no sound, software decoding (tests, velmora play)
 //   "quiet"  Quiet: the picture through a VideoSurface, no sound, software decoding (drawing tests)
 //
-// A master playlist of several variants plays "Auto" (AdaptiveQuality): the item starts on the
+// A master playlist of several variants plays "Auto" (AutoVariant): the item starts on the
 // variant that the throughput last measured sustains (the lowest before any measure, or after a
 // start that failed: the line may carry nothing more), steps down after a stall and up after a
-// healthy stretch when the line carries the next (LineMeter times one of its segments: at a live
-// edge libmpv only fetches what plays), switching libmpv's video and audio tracks in place: no
-// reload, the picture goes on. What an address answers is read before libmpv gets it
-// (MasterPlaylist): a playlist past its bounds fails as an item that cannot play; the variants'
-// bitrates come from the master playlist read there; one that cannot be read plays on as libmpv
-// chose, without adapting.
+// healthy stretch when the line carries the next. What an address answers is read before libmpv
+// gets it (MasterPlaylist): a playlist past its bounds fails as an item that cannot play; the
+// variants' bitrates come from the master playlist read there; one that cannot be read plays on as
+// libmpv chose, without adapting. Where it can be sought is Timeline's.
 class Video : public QObject
 {
     Q_OBJECT
@@ -127,19 +123,19 @@ public:
     // Pauses or plays on; an item played to its end plays again from its start.
     Q_INVOKABLE void togglePause();
 
-    double duration() const { return m_duration; } // 0 while unknown, and for live streams
+    double duration() const { return m_timeline->duration(); } // 0 while unknown, and for live streams
     double position() const { return m_position; }
     bool paused() const { return m_paused; }
     bool atEnd() const { return m_atEnd; }
     double volume() const { return m_volume; } // 0 to 100
     bool waiting() const { return m_loading || m_starved; }
-    QString variant() const { return m_variant; }
-    bool live() const { return m_live; }
-    double seekStart() const { return m_seekStart; }
-    double seekEnd() const { return m_seekEnd; }
-    double behind() const { return m_behind; }
-    bool canSeek() const { return m_canSeek; }
-    static constexpr double shortestLiveRange = 12; // seconds: a few of a live stream's segments
+    QString variant() const;
+    bool live() const { return m_timeline->live(); }
+    double seekStart() const { return m_timeline->seekStart(); }
+    double seekEnd() const { return m_timeline->seekEnd(); }
+    double behind() const { return m_timeline->behind(); }
+    bool canSeek() const { return m_timeline->canSeek(); }
+    static constexpr double shortestLiveRange = Timeline::shortestLiveRange;
     // Why the last item failed, in a sentence for the member, when the player knows better than
     // its user (the profile cannot hold the item's cookies); empty otherwise.
     QString failure() const { return m_failure; }
@@ -177,19 +173,14 @@ private:
     struct Load
     {
         QByteArray url;
-        QList<std::pair<QByteArray, QByteArray>> options; // per item
-        bool checked = false;                             // what the address answers passed its bounds
+        LoadOptions::List options; // per item
+        bool checked = false;      // what the address answers passed its bounds
     };
-    struct Handoff;
-
     void adopt();
-    void drain();
     void handle(const mpv_event &event);
     void onReply(const mpv_event &event);
     void onEndFile(const mpv_event &event);
     void onProperty(const mpv_event_property &property);
-    void logMessage(const mpv_event_log_message &message);
-    void showDuration(double media, bool seekable);
     void onTime(double seconds);
     void onPause(bool paused);
     void send();
@@ -199,25 +190,12 @@ private:
     int progressMs() const;
     void forgetLineIfNotStarted();
     void fail(const char *why, const QString &url);
-    void onTracks(const mpv_node &list);
-    void sampleLine();
-    void onReading(const char *name, double value);
-    void probeLine();
-    double lineBytesPerSecond() const;
-    void adapt(int variant);
-    void showVariant(int height);
-    void onCacheState(const mpv_node &state);
-    void showBehind();
-    void endLive();
-    void showCanSeek();
     template<typename... Args>
     void report(const std::function<void(Args...)> &callback, void (Video::*signal)(Args...), Args... args);
-    template<typename T>
-    void change(T &field, T value, void (Video::*signal)());
 
     // For VideoSurface: the player its renderer draws, once made; whether a surface shows this
     // Video and whether its render context exists (an item waits for it before loading).
-    std::shared_ptr<mpv_handle> player() const { return m_mpv; }
+    std::shared_ptr<mpv_handle> player() const;
     void setSurface(bool attached);
     void setRendering(bool rendering);
     // The surface is moving to another window, whose render context will replace this one: libmpv
@@ -225,10 +203,9 @@ private:
     // item), then `released` runs. The picture comes back with the next render context.
     void releasePicture(std::function<void()> released);
 
-    std::shared_ptr<Handoff> m_handoff;
-    std::shared_ptr<mpv_handle> m_mpv;
+    mpv_handle *mpv() const;
+    std::unique_ptr<MpvPlayer> m_player;
     bool m_noPlayer = false; // libmpv could not start
-    std::atomic<bool> m_drainQueued = false;
     std::optional<Load> m_pending;
     std::unique_ptr<CookieFile> m_cookies;
     quint64 m_generation = 0; // of the latest play or stop; tags the load request
@@ -238,9 +215,6 @@ private:
     bool m_rendering = false;
     bool m_pictureAway = false; // taken off the render context by releasePicture
     std::function<void()> m_pictureReleased;
-    double m_duration = 0;      // shown: 0 unless the media can seek
-    double m_mediaDuration = 0; // as libmpv gives it
-    bool m_seekable = false;
     double m_position = 0;
     bool m_paused = false;
     bool m_atEnd = false;
@@ -252,30 +226,9 @@ private:
     bool m_starved = false; // paused by the player for want of data
     QTimer *m_stall;        // runs while the item is under way and not paused; media time restarts it
 
-    // "Auto" over a master playlist's variants, for the current item.
     QByteArray m_url;     // of the current item
     QByteArray m_referer; // its Referer
-    AdaptiveQuality m_auto;
-    QList<MasterPlaylist::Tracks> m_variantTracks; // per variant of m_auto, in its order
-    QTimer *m_sampler;                             // reads the line once a second while m_auto is active
-    QElapsedTimer m_steady;                        // the time m_auto decides on
-    double m_bytesPerSecond = 0;                   // the latest reading of libmpv's network speed
-    MasterPlaylist *m_master;                      // the variants' bitrates
-    LineMeter *m_meter;                            // what the line carries, beside libmpv's speed
-    QString m_variant;
     QString m_failure;
-
-    // A live item: its seekable range and the live edge, in media time. The edge moves on with the
-    // clock from where the first picture showed (the player starts at the edge), whatever the
-    // picture does meanwhile: a pause or a stall leaves it behind.
-    bool m_live = false;
-    double m_seekStart = 0;
-    double m_seekEnd = 0;
-    double m_behind = 0;
-    bool m_canSeek = false;
-    double m_edgeAtStart = 0;
-    QElapsedTimer m_sinceStart;
-    QTimer *m_behindClock; // while a live item plays or pauses: its delay grows when paused
-    // What the line sustained when last measured, by any Video: where the next "Auto" item starts.
-    static double s_lineBits;
+    AutoVariant *m_auto;
+    Timeline *m_timeline;
 };
