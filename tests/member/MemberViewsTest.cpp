@@ -21,6 +21,8 @@ public Q_SLOTS:
 protected:
     void prepare(QQmlEngine *engine) override
     {
+        // A fresh engine for each test file: its AppState goes first, there being one at a time.
+        m_app.reset();
         m_app = std::make_unique<AppState>(nullptr);
         m_images = std::make_unique<SiteImages>();
         engine->setNetworkAccessManagerFactory(m_images.get()); // ticket photos need the member's cookies
