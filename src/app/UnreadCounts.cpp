@@ -285,6 +285,14 @@ void UnreadCounts::setMessagesOnPage(int unread)
     Q_EMIT countsChanged();
 }
 
+void UnreadCounts::ticketSeen(qint64 ticket)
+{
+    if (!m_changedTickets.remove(ticket))
+        return;
+    m_counts[Tickets] = int(m_changedTickets.size());
+    Q_EMIT countsChanged();
+}
+
 void UnreadCounts::clearWanted()
 {
     if (!m_wantedConv && !m_wantedTicket)

@@ -71,6 +71,8 @@ public:
     Q_INVOKABLE void clearWanted();
     // The messages page, while shown, tells what its own list leaves unread (the member reads there).
     Q_INVOKABLE void setMessagesOnPage(int unread);
+    // The tickets page showed this ticket to the member: it no longer counts.
+    Q_INVOKABLE void ticketSeen(qint64 ticket);
 
     // Shows the page of what arrived, with its conversation or ticket open.
     void show(const UnreadAlert &alert);

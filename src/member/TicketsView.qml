@@ -130,7 +130,10 @@ Item {
                     height: parent.height
                     ticket: modelData // qmllint disable type
                     onChanged: ticketsModel.reload()
-                    onStatusLabelChanged: ticketsModel.follow(modelData, statusLabel)
+                    onStatusLabelChanged: {
+                        ticketsModel.follow(modelData, statusLabel)
+                        UnreadCounts.ticketSeen(modelData) // qmllint disable type
+                    }
                 }
             }
             Loader {

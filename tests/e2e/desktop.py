@@ -31,6 +31,7 @@ if "VELMORA_WALK_BUS" not in os.environ:
 atexit.register(shutil.rmtree, os.environ["VELMORA_WALK_BUS"], True)
 
 import pyatspi  # noqa: E402  (after the bus exists)
+from gi.repository import Gio, GLib  # noqa: E402
 
 WAIT = 20.0  # seconds an expected control may take to show
 
@@ -101,7 +102,15 @@ class Desktop:
         os.close(w)
         os.environ["DISPLAY"] = ":" + os.read(r, 16).decode().strip()
         self.spawn(["openbox"], subprocess.DEVNULL)
+        self.start_notifications()
         time.sleep(0.5)
+
+    def start_notifications(self):
+        """The desktop's notification server (notifyserver.py), on the run's session bus."""
+        nlog = open(os.path.join(self.tmp, "notifications.log"), "w")
+        self.spawn([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "notifyserver.py")],
+                   nlog)
+        self.until(lambda: "ready" in open(nlog.name).read(), "the notification server")
 
     def open_window(self):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
@@ -254,6 +263,27 @@ class Desktop:
         request = urllib.request.Request(self.origin + path, json.dumps(changes).encode(),
                                          {"Content-Type": "application/json"})
         urllib.request.urlopen(request, timeout=WAIT).read()
+
+    def notifications_call(self, method, args=None):
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        return bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                             "fr.velmora.Walk.Notifications", method, args, None, Gio.DBusCallFlags.NONE,
+                             int(WAIT * 1000), None).unpack()[0]
+
+    def notification(self, summary):
+        """The id of the notification on screen whose summary is SUMMARY, once it shows."""
+        return self.until(lambda: next((nid for nid, s, _b, _a in self.notifications_call("Shown") if s == summary),
+                                       None), f"the notification {summary!r}")
+
+    def close_notification(self, nid):
+        Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+            "org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+            "CloseNotification", GLib.Variant("(u)", (nid,)), None, Gio.DBusCallFlags.NONE, int(WAIT * 1000), None)
+
+    def click_notification(self, nid):
+        """Clicks the notification NID on the desktop, as a member would."""
+        if not self.notifications_call("Invoke", GLib.Variant("(u)", (nid,))):
+            raise Fault(f"the notification {nid} is no longer shown")
 
     def all_named(self):
         """Every shown control of the main window has a name a screen reader can say."""

@@ -565,6 +565,40 @@ def notifications(w):
     w.control("Replays")
 
 
+def window_elsewhere(w):
+    """The member works in another window, which has the keyboard: this one is not the active one."""
+    other = w.spawn(["xmessage", "-name", "ailleurs", "-geometry", "+0+0", "Une autre fenêtre"], subprocess.DEVNULL)
+    wid = w.until(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "ailleurs"],
+                                         capture_output=True, text=True).stdout.split(), "another window")[0]
+    subprocess.run(["xdotool", "windowactivate", "--sync", wid], check=True)
+    return other
+
+
+def desktop_notifications_clicked(w):
+    """What arrives while the window is elsewhere shows on the desktop; clicking it brings the window
+    back with that conversation or that ticket open, and its counts are gone."""
+    w.keys("ctrl+7")
+    for nid, *_ in w.notifications_call("Shown"):
+        w.close_notification(nid)
+    other = window_elsewhere(w)
+    w.steer("/_dev/arrive?what=message", {})
+    w.click_notification(w.notification("Nouveau message de Max"))
+    w.containing(" : Tu es là ? Le direct commence, viens voir !", "list item")
+    w.until(lambda: w.shown_where(lambda name: name == "Messages", "list item"), "'Messages' without a count")
+    w.until(lambda: w.shown("Max") and not w.shown_where(lambda name: name.startswith("Max  (")),
+            "Max's conversation without a count")
+
+    w.keys("ctrl+7")
+    subprocess.run(["xdotool", "search", "--classname", "ailleurs", "windowactivate", "--sync"], check=True)
+    w.steer("/_dev/arrive?what=ticket&id=1&status=answered", {})
+    w.click_notification(w.notification("Réponse du support"))
+    w.control("#1 📺 Le direct se coupe toutes les 5 minutes", "label")
+    w.control("Ta réponse")
+    w.gone("Choisis un ticket")
+    w.until(lambda: w.shown_where(lambda name: name == "Tickets", "list item"), "'Tickets' without a count")
+    os.killpg(other.pid, signal.SIGTERM)
+
+
 STEPS = [
     ("sign in through the sheet by keyboard only", sign_in_by_keys),
     ("each page by Ctrl+1…7", pages_by_ctrl_digits),
@@ -587,6 +621,7 @@ STEPS = [
     ("friends: accept a request", friends),
     ("Enter sends in every single-line field", enter_in_single_line_fields),
     ("notifications lead to their pages", notifications),
+    ("desktop notifications clicked: the conversation or the ticket, its counts gone", desktop_notifications_clicked),
     ("blocking Max: the conversation says where to unblock", block_max),
     ("sign out", sign_out),
     ("sign in again, by screen reader", sign_in_by_screen_reader),
