@@ -56,6 +56,17 @@ class SlowLineTest : public QObject
         return QCoro::waitFor(Site::api(u"/_dev/media"_s, json, u"application/json"_s)).ok();
     }
 
+    // Plays the live stream's "Auto" on a line of `rate` bytes a second (0: as fast as it goes);
+    // false when neither its first picture nor a failure comes.
+    bool startAuto(Video &video, Reports &reports, int rate)
+    {
+        if (!media("{\"rate\":" + QByteArray::number(rate) + '}'))
+            return false;
+        reports.listen(video);
+        video.play(url(liveAuto), referer(), 0);
+        return QTest::qWaitFor([&reports] { return reports.ticks > 0 || reports.fails > 0; }, firstPictureMs);
+    }
+
 private Q_SLOTS:
     void initTestCase() { t = std::make_unique<TestService>(); }
 
@@ -108,12 +119,9 @@ private Q_SLOTS:
     // and more plays on the lowest.
     void autoStaysLowOnASlowLine()
     {
-        QVERIFY(media("{\"rate\":32000}"));
         Video video(Video::Output::Null);
         Reports reports;
-        reports.listen(video);
-        video.play(url(liveAuto), referer(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0 || reports.fails > 0, firstPictureMs);
+        QVERIFY(startAuto(video, reports, 32'000));
         const qsizetype lows = service().requests(segmentsOf.value(u"480p"_s)).size();
         const qsizetype stretch = AdaptiveQuality::healthyMs / 2'000 + 3; // segments of 2 s
         for (qsizetype more = 1; more <= stretch; ++more) {
@@ -126,12 +134,9 @@ private Q_SLOTS:
     // A line that carries the top variant with room steps up to it, a healthy stretch per variant.
     void autoStepsUpOnAFastLine()
     {
-        QVERIFY(media("{\"rate\":0}"));
         Video video(Video::Output::Null);
         Reports reports;
-        reports.listen(video);
-        video.play(url(liveAuto), referer(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > 0 || reports.fails > 0, firstPictureMs);
+        QVERIFY(startAuto(video, reports, 0));
         QTRY_COMPARE_WITH_TIMEOUT(video.variant(), u"720p"_s, 2 * AdaptiveQuality::healthyMs + 10'000);
         QCOMPARE(reports.fails, 0);
     }
