@@ -19,6 +19,12 @@ Video *shownVideo()
 {
     return ShownMedia::instance().video();
 }
+
+// The shown video when its speed can change: a replay's.
+Video *replayVideo()
+{
+    return ShownMedia::instance().live() ? nullptr : shownVideo();
+}
 } // namespace
 
 MprisPlayer::MprisPlayer(MediaPanel *panel, QDBusConnection bus) : QDBusAbstractAdaptor(panel), m_bus(std::move(bus))
@@ -68,6 +74,35 @@ void MprisPlayer::setVolume(double volume)
 {
     if (Video *video = shownVideo(); video && std::isfinite(volume))
         video->setVolume(volume * 100);
+}
+
+double MprisPlayer::rate() const
+{
+    const Video *video = replayVideo();
+    return video ? video->speed() : 1.0;
+}
+
+// 0 is a pause, as panels mean it; a rate out of the range is refused, one within it is taken as
+// the nearest speed offered.
+void MprisPlayer::setRate(double rate)
+{
+    Video *video = replayVideo();
+    if (!video || !std::isfinite(rate))
+        return;
+    if (rate == 0)
+        return Pause();
+    if (rate >= minimumRate() && rate <= maximumRate())
+        video->setSpeed(rate);
+}
+
+double MprisPlayer::minimumRate() const
+{
+    return replayVideo() ? Video::speeds().constFirst() : 1.0;
+}
+
+double MprisPlayer::maximumRate() const
+{
+    return replayVideo() ? Video::speeds().constLast() : 1.0;
 }
 
 qlonglong MprisPlayer::position() const
@@ -134,6 +169,9 @@ QVariantMap MprisPlayer::state() const
         {u"PlaybackStatus"_s, playbackStatus()},
         {u"Metadata"_s, metadata()},
         {u"Volume"_s, volume()},
+        {u"Rate"_s, rate()},
+        {u"MinimumRate"_s, minimumRate()},
+        {u"MaximumRate"_s, maximumRate()},
         {u"CanPlay"_s, canPlay()},
         {u"CanPause"_s, canPlay()},
         {u"CanSeek"_s, canSeek()},

@@ -64,7 +64,7 @@ void ShownMedia::touch(const NowPlaying *entry)
         follow();
 }
 
-// Listens to the shown video alone: its pause and sound are part of what the desktop shows.
+// Listens to the shown video alone: its pause, sound and speed are part of what the desktop shows.
 void ShownMedia::follow()
 {
     if (m_followed != video()) {
@@ -74,6 +74,7 @@ void ShownMedia::follow()
         if (m_followed) {
             connect(m_followed, &Video::pausedChanged, this, &ShownMedia::changed);
             connect(m_followed, &Video::volumeChanged, this, &ShownMedia::changed);
+            connect(m_followed, &Video::speedChanged, this, &ShownMedia::changed);
             connect(m_followed, &Video::durationChanged, this, &ShownMedia::changed);
             connect(m_followed, &Video::canSeekChanged, this, &ShownMedia::changed);
         }

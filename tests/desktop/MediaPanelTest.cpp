@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -163,6 +164,66 @@ private Q_SLOTS:
         QCOMPARE(ask(playerInterface, u"SetPosition"_s, {track, qlonglong(1e12)}).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY_WITH_TIMEOUT(video.behind() < before + 2, 5'000);
         QVERIFY(video.position() <= video.seekEnd());
+    }
+
+    // A replay's speed is the panel's rate, which the panel can set within the speeds offered (0
+    // pauses); the live stream's is 1, whatever is asked.
+    void rateFollowsSpeed_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<double>("asked");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("replay, a speed offered") << false << 1.5 << 1.5 << false;
+        QTest::newRow("replay, between two speeds") << false << 1.3 << 1.25 << false;
+        QTest::newRow("replay, the slowest") << false << 0.75 << 0.75 << false;
+        QTest::newRow("replay, above the range") << false << 4.0 << 1.0 << false;
+        QTest::newRow("replay, below the range") << false << 0.25 << 1.0 << false;
+        QTest::newRow("replay, backwards") << false << -1.0 << 1.0 << false;
+        QTest::newRow("replay, zero") << false << 0.0 << 1.0 << true;
+        QTest::newRow("live, faster") << true << 2.0 << 1.0 << false;
+    }
+
+    void rateFollowsSpeed()
+    {
+        QFETCH(bool, live);
+        QFETCH(double, asked);
+        QFETCH(double, speed);
+        QFETCH(bool, paused);
+        QFile::remove(NowPlaying::soundFile());
+        MediaPanel panel(QDBusConnection::sessionBus(), {});
+        Video video(Video::Output::Null);
+        NowPlaying entry;
+        entry.setVideo(&video);
+        entry.setLive(live);
+        QVERIFY(playUntilTick(video, live ? liveStream : replay));
+        const QVariantMap before = properties(playerInterface);
+        QCOMPARE(before.value(u"Rate"_s).toDouble(), 1.0);
+        QCOMPARE(before.value(u"MinimumRate"_s).toDouble(), live ? 1.0 : 0.75);
+        QCOMPARE(before.value(u"MaximumRate"_s).toDouble(), live ? 1.0 : 2.0);
+
+        m_latest.clear();
+        QVERIFY(probe.connect(QString(), path, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s, this,
+                              SLOT(onPropertiesChanged(QString, QVariantMap, QStringList))));
+        const auto stopListening = qScopeGuard([this] {
+            probe.disconnect(QString(), path, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s, this,
+                             SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        });
+        const QDBusMessage set = ask(u"org.freedesktop.DBus.Properties"_s, u"Set"_s,
+                                     {playerInterface, u"Rate"_s, QVariant::fromValue(QDBusVariant(asked))});
+        QCOMPARE(set.type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE(video.paused(), paused);
+        QCOMPARE(video.speed(), speed);
+        QCOMPARE(properties(playerInterface).value(u"Rate"_s).toDouble(), speed);
+        if (speed != 1.0)
+            QTRY_COMPARE(m_latest.value(u"Rate"_s).toDouble(), speed);
+
+        // The member's own change of speed is announced too.
+        if (!live) {
+            video.setSpeed(2.0);
+            QTRY_COMPARE(m_latest.value(u"Rate"_s).toDouble(), 2.0);
+            QCOMPARE(properties(playerInterface).value(u"Rate"_s).toDouble(), 2.0);
+        }
     }
 
     // The media keys and the panel's buttons, from each state; every change is announced.
@@ -340,12 +401,16 @@ private Q_SLOTS:
 public Q_SLOTS:
     void onPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
     {
-        if (m_announced && interface == playerInterface && changed.contains(u"PlaybackStatus"_s))
+        if (interface != playerInterface)
+            return;
+        if (m_announced && changed.contains(u"PlaybackStatus"_s))
             m_announced->append(changed.value(u"PlaybackStatus"_s).toString());
+        m_latest.insert(changed);
     }
 
 private:
     QStringList *m_announced = nullptr;
+    QVariantMap m_latest; // the latest announced value of each property
 };
 
 QTEST_GUILESS_MAIN(MediaPanelTest)
