@@ -63,6 +63,7 @@ public:
     Sessions &sessions() { return m_sessions; }
     Chat &chat() { return m_chat; }
     const LiveState &live() const { return m_live; }
+    LiveState &live() { return m_live; }
     const Notifs &notifs() const { return m_notifs; }
 
     // What arrives for the member unasked (see the control path "/_dev/arrive"): "message" (Max

@@ -35,7 +35,7 @@ void LiveState::reset()
     m_freeLeft = demoFreeSeconds;
     m_refuse.clear();
     m_streamSteered = false;
-    m_window = demoWindow;
+    m_window.reset();
 }
 
 void LiveState::addRoutes()

@@ -5,6 +5,9 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+#include <optional>
+
 class DevService;
 struct RecordedRequest;
 
@@ -15,7 +18,8 @@ struct RecordedRequest;
 // answer ("state", "ads", "stream"…), and four keys act:
 // "free_seconds" sets the quota left, "refuse" makes the request fail with that code
 // ("too_many_devices"; "" stops), "window" sets how many segments the live media playlists list
-// (1 to maxWindow, 6 in the demo), "reset" (true) goes back to the demo.
+// (1 to maxWindow; 6 in the demo, or a VIP's window when one is set), "reset" (true) goes back to
+// the demo.
 //
 // The demo: the house programme on its two antennas and a second channel, a pre-roll of one ad,
 // mid-rolls every 10 minutes, 5 free minutes. Its member is free ("premium" false): the stream
@@ -35,8 +39,11 @@ public:
     bool premium() const { return m_state.value(u"premium").toBool(); }
     // The stream addresses of a member, signed with `nonce`: every quality for a VIP, 480p alone else.
     QJsonObject stream(const QString &nonce) const;
-    // Segments in a live media playlist.
-    int window() const { return m_window; }
+    // Segments in a live media playlist: as steered, else the demo's for the member.
+    int window() const { return m_window.value_or(premium() ? m_vipWindow : demoWindow); }
+    // A VIP's window while none is steered (1 to maxWindow), kept across resets: the demo program
+    // gives a VIP half an hour to rewind.
+    void setVipWindow(int segments) { m_vipWindow = std::clamp(segments, 1, maxWindow); }
 
 private:
     Reply state(const RecordedRequest &request);
@@ -56,5 +63,6 @@ private:
     qint64 m_freeLeft = 0;
     QString m_refuse;
     bool m_streamSteered = false;
-    int m_window = demoWindow;
+    std::optional<int> m_window; // the steered window
+    int m_vipWindow = demoWindow;
 };

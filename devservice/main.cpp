@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
     DevService service;
     service.chat().setDemoRate(0.5);   // a lively chat for the demo; tests start it quiet
     service.arriveAfterSignIn(20'000); // the sidebar's count and a desktop notification, in the demo
+    service.live().setVipWindow(900);  // half an hour of 2-second segments for a VIP to rewind
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "velmora-devservice: cannot listen on 127.0.0.1:%u: %s\n", port,
                      qPrintable(service.errorString()));
