@@ -61,9 +61,11 @@ QCoro::Task<bool> SnapTour::prepare()
         std::fprintf(stderr, "snap: cannot make %s\n", qPrintable(m_dir.path()));
         co_return false;
     }
-    // Late, then no answer at all.
+    // Late, then no answer at all, for every request until the tour lifts it: a GET whose connection
+    // drops is sent again, as browsers do, and one dropped answer would heal by itself.
     co_return co_await control(Endpoints::devScript,
-                               "{\"path\":\"" + me.toUtf8() + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true}]}");
+                               "{\"path\":\"" + me.toUtf8()
+                                   + "\",\"answers\":[{\"delay_ms\":1000,\"drop\":true,\"count\":100}]}");
 }
 
 // (co_await stays out of conditions throughout: GCC 12 miscompiles it there.)
