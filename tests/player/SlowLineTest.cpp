@@ -124,8 +124,9 @@ private Q_SLOTS:
         QVERIFY(startAuto(video, reports, 32'000));
         const qsizetype lows = service().requests(segmentsOf.value(u"480p"_s)).size();
         const qsizetype stretch = AdaptiveQuality::healthyMs / 2'000 + 3; // segments of 2 s
+        // A segment comes every 2 s at the edge; a loaded machine has been seen to take 14 s for one.
         for (qsizetype more = 1; more <= stretch; ++more) {
-            QTRY_VERIFY_WITH_TIMEOUT(service().requests(segmentsOf.value(u"480p"_s)).size() >= lows + more, 10'000);
+            QTRY_VERIFY_WITH_TIMEOUT(service().requests(segmentsOf.value(u"480p"_s)).size() >= lows + more, 30'000);
             QCOMPARE(video.variant(), u"480p"_s);
         }
         QCOMPARE(reports.fails, 0);
