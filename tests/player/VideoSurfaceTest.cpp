@@ -270,6 +270,48 @@ private Q_SLOTS:
         QCOMPARE(fails, 0);
     }
 
+    // In full screen the bar and the pointer leave the picture after a rest without motion; a move
+    // of the pointer or a key brings both back, for another rest.
+    void fullScreenRestsThenWakes()
+    {
+        Video video(Video::Output::Quiet);
+        std::unique_ptr<QQuickWindow> window = show(video, true);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *bar = window->findChild<QQuickItem *>(u"controlBar"_s);
+        QQuickItem *controls = bar->parentItem();
+        const QList<QObject *> handlers = controls->findChildren<QObject *>();
+        const auto hover = std::find_if(handlers.begin(), handlers.end(),
+                                        [](QObject *o) { return o->inherits("QQuickHoverHandler"); });
+        QVERIFY(hover != handlers.end());
+        const auto pointer = [&hover] { return (*hover)->property("cursorShape").value<Qt::CursorShape>(); };
+        const int restMs = 10'000; // the rest is 2.5 s: leeway for a loaded machine
+
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"full"_s));
+        auto *full = controls->findChild<QQuickWindow *>(u"outsideWindow"_s);
+        QVERIFY(QTest::qWaitForWindowExposed(full));
+        QVERIFY(bar->isVisible());
+        QCOMPARE(pointer(), Qt::ArrowCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), restMs);
+        QCOMPARE(pointer(), Qt::BlankCursor);
+
+        QTest::mouseMove(full, QPoint(100, 100));
+        QTest::mouseMove(full, QPoint(140, 120));
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(pointer(), Qt::ArrowCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), restMs);
+
+        QTest::keyClick(full, Qt::Key_M);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(pointer(), Qt::ArrowCursor);
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), restMs);
+
+        // Back in the page, the bar follows the pointer again and the pointer stays.
+        QMetaObject::invokeMethod(controls, "move", Q_ARG(QVariant, u"inline"_s));
+        QTRY_VERIFY(!full->isVisible());
+        QCOMPARE(pointer(), Qt::ArrowCursor);
+    }
+
     // No sound device and no sound server: the item plays on without sound and its end is an end.
     void noSoundOutputIsNoFailure()
     {
