@@ -302,6 +302,14 @@ void UnreadCounts::clearWanted()
     Q_EMIT wantedChanged();
 }
 
+void UnreadCounts::wantTicket(qint64 ticket)
+{
+    m_wantedConv = 0;
+    m_wantedName.clear();
+    m_wantedTicket = std::max<qint64>(ticket, 0);
+    Q_EMIT wantedChanged();
+}
+
 void UnreadCounts::show(const UnreadAlert &alert)
 {
     m_wantedConv = alert.page == Page::Messages ? alert.item : 0;

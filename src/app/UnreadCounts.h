@@ -69,6 +69,8 @@ public:
     QString wantedName() const { return m_wantedName; }
     qint64 wantedTicket() const { return m_wantedTicket; }
     Q_INVOKABLE void clearWanted();
+    // The tickets page, when it shows next (or now), opens this ticket.
+    Q_INVOKABLE void wantTicket(qint64 ticket);
     // The messages page, while shown, tells what its own list leaves unread (the member reads there).
     Q_INVOKABLE void setMessagesOnPage(int unread);
     // The tickets page showed this ticket to the member: it no longer counts.

@@ -7,6 +7,8 @@
 #include "UnreadMemory.h"
 #include "WebAddress.h"
 
+#include <QUrlQuery>
+
 using namespace Qt::StringLiterals;
 
 NotifsModel::NotifsModel(QObject *parent)
@@ -67,6 +69,9 @@ QString NotifsModel::pageFor(const QString &href)
 void NotifsModel::open(const QString &href)
 {
     if (const QString page = pageFor(href); !page.isEmpty()) {
+        const qint64 ticket = QUrlQuery(QUrl(href).query()).queryItemValue(u"id"_s).toLongLong();
+        if (page == u"tickets" && ticket > 0)
+            Q_EMIT showTicket(ticket);
         Q_EMIT showPage(page);
         return;
     }

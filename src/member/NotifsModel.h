@@ -38,6 +38,8 @@ public:
 Q_SIGNALS:
     void loadedChanged();
     void showPage(const QString &page);
+    // Before showPage("tickets"), when the link names one ticket ("?id=3"): that ticket is to open.
+    void showTicket(qint64 ticket);
     void openWeb(const QString &path, const QString &title);
     void openExternally(const QUrl &url);
 

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
+import Velmora.App
 import Velmora.Member
 
 // The notifications page: loaded each time it is shown; a click leads where the notification says.
@@ -15,6 +16,7 @@ Item {
 
     NotifsModel {
         id: notifs
+        onShowTicket: ticket => UnreadCounts.wantTicket(ticket) // qmllint disable type
         onShowPage: page => view.showPage(page)
         onOpenWeb: (path, title) => view.openWeb(path, title)
         onOpenExternally: url => Qt.openUrlExternally(url)

@@ -563,6 +563,11 @@ def notifications(w):
     w.keys("ctrl+5")
     w.press_node(w.containing("Nouveau replay", "list item"))
     w.control("Replays")
+    # The support's answer opens its ticket, not the list.
+    w.keys("ctrl+5")
+    w.press("🎫 Le support a répondu à ton ticket.")
+    w.control("#1 📺 Le direct se coupe toutes les 5 minutes", "label")
+    w.gone("Choisis un ticket")
 
 
 def window_elsewhere(w):

@@ -83,21 +83,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("web");
         QTest::addColumn<QString>("browser");
+        QTest::addColumn<qint64>("ticket");
         const QString o = Site::origin();
-        QTest::newRow("friends") << u"/account/amis.php?tab=in"_s << u"messages"_s << QString() << QString();
-        QTest::newRow("messages") << u"/account/messages.php"_s << u"messages"_s << QString() << QString();
-        QTest::newRow("live") << u"/live.php"_s << u"live"_s << QString() << QString();
-        QTest::newRow("tickets") << u"/account/signalements.php?id=3"_s << u"tickets"_s << QString() << QString();
+        QTest::newRow("friends") << u"/account/amis.php?tab=in"_s << u"messages"_s << QString() << QString()
+                                 << qint64(0);
+        QTest::newRow("messages") << u"/account/messages.php"_s << u"messages"_s << QString() << QString() << qint64(0);
+        QTest::newRow("live") << u"/live.php"_s << u"live"_s << QString() << QString() << qint64(0);
+        QTest::newRow("tickets") << u"/account/signalements.php?id=3"_s << u"tickets"_s << QString() << QString()
+                                 << qint64(3);
+        QTest::newRow("tickets, none named")
+            << u"/account/signalements.php"_s << u"tickets"_s << QString() << QString() << qint64(0);
         QTest::newRow("whole replays address")
-            << o + u"/replays.php?p=maison&mois=2025-01"_s << u"replays"_s << QString() << QString();
-        QTest::newRow("live before replays") << u"/replays.php?from=/live.php"_s << u"live"_s << QString() << QString();
+            << o + u"/replays.php?p=maison&mois=2025-01"_s << u"replays"_s << QString() << QString() << qint64(0);
+        QTest::newRow("live before replays")
+            << u"/replays.php?from=/live.php"_s << u"live"_s << QString() << QString() << qint64(0);
         QTest::newRow("other page") << u"/abonnement/?src=notif"_s << QString() << u"/abonnement/?src=notif"_s
-                                    << QString();
+                                    << QString() << qint64(0);
         QTest::newRow("whole address of the service")
-            << o + u"/regles.php?v=2#haut"_s << QString() << u"/regles.php?v=2#haut"_s << QString();
+            << o + u"/regles.php?v=2#haut"_s << QString() << u"/regles.php?v=2#haut"_s << QString() << qint64(0);
         QTest::newRow("another site") << u"https://example.org/jeu"_s << QString() << QString()
-                                      << u"https://example.org/jeu"_s;
-        QTest::newRow("none") << QString() << QString() << QString() << QString();
+                                      << u"https://example.org/jeu"_s << qint64(0);
+        QTest::newRow("none") << QString() << QString() << QString() << QString() << qint64(0);
     }
     void open()
     {
@@ -105,12 +111,17 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, web);
         QFETCH(QString, browser);
+        QFETCH(qint64, ticket);
         NotifsModel m;
+        QSignalSpy tickets(&m, &NotifsModel::showTicket);
         QSignalSpy pages(&m, &NotifsModel::showPage);
         QSignalSpy webs(&m, &NotifsModel::openWeb);
         QSignalSpy browsers(&m, &NotifsModel::openExternally);
         m.open(href);
         QCOMPARE(pages.size(), page.isEmpty() ? 0 : 1);
+        QCOMPARE(tickets.size(), ticket ? 1 : 0);
+        if (ticket)
+            QCOMPARE(tickets.first().first().toLongLong(), ticket);
         QCOMPARE(webs.size(), web.isEmpty() ? 0 : 1);
         QCOMPARE(browsers.size(), browser.isEmpty() ? 0 : 1);
         if (!page.isEmpty())
