@@ -26,5 +26,9 @@ LoadOptions::List LoadOptions::of(const QString &referer, const QString &cookies
     // enough, and keeps a slow line's start short.
     options.append({"hls-bitrate", AutoVariant::startBitrate()});
     options.append(std::pair<QByteArray, QByteArray>{"demuxer-lavf-analyzeduration", "0.5"});
+    // A track set while an item plays ("Auto"'s switch of variant) stays the player's choice, and
+    // the next item would start on it whatever the line carries: each item chooses afresh.
+    options.append(std::pair<QByteArray, QByteArray>{"vid", "auto"});
+    options.append(std::pair<QByteArray, QByteArray>{"aid", "auto"});
     return options;
 }

@@ -142,6 +142,42 @@ private Q_SLOTS:
         QCOMPARE(reports.fails, 0);
     }
 
+    // "Auto" starts on what the line was measured to carry; a start that shows no picture says the
+    // line carries less, and the next start is on the lowest variant, whose segments it asks for.
+    void aFailedStartStepsDown()
+    {
+        Video video(Video::Output::Null);
+        Reports reports;
+        QVERIFY(startAuto(video, reports, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(video.variant() == u"540p" || video.variant() == u"720p",
+                                 2 * AdaptiveQuality::healthyMs);
+
+        // Every segment stalls: the start on the measured line shows no picture.
+        for (const QString &segments : segmentsOf)
+            service().standing(segments, Scripted::delay(600'000));
+        video.startMs = 5'000;
+        const int fails = reports.fails;
+        video.play(url(liveAuto), referer(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.fails, fails + 1, 3 * video.startMs);
+        for (const QString &segments : segmentsOf)
+            service().standing(segments, std::nullopt);
+
+        const int ticks = reports.ticks;
+        video.play(url(liveAuto), referer(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.ticks > ticks, firstPictureMs);
+        QTRY_VERIFY(segmentsOf.contains(video.variant())); // listed just after the first picture
+        QCOMPARE(video.variant(), u"480p"_s);
+        QHash<QString, qsizetype> asked;
+        for (auto it = segmentsOf.begin(); it != segmentsOf.end(); ++it)
+            asked[it.key()] = service().requests(it.value()).size();
+        const auto more = [&](const QString &variant) {
+            return service().requests(segmentsOf.value(variant)).size() - asked.value(variant);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(more(u"480p"_s) >= 2, 30'000); // see autoStaysLowOnASlowLine
+        QCOMPARE(more(u"720p"_s), 0);
+        QCOMPARE(reports.fails, fails + 1);
+    }
+
     // A line that stops: before the first picture the item fails at the start's deadline, not at
     // the stall's; after it, at the stall's. The rules shortened (below libmpv's own 10 s network
     // timeout, which would end a start that receives nothing), their order kept.
