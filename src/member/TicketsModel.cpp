@@ -59,10 +59,10 @@ void TicketsModel::setOpen(qint64 ticket)
 // The sidebar counts the ticket again only once it changes after this.
 void TicketsModel::markSeen()
 {
-    for (const J &row : m_tickets->items()) {
-        if (m_open > 0 && row[u"id"].i() == m_open)
-            UnreadMemory::setTicketUpdated(m_open, row[u"updated_at"].i());
-    }
+    const QList<J> &rows = m_tickets->items();
+    const auto open = std::find_if(rows.begin(), rows.end(), [this](const J &row) { return row[u"id"].i() == m_open; });
+    if (m_open > 0 && open != rows.end())
+        UnreadMemory::setTicketUpdated(m_open, (*open)[u"updated_at"].i());
 }
 
 void TicketsModel::follow(qint64 ticket, const QString &statusLabel)

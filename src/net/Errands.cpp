@@ -28,11 +28,6 @@ void Errands::send(const QString &path, const QByteArray &body, const QString &t
     run(path, body, type);
 }
 
-int Errands::running()
-{
-    return s_running;
-}
-
 bool Errands::finish(int ms)
 {
     if (s_running == 0)

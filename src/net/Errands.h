@@ -16,5 +16,4 @@ public:
     static void send(const QString &path, const QByteArray &body, const QString &type);
     // Waits, up to ms, for every call sent to end; true when none is left.
     static bool finish(int ms = finishMs);
-    static int running();
 };

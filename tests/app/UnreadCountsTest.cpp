@@ -215,8 +215,12 @@ private Q_SLOTS:
         list.start();
         QTRY_VERIFY(list.loaded());
         list.setOpen(1);
-        counts.setShownPage(Page::Live);
-        QTRY_COMPARE(counts.tickets(), 0);
+        counts.ticketSeen(1); // as the page says once it shows the ticket
+        QCOMPARE(counts.tickets(), 0);
+        const qsizetype read = asked(tickets);
+        counts.setShownPage(Page::Live); // read again on leaving the page
+        QTRY_VERIFY(asked(tickets) > read && TestService::clientIdle());
+        QCOMPARE(counts.tickets(), 0);
         QCOMPARE(arrived.size(), 1);
 
         // Open, the ticket tells when the staff writes again (the page reads its list again then),
