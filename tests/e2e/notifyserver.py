@@ -62,6 +62,7 @@ XML = f"""
 </node>
 """
 EXPIRED, DISMISSED, CLOSED = 1, 2, 3
+KEPT = 100  # on screen at most, as a desktop keeps a few: the oldest expires
 
 
 class Server:
@@ -87,6 +88,8 @@ class Server:
             self.shown.pop(nid, None)  # a replaced one comes last, as on screen
             self.shown[nid] = (summary, body, actions)
             invocation.return_value(GLib.Variant("(u)", (nid,)))
+            if len(self.shown) > KEPT:
+                self.close(next(iter(self.shown)), EXPIRED)
         elif method == "CloseNotification":
             self.close(args[0], CLOSED)
             invocation.return_value(None)
