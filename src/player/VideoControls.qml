@@ -6,10 +6,9 @@ import QtQuick.Window
 import Velmora.Player
 import Velmora.Ui
 
-// The floating controls over a VideoSurface. With the surface's `controls`: play and pause, a seek
-// bar when the media has a duration, volume, picture in picture; without: only the full-screen
-// toggle, which both keep. Picture in picture and full screen move the surface itself (picture and
-// controls) into a window of their own, and back where it was.
+// The floating controls over a VideoSurface. With the surface's `controls`: the bar (ControlBar);
+// without: only the full-screen toggle, which the bar has too. Picture in picture and full screen
+// move the surface itself (picture and controls) into a window of their own, and back where it was.
 Item {
     id: root
 
@@ -18,17 +17,6 @@ Item {
     // "inline", "pip" (a small window that stays on top) or "full" (a full-screen window)
     property string place: "inline"
     property Item home: null
-
-    // A media time as m:ss, or h:mm:ss from an hour on.
-    function clock(seconds) {
-        const whole = Math.max(0, Math.floor(seconds || 0))
-        const h = Math.floor(whole / 3600)
-        const m = Math.floor(whole % 3600 / 60)
-        const s = whole % 60
-        const two = n => (n < 10 ? "0" : "") + n
-        return h > 0 ? h + ":" + two(m) + ":" + two(s) : m + ":" + two(s)
-    }
-    readonly property bool seekable: video !== null && video.duration > 0
 
     function move(where) {
         if (where === place)
@@ -180,97 +168,17 @@ Item {
         }
     }
 
-    Rectangle {
-        objectName: "controlBar"
+    ControlBar {
+        id: bar
+        video: root.video
+        place: root.place
+        onMoveTo: where => root.move(where)
         // Shown under the pointer, and while the keyboard is on one of its controls; in full screen
         // until the picture has rested a while. Faded out there, it leaves the accessibility tree too.
         visible: root.surface.controls && !(root.idle && opacity === 0)
-        opacity: root.place === "full" ? (root.idle ? 0 : 1) : hover.hovered || barKeys.activeFocus ? 1 : 0
+        opacity: root.place === "full" ? (root.idle ? 0 : 1) : hover.hovered || bar.keyboard ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: Theme.margin }
-        height: Theme.controlBarHeight
-        radius: Theme.radius
-        color: Theme.overlay
-        palette.buttonText: Theme.stageText
-        palette.windowText: Theme.stageText
-
-        FocusScope {
-            id: barKeys
-            anchors.fill: parent
-        RowLayout {
-            anchors { fill: parent; leftMargin: Theme.cosy; rightMargin: Theme.cosy }
-            spacing: Theme.small
-
-            ToolButton {
-                objectName: "playPause"
-                // At the end the item is stopped: play starts it again.
-                text: root.video && (root.video.paused || root.video.atEnd) ? qsTr("Lecture") : qsTr("Pause")
-                onClicked: root.video.togglePause()
-            }
-            Label {
-                id: elapsed
-                objectName: "elapsed"
-                visible: root.seekable
-                text: root.clock(root.video ? root.video.position : 0)
-                font.pixelSize: Theme.captionSize
-            }
-            Slider {
-                objectName: "seekBar"
-                Accessible.name: qsTr("Position")
-                // What the accessibility bridge reads as the value's range (from and to go unread).
-                readonly property real minimumValue: from
-                readonly property real maximumValue: to
-                Accessible.description: elapsed.text + " / " + total.text
-                visible: root.seekable
-                Layout.fillWidth: true
-                from: 0
-                to: root.video ? root.video.duration : 1
-                value: root.video ? root.video.position : 0
-                onMoved: root.video.seek(value)
-            }
-            Label {
-                id: total
-                objectName: "total"
-                visible: root.seekable
-                text: root.clock(root.video ? root.video.duration : 0)
-                font.pixelSize: Theme.captionSize
-            }
-            Item {
-                visible: !root.seekable
-                Layout.fillWidth: true
-            }
-            SpeedMenu {
-                video: root.video
-                visible: root.seekable
-            }
-            ToolButton {
-                objectName: "mute"
-                text: root.video && root.video.muted ? qsTr("Remettre le son") : qsTr("Couper le son")
-                onClicked: root.video.muted = !root.video.muted
-            }
-            Slider {
-                objectName: "volume"
-                Accessible.name: qsTr("Volume")
-                readonly property real minimumValue: from
-                readonly property real maximumValue: to
-                Layout.preferredWidth: Theme.volumeWidth
-                from: 0
-                to: 100
-                value: root.video ? root.video.volume : 100
-                onMoved: root.video.volume = value
-            }
-            ToolButton {
-                objectName: "pictureInPicture"
-                text: root.place === "pip" ? qsTr("Revenir") : qsTr("Incrustation")
-                onClicked: root.move(root.place === "pip" ? "inline" : "pip")
-            }
-            ToolButton {
-                objectName: "fullScreenToggle"
-                text: root.place === "full" ? qsTr("Quitter le plein écran") : qsTr("Plein écran")
-                onClicked: root.move(root.place === "full" ? "inline" : "full")
-            }
-        }
-        }
     }
 
     ToolButton {

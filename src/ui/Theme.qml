@@ -100,6 +100,8 @@ QtObject {
     // The player's controls, its picture-in-picture window, and the ad label's pill.
     readonly property int controlBarHeight: 44
     readonly property int volumeWidth: 90
+    // The narrowest a replay's seek bar gets before the bar's labels give way to their symbols
+    readonly property int seekMinWidth: 80
     readonly property int pipWidth: 480
     readonly property int pipHeight: 270
     // Between the picture-in-picture window and the screen's edges

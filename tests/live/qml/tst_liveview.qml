@@ -3,6 +3,7 @@ import QtQuick
 import QtTest
 import Velmora.Live
 import Velmora.Test
+import Velmora.Ui
 import "../../support/qml/Shown.js" as Shown
 
 Item {
@@ -237,6 +238,39 @@ Item {
             }
             tryCompare(indicator, "text", "● Direct", 20000)
             tryVerify(() => !video.paused && video.live && video.behind < 1, 20000)
+        }
+
+        // At the window's smallest (960×560, the sidebar beside the page) every control of the
+        // player's bar lies inside the bar, beside the chat, and keeps its name.
+        function test_controlBarFitsTheSmallestWindow() {
+            window.width = Theme.minWindowWidth - Theme.sidebarWidth
+            window.height = Theme.minWindowHeight
+            const back = () => {
+                window.width = 1100
+                window.height = 700
+            }
+            visit({})
+            tryVerify(() => findChild(view, "controlBar") !== null)
+            const bar = findChild(view, "controlBar")
+            tryVerify(() => settled())
+            const names = []
+            const row = findChild(bar, "controlRow")
+            for (let i = 0; i < row.children.length; ++i) {
+                const control = row.children[i]
+                if (!control.visible || control.width === 0)
+                    continue
+                const at = control.mapToItem(bar, 0, 0)
+                if (at.x < 0 || at.x + control.width > bar.width) {
+                    const out = control.objectName + " from " + at.x + " to " + (at.x + control.width)
+                              + ", out of a bar " + bar.width + " wide"
+                    back()
+                    fail(out)
+                }
+                if (control.Accessible.name)
+                    names.push(control.Accessible.name)
+            }
+            back()
+            compare(names, ["Pause", "Couper le son", "Volume", "Incrustation", "Plein écran"])
         }
     }
 }

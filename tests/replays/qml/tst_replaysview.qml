@@ -84,9 +84,9 @@ Item {
             tryVerify(() => stage.item && stage.item.video && stage.item.video.position > 0.5, 20000)
             compare(findChild(view, "total").text, "0:20")
             verify(/^0:0\d$/.test(findChild(view, "elapsed").text), findChild(view, "elapsed").text)
-            const controls = findChild(view, "controlBar").parent
-            compare(controls.clock(3725), "1:02:05")
-            compare(controls.clock(59.9), "0:59")
+            const bar = findChild(view, "controlBar")
+            compare(bar.clock(3725), "1:02:05")
+            compare(bar.clock(59.9), "0:59")
             compare(findChild(view, "playPause").text, "Pause")
             stage.item.video.seek(18)
             tryVerify(() => shown("Replay terminé") !== null, 15000)
