@@ -169,8 +169,10 @@ void VideoSurface::componentComplete()
     if (!engine)
         return; // made without QML: no controls
     QQmlComponent component(engine, QUrl(u"qrc:/Velmora/Player/VideoControls.qml"_s));
-    QObject *made =
-        component.createWithInitialProperties({{u"surface"_s, QVariant::fromValue(this)}}, qmlContext(this));
+    // Qt 6.4 crashes when asked to create from a component that did not compile.
+    QObject *made = component.isReady()
+        ? component.createWithInitialProperties({{u"surface"_s, QVariant::fromValue(this)}}, qmlContext(this))
+        : nullptr;
     auto *controls = qobject_cast<QQuickItem *>(made);
     if (!controls) {
         qCWarning(lcPlayer) << "no video controls:" << component.errorString();

@@ -4,10 +4,13 @@
 #include "VideoSurface.h"
 
 #include <QProcess>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -96,6 +99,17 @@ void pinLoadedLibraries()
     for (const QByteArray &name : loaded)
         dlopen(name.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
+
+// Hands one QML file's address over to another.
+class Redirect : public QQmlAbstractUrlInterceptor
+{
+public:
+    Redirect(QUrl from, QUrl to) : m_from(std::move(from)), m_to(std::move(to)) { }
+    QUrl intercept(const QUrl &url, DataType) override { return url == m_from ? m_to : url; }
+
+private:
+    QUrl m_from, m_to;
+};
 
 } // namespace
 
@@ -328,6 +342,29 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(ends + fails > 0, drawMs);
         QCOMPARE(fails, 0);
         QCOMPARE(ends, 1);
+    }
+
+    // Controls that do not compile (a broken build, a QML file out of step) leave the surface
+    // without them, said in the log, rather than ending the program.
+    void controlsThatDoNotCompileAreLeftOut()
+    {
+        QTemporaryFile broken(QDir::tempPath() + u"/XXXXXX.qml"_s);
+        QVERIFY(broken.open());
+        broken.write("import QtQuick\nItem { nonsense: }\n");
+        broken.close();
+        Redirect redirect(QUrl(u"qrc:/Velmora/Player/VideoControls.qml"_s), QUrl::fromLocalFile(broken.fileName()));
+        QQmlEngine own; // not the shared one: its VideoControls compiled already
+        own.addImportPath(u"qrc:/"_s);
+        own.addUrlInterceptor(&redirect);
+        QQmlComponent component(&own);
+        component.setData("import QtQuick\nimport Velmora.Player\nItem { VideoSurface { objectName: \"surface\" } }",
+                          QUrl());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^no video controls: .*"_s));
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *surface = made->findChild<VideoSurface *>(u"surface"_s);
+        QVERIFY(surface);
+        QVERIFY(surface->childItems().isEmpty());
     }
 };
 
