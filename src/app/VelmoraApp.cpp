@@ -31,6 +31,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSslSocket>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -68,6 +70,10 @@ void releasePlayersAfterFirstFrame(QQuickWindow *window)
 {
     auto *once = new QObject(window);
     const auto release = [once] {
+        // The network's TLS backend (a plugin, and OpenSSL) loads on first use, which came while
+        // libmpv loaded on the worker: the GUI thread waited 50 ms for the dynamic loader, and the
+        // live picture 12 to 15 ms. Loaded first, in 5 ms.
+        QSslSocket::supportsSsl();
         Video::releasePlayers();
         once->deleteLater();
     };
@@ -154,6 +160,8 @@ bool VelmoraApp::show()
 {
     // Looks at the graphics driver only where a window is to come: the command modes never pay it.
     VideoSurface::chooseGraphics();
+    if (int n = qEnvironmentVariableIntValue("VLX_POOL"))
+        QThreadPool::globalInstance()->setMaxThreadCount(n);
     m_app = std::make_unique<AppState>(nullptr);
     m_unread = std::make_unique<UnreadCounts>(nullptr);
     m_unread->follow(m_app.get());
@@ -169,11 +177,11 @@ bool VelmoraApp::show()
         Video::releasePlayers();
         return false;
     }
+    reportFirstAnsweredFrame(w); // before what follows the same frame
     releasePlayersAfterFirstFrame(w);
     const WindowMemory memory(Profile::file(u"window.ini"_s));
     memory.restore(w);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, [memory, w] { memory.save(w); });
-    reportFirstAnsweredFrame(w);
     GuiLateness::startIfAsked(w);
     m_desktop =
         std::make_unique<DesktopServices>(DesktopServices::Window{[this] { raise(); }, [w] { return w->isActive(); },
