@@ -16,17 +16,18 @@ public:
     Setup() : QuickTestSetup(SignedIn) { }
 
 public Q_SLOTS:
-    void cleanupTestCase() { m_app.reset(); }
+    void cleanupTestCase() { finish(); }
 
 protected:
     void prepare(QQmlEngine *engine) override
     {
-        // A fresh engine for each test file: its AppState goes first, there being one at a time.
-        m_app.reset();
+        // A fresh engine and AppState for each test file.
         m_app = std::make_unique<AppState>(nullptr);
         m_images = std::make_unique<SiteImages>();
         engine->setNetworkAccessManagerFactory(m_images.get()); // ticket photos need the member's cookies
     }
+    // There is one AppState at a time; it goes before the service forgets its requests.
+    void finish() override { m_app.reset(); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(memberviews, Setup)

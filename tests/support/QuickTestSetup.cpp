@@ -21,14 +21,28 @@ QuickTestSetup::~QuickTestSetup() = default;
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine *engine)
 {
     engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
-    m_service = std::make_unique<TestService>();
+    if (!m_service) {
+        // One service and profile folder for the run: the client's cookie jar, like the program's,
+        // keeps the file of the folder it first opened.
+        m_service = std::make_unique<TestService>();
+        m_control = std::make_unique<ServiceControl>(*m_service);
+        qmlRegisterSingletonInstance("Velmora.Test", 1, 0, "Service", m_control.get());
+    } else {
+        // Each test file starts from nothing that the one before left.
+        finish();
+        m_service->settle();
+        m_service->reset();
+        m_service->emptyProfile();
+    }
     if (m_options & SignedIn)
         m_service->signIn();
-    m_control = std::make_unique<ServiceControl>(*m_service);
-    qmlRegisterSingletonInstance("Velmora.Test", 1, 0, "Service", m_control.get());
     prepare(engine);
 }
 
 void QuickTestSetup::prepare(QQmlEngine *)
+{
+}
+
+void QuickTestSetup::finish()
 {
 }

@@ -13,6 +13,7 @@ class QQmlEngine;
 // What every screen's Qt Quick test starts from (QUICK_TEST_MAIN_WITH_SETUP): the program's QML
 // modules, the development service in-process with the client pointed at it, and its test controls
 // as the singleton `Service` of the module `Velmora.Test`. A test's own extras go in prepare().
+// One service and profile serve every test file of the program, emptied between files.
 class QuickTestSetup : public QObject
 {
     Q_OBJECT
@@ -31,8 +32,10 @@ public Q_SLOTS:
 
 protected:
     TestService &service() { return *m_service; }
-    // Runs once the service and its controls are up, before any test.
+    // Runs once the service and its controls are up, before the tests of each file.
     virtual void prepare(QQmlEngine *engine);
+    // Runs after the tests of a file, before the service forgets them: what prepare() made goes.
+    virtual void finish();
 
 private:
     Options m_options;

@@ -6,6 +6,8 @@
 #include "Site.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -26,6 +28,17 @@ void TestService::reset()
 {
     m_service.reset();
     Site::clearCookies();
+}
+
+void TestService::emptyProfile()
+{
+    Site::jar().flush();
+    const QDir folder(m_profile.path());
+    for (const QFileInfo &entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QVERIFY2(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                     : QFile::remove(entry.filePath()),
+                 qPrintable(entry.filePath()));
 }
 
 bool TestService::clientIdle()

@@ -27,6 +27,9 @@ public:
 
     // Forgets everything on both sides: scripts, recordings, sessions and the client's cookies.
     void reset();
+    // Removes what the profile folder holds, the cookie file written first, so nothing of it is
+    // left for the next test.
+    void emptyProfile();
     // Waits until no request of the client is on its way: each one sent so far was answered or
     // failed. Models send at once when a step of the clock wakes them, so after such a step this
     // is the barrier behind which "nothing was asked" can be checked.
