@@ -42,14 +42,8 @@ inline void toNextWait()
 class LiveFixture : public ServiceFixture
 {
 protected:
-    qsizetype asked(const QString &path) { return service().requests(path).size(); }
-
     // Replaces keys of the service's live state (see the development service's LiveState).
-    void steer(const QByteArray &json)
-    {
-        const Answer a = QCoro::waitFor(Site::api(u"/_dev/live"_s, json, u"application/json"_s));
-        QVERIFY2(a.ok(), a.json.json().constData());
-    }
+    void steer(const QByteArray &json) { control(u"/_dev/live"_s, json); }
     // Returns once the service has answered a request that it got after every earlier one and
     // delayed by `ms` more than any of them: what they caused in the client has happened.
     void settle(int ms)

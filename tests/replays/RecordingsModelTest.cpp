@@ -31,10 +31,7 @@ QStringList titles(const RecordingList &list)
 class RecordingsModelTest : public ServiceFixture
 {
     Q_OBJECT
-    void steer(const QByteArray &json)
-    {
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/recordings"_s, json, u"application/json"_s)).ok());
-    }
+    void steer(const QByteArray &json) { control(u"/_dev/recordings"_s, json); }
     // The next load answers this instead of the service's state.
     void answer(const QJsonObject &json) { t->service().script(recordings, {Scripted::with(Reply::json(json))}); }
     std::unique_ptr<RecordingsModel> loaded()

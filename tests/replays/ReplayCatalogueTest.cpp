@@ -37,10 +37,7 @@ class ReplayCatalogueTest : public ServiceFixture
 {
     Q_OBJECT
     QString lastQuery() { return t->service().requests(catalogue).last().query; }
-    void steer(const QByteArray &json)
-    {
-        QVERIFY(QCoro::waitFor(Site::api(u"/_dev/replays"_s, json, u"application/json"_s)).ok());
-    }
+    void steer(const QByteArray &json) { control(u"/_dev/replays"_s, json); }
     std::unique_ptr<ReplayCatalogue> loaded()
     {
         auto c = std::make_unique<ReplayCatalogue>();

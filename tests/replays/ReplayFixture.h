@@ -63,14 +63,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
 class ReplayFixture : public ServiceFixture
 {
 protected:
-    qsizetype asked(const QString &path) { return service().requests(path).size(); }
-
     // Sets the service's replay state (see the development service's Replays).
-    void steer(const QByteArray &json)
-    {
-        const Answer a = QCoro::waitFor(Site::api(u"/_dev/replays"_s, json, u"application/json"_s));
-        QVERIFY2(a.ok(), a.json.json().constData());
-    }
+    void steer(const QByteArray &json) { control(u"/_dev/replays"_s, json); }
     // A started viewing once it has left the opening phase.
     std::unique_ptr<ReplayModel> started(const QString &vid, bool isRecording = false)
     {

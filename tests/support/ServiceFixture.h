@@ -3,12 +3,15 @@
 
 #include "Cells.h"
 #include "Clock.h"
+#include "Site.h"
 #include "Social.h"
 #include "TestService.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QTest>
 
 #include <memory>
 
@@ -37,6 +40,13 @@ protected:
         Social::forget();
         if (signedIn)
             t->signIn();
+    }
+    qsizetype asked(const QString &path) { return service().requests(path).size(); }
+    // Posts one of the development service's controls (a path under /_dev/) and checks it was taken.
+    void control(const QString &path, const QByteArray &json)
+    {
+        const Answer a = QCoro::waitFor(Site::api(path, json, QStringLiteral("application/json")));
+        QVERIFY2(a.ok(), a.json.json().constData());
     }
     // The bodies posted to a path, in order.
     QList<QByteArray> posts(const QString &path)
