@@ -219,7 +219,9 @@ void Video::forgetLineIfNotStarted()
 void Video::seek(double seconds)
 {
     if (mpv() && std::isfinite(seconds))
-        MpvCalls::command(mpv(), {"seek", QByteArray::number(seconds, 'f', 3).constData(), "absolute"});
+        // Every digit: a target rounded below the start of what is held falls outside it, and libmpv
+        // would seek the live stream itself, which cannot.
+        MpvCalls::command(mpv(), {"seek", QByteArray::number(seconds, 'g', 17).constData(), "absolute"});
 }
 
 void Video::seekBy(double seconds)

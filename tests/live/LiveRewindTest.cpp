@@ -97,6 +97,7 @@ private Q_SLOTS:
         QTest::newRow("demo window, a pause and a seek back") << 6 << 2000 << 6.0 << -1 << true;
         QTest::newRow("long window, a seek back") << 900 << 0 << 7.0 << 20 << true;
         QTest::newRow("nothing kept behind: no seek back") << 6 << 0 << 6.0 << 0 << false;
+        QTest::newRow("a seek back past what is kept: to its start") << 6 << 0 << 60.0 << -1 << true;
     }
     void pauseSeekAndReturn()
     {
@@ -133,8 +134,9 @@ private Q_SLOTS:
         }
         if (back > 0 && rewinds) {
             const double before = video->behind();
+            const double reach = std::min(back, video->position() - video->seekStart()); // what is kept
             video->seekBy(-back);
-            QTRY_VERIFY_WITH_TIMEOUT(video->behind() >= before + back - 1, 5'000);
+            QTRY_VERIFY2_WITH_TIMEOUT(video->behind() >= before + reach - 1, qPrintable(range(*video)), 5'000);
             QVERIFY(video->seekStart() <= video->position());
             QVERIFY(video->behind() >= 2.0);
         } else if (back > 0) {
