@@ -20,8 +20,11 @@ LoadOptions::List LoadOptions::of(const QString &referer, const QString &cookies
     };
     if (std::isfinite(startAt) && startAt > seekThreshold)
         options.append({"start", QByteArray::number(startAt, 'f', 3)});
-    if (backBytes >= 0)
+    if (backBytes >= 0) {
         options.append({"demuxer-max-back-bytes", QByteArray::number(backBytes)});
+        // Else libmpv lends the back buffer what the forward one leaves unused, up to its 150 MB more.
+        options.append(std::pair<QByteArray, QByteArray>{"demuxer-donate-buffer", "no"});
+    }
     // Opening a master playlist reads every variant to learn its streams: half a second of each is
     // enough, and keeps a slow line's start short.
     options.append({"hls-bitrate", AutoVariant::startBitrate()});

@@ -61,6 +61,21 @@ private Q_SLOTS:
         QCOMPARE(reports.fails, 0);
     }
 
+    // What a live item keeps behind the picture stays within its bound in bytes: libmpv does not
+    // lend it the forward buffer's unused room.
+    void theBackBufferKeepsToItsBound()
+    {
+        Video video(Video::Output::Null);
+        video.backBytes = 150'000; // about 6 s of the 480p stream
+        Reports reports;
+        QVERIFY(playUntilTick(video, reports, u"/live/480/index.m3u8?n=abc"_s));
+        const double from = video.position();
+        QTRY_VERIFY_WITH_TIMEOUT(video.position() >= from + 20, 2 * playMs);
+        QVERIFY2(video.seekStart() >= video.position() - 10,
+                 qPrintable(u"at %1, kept from %2"_s.arg(video.position()).arg(video.seekStart())));
+        QCOMPARE(reports.fails, 0);
+    }
+
     void pausingStopsTheTicks()
     {
         Video video(Video::Output::Null);
