@@ -43,8 +43,14 @@ RowLayout {
         value: rewind.video.position
         stepSize: 10
         Accessible.name: qsTr("Position dans le direct")
+        // What the accessibility bridge reads as the value's range (from and to go unread).
+        readonly property real minimumValue: from
+        readonly property real maximumValue: to
         Accessible.description: rewind.model.behindLive ? rewind.model.liveIndicator + qsTr(" derrière le direct")
                                                         : qsTr("En direct")
         onMoved: rewind.video.seek(value)
+        // A screen reader's steps: the slider's own would move the handle, not the picture.
+        Accessible.onIncreaseAction: rewind.video.seekBy(stepSize)
+        Accessible.onDecreaseAction: rewind.video.seekBy(-stepSize)
     }
 }

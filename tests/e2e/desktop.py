@@ -230,11 +230,15 @@ class Desktop:
         self.press_node(self.control(name))
 
     def press_node(self, n):
+        self.act(n, "Press")
+
+    def act(self, n, action):
+        """Does the accessible action named ACTION of N."""
         act = n.queryAction()
         names = [act.getName(i) for i in range(act.nActions)]
-        if "Press" not in names:
-            raise Fault(f"{n.name!r} has no press action ({names})")
-        act.doAction(names.index("Press"))
+        if action not in names:
+            raise Fault(f"{n.name!r} has no {action} action ({names})")
+        act.doAction(names.index(action))
 
     def click(self, name, role=None):
         self.click_node(self.control(name, role))

@@ -194,6 +194,52 @@ def live_controls(w):
     w.inside("Pause", box)
 
 
+def live_delay(w):
+    """The live indicator as a screen reader hears it: None at the edge, else the delay in seconds."""
+    said = w.control("Retour au direct", "push button").description
+    if said == "En direct":
+        return None
+    m = re.fullmatch(r"−(\d+):(\d\d) derrière le direct", said or "")
+    if not m:
+        raise Fault(f"the live indicator says {said!r}")
+    return int(m.group(1)) * 60 + int(m.group(2))
+
+
+def live_rewind(w):
+    """Over a long window, the live rewound by keys (Left, J) and brought back by End; then by the
+    screen reader: the seek bar's value and range read, its Decrease action, "Retour au direct" pressed."""
+    def bar():
+        """The seek bar's range and value (minimum, value, maximum), once it shows."""
+        v = w.shown("Position dans le direct", "slider").queryValue()
+        return v.minimumValue, v.currentValue, v.maximumValue
+
+    w.steer("/_dev/live", {"window": 900})
+    try:
+        w.keys("ctrl+1")
+        w.control("Pause")
+        w.until(bar, "the live seek bar", 40)
+        w.until(lambda: live_delay(w) is None, "'En direct'")
+        w.keys("Left")
+        back = w.until(lambda: live_delay(w), "the delay after Left")
+        w.keys("j")
+        w.until(lambda: live_delay(w) > back, "a longer delay after J")
+        w.keys("End")
+        w.until(lambda: live_delay(w) is None, "'En direct' after End")
+        # Back at the edge, the stream starts again: the bar shows once it holds a few segments.
+        low, at, high = w.until(bar, "the live seek bar again", 40)
+        if not low < at <= high or high - at > 8:
+            raise Fault(f"at the edge, the seek bar reads {at:.1f} in {low:.1f}–{high:.1f}")
+        w.act(w.shown("Position dans le direct", "slider"), "Decrease")
+        w.until(lambda: live_delay(w) >= 8, "the delay after the seek bar's Decrease")
+        low, at, high = bar()
+        if high - at < 8:
+            raise Fault(f"sought back, the seek bar reads {at:.1f} in {low:.1f}–{high:.1f}")
+        w.press("Retour au direct")
+        w.until(lambda: live_delay(w) is None, "'En direct' after its press")
+    finally:
+        w.steer("/_dev/live", {"window": 6})
+
+
 def full_screen_window():
     """The X window id, _NET_WM_STATE and geometry (x, y, width, height) of the full-screen window."""
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Plein écran$"], capture_output=True,
@@ -610,6 +656,7 @@ STEPS = [
     ("each page by Tab and Enter", pages_by_tab_and_enter),
     ("each page by its accessible action", pages_by_accessible_press),
     ("live: pause, mute, full screen, picture in picture and back", live_controls),
+    ("live: rewound by keys and by screen reader, back to the edge", live_rewind),
     ("full screen granted by the window manager, bar and pointer hidden at rest", full_screen_by_window_manager),
     ("picture in picture in a corner, and back from the stage", picture_in_picture_in_a_corner),
     ("chat: send, quiz, poll, react, reply", chat),
