@@ -10,7 +10,6 @@
 #include "ReplyLimits.h"
 #include "Site.h"
 #include "Social.h"
-#include "WebProfile.h"
 
 #include <QDesktopServices>
 #include <QJSEngine>
@@ -137,8 +136,8 @@ QCoro::Task<> AppState::leave()
     Site::clearCookies();
     Site::jar().flush();
     Social::forget();
-    if (WebProfile::instance())
-        WebProfile::instance()->forgetService();
+    m_signedOut = true;
+    Q_EMIT signedOut();
     m_signingOut = false;
     Q_EMIT signingOutChanged();
     // Without cookies the service answers as signed out; while it cannot be reached, the member

@@ -87,6 +87,9 @@ public:
     // anti-forgery token and the member shown; then asks the service again who is signed in.
     Q_INVOKABLE void signOut();
     QCoro::Task<> leave(); // signOut(), awaitable
+    // Whether the member signed out since the program started: the web profile, made later, then
+    // clears the service's cookies it kept from earlier runs.
+    bool signedOutThisRun() const { return m_signedOut; }
 
     // Numeric string order: digit runs compare by value, other characters by code, a prefix first.
     static int compareVersions(QStringView a, QStringView b);
@@ -98,6 +101,8 @@ Q_SIGNALS:
     void webChanged();
     void updateChanged();
     void signingOutChanged();
+    // The service's cookies are gone from the program's store: the web profile clears its own.
+    void signedOut();
 
 private:
     QCoro::Task<> startUp();
@@ -119,4 +124,5 @@ private:
     ListLoad m_meLoad{this};
     Tasks m_tasks{this};
     bool m_signingOut = false;
+    bool m_signedOut = false;
 };

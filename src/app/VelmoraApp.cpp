@@ -20,9 +20,9 @@
 #include "UnreadMemory.h"
 #include "Video.h"
 #include "VideoSurface.h"
-#include "WebProfile.h"
 #include "WindowMemory.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,7 +35,6 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <clocale>
 
@@ -86,6 +85,35 @@ void releasePlayersAfterFirstFrame(QQuickWindow *window)
         Qt::QueuedConnection);
     QTimer::singleShot(2000, once, release);
 }
+// The web engine starts inside the window, long after the application object, when the first web
+// page opens: what it needs of the application is set now.
+void beforeWebEngine()
+{
+    // Its views draw with OpenGL in contexts shared with the window's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Without it the sheet's page is an empty document to a screen reader, however long it has
+    // been loaded: Qt 6.4 does not turn it on for Qt Quick views on Linux. Set while no other thread
+    // reads the environment.
+    const QByteArray flag = "--force-renderer-accessibility"_ba;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.split(' ').contains(flag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray(flag) : flags + ' ' + flag);
+}
+
+// The folder of the web module (Velmora.Web, loaded from disk with the first web page): where the
+// program is installed, else in its build; empty when neither holds it.
+QString webModules()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const char *relative : {VELMORA_QML_INSTALLED, VELMORA_QML_BUILT}) {
+        const QString root = QDir::cleanPath(here.filePath(QString::fromUtf8(relative)));
+        if (QFileInfo::exists(root + u"/Velmora/Web/qmldir"_s))
+            return root;
+    }
+    qCWarning(lcApp) << "the web module is missing: no web page can open";
+    return {};
+}
 } // namespace
 
 int VelmoraApp::main(int argc, char **argv)
@@ -111,9 +139,7 @@ int VelmoraApp::main(int argc, char **argv)
         return line.usageError(CommandModes::unknown(positional.front()));
 
     VideoSurface::beforeApplication();
-    // The web engine needs these before the application object exists.
-    WebProfile::beforeEngine();
-    QtWebEngineQuick::initialize();
+    beforeWebEngine();
     QGuiApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(u"fr.velmora.Velmora"_s);
     QGuiApplication::setWindowIcon(QIcon(u":/fr.velmora.Velmora.svg"_s));
@@ -165,11 +191,12 @@ bool VelmoraApp::show()
     m_app = std::make_unique<AppState>(nullptr);
     m_unread = std::make_unique<UnreadCounts>(nullptr);
     m_unread->follow(m_app.get());
-    m_web = std::make_unique<WebProfile>(nullptr);
     m_images = std::make_unique<SiteImages>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setNetworkAccessManagerFactory(m_images.get());
-    m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files
+    if (const QString web = webModules(); !web.isEmpty())
+        m_engine->addImportPath(web);
+    m_engine->addImportPath(u"qrc:/"_s); // where the static modules keep their QML files, first
     Video::holdPlayers();
     m_engine->load(QUrl(u"qrc:/Velmora/App/Main.qml"_s));
     QQuickWindow *w = window();

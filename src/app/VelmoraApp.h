@@ -12,7 +12,6 @@ class QQmlApplicationEngine;
 class QQuickWindow;
 class SiteImages;
 class UnreadCounts;
-class WebProfile;
 
 // The window program: one window whose root view follows the shared AppState.
 class VelmoraApp
@@ -30,10 +29,8 @@ private:
     QQuickWindow *window() const;
     QCoro::Task<int> snap(QString dir);
 
-    // In this order, so that the window goes before the profile its pages use.
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<UnreadCounts> m_unread;
-    std::unique_ptr<WebProfile> m_web;
     std::unique_ptr<SiteImages> m_images; // outlives the engine that loads through it
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<DesktopServices> m_desktop;

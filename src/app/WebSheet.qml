@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 import Velmora.App
 import QtWebEngine
+import Velmora.Web
 
 // A page of the site in a modal sheet, with the member's identity shared both ways.
 Popup {

@@ -8,7 +8,8 @@ using namespace Qt::StringLiterals;
 std::unique_ptr<QQuickView> openRootView(QSize size)
 {
     auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(u"qrc:/"_s);
+    view->engine()->addImportPath(QStringLiteral(VELMORA_QML_BUILT));
+    view->engine()->addImportPath(u"qrc:/"_s); // first: the static modules
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(size);
     view->setSource(QUrl(u"qrc:/Velmora/App/RootView.qml"_s));

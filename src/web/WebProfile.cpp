@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WebProfile.h"
 
+#include "AppState.h"
 #include "Profile.h"
 #include "Site.h"
 
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCookieStore>
 
@@ -34,6 +36,11 @@ WebProfile::WebProfile(QObject *parent) : QObject(parent)
 {
     Q_ASSERT_X(!s_instance, "WebProfile", "there is one per run");
     s_instance = this;
+    // Signed out before the profile was made, it clears what it loads; later, at once.
+    if (const AppState *app = AppState::instance()) {
+        m_forget = app->signedOutThisRun();
+        connect(app, &AppState::signedOut, this, &WebProfile::forgetService);
+    }
 }
 
 WebProfile::~WebProfile()
@@ -41,8 +48,11 @@ WebProfile::~WebProfile()
     s_instance = nullptr;
 }
 
-WebProfile *WebProfile::create(QQmlEngine *, QJSEngine *)
+WebProfile *WebProfile::create(QQmlEngine *engine, QJSEngine *)
 {
+    // The engine's child: it goes after the window's pages, before the application object.
+    if (!s_instance)
+        new WebProfile(engine);
     QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
     return s_instance;
 }
@@ -56,17 +66,6 @@ QString WebProfile::problem()
         return u"Les pages du site ne s'ouvrent pas quand Velmora tourne en administrateur (root). "
                "Relance Velmora depuis ton compte habituel."_s;
     return {};
-}
-
-void WebProfile::beforeEngine()
-{
-    // Without it the sheet's page is an empty document to a screen reader, however long it has
-    // been loaded: Qt 6.4 does not turn it on for Qt Quick views on Linux.
-    const QByteArray flag = "--force-renderer-accessibility"_ba;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.split(' ').contains(flag))
-        return;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? QByteArray(flag) : flags + ' ' + flag);
 }
 
 QQuickWebEngineProfile *WebProfile::profile()

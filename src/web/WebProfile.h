@@ -16,7 +16,8 @@ class QQmlEngine;
 
 // The web sheet's persistent browser profile (cookies and site data in the profile folder), made
 // when the first sheet opens so that nothing of the web engine starts before. It keeps the list
-// of the store's cookies up to date, since the store answers only through signals.
+// of the store's cookies up to date, since the store answers only through signals, and follows the
+// member's signing out (AppState::signedOut).
 class WebProfile : public QObject
 {
     Q_OBJECT
@@ -27,7 +28,8 @@ class WebProfile : public QObject
     // would end the whole program as soon as a profile is made, so none is.
     Q_PROPERTY(QString problem READ problem CONSTANT)
 public:
-    // No default: QML must take the one instance from create(), not make its own.
+    // No default: QML must take the one instance from create(), not make its own. Made by create()
+    // when the first sheet asks for it, unless made before.
     explicit WebProfile(QObject *parent);
     ~WebProfile() override;
 
@@ -36,8 +38,6 @@ public:
 
     QQuickWebEngineProfile *profile();
     static QString problem();
-    // Before the engine starts: Chromium builds a page's accessibility tree only when asked.
-    static void beforeEngine();
     // Sets the cookies one after another, each once the store has taken the one before (or
     // after a short wait when it refuses one).
     QCoro::Task<> install(QList<QNetworkCookie> cookies, QUrl origin, Tasks::Token token);
