@@ -46,7 +46,7 @@ def web_engine_share(per):
         for name in needed(p):
             if name in by_name:
                 dependents[by_name[name]].add(p)
-    share = {p for p in per if "webengine" in p.lower()}
+    share = {p for p in per if "webengine" in os.path.basename(p).lower()}
     while True:
         more = {p for p in libraries if p not in share and dependents[p] and dependents[p] <= share}
         if not more:
