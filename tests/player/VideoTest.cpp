@@ -41,6 +41,9 @@ private Q_SLOTS:
     // are released; one that went before release leaves nothing behind.
     void heldPlayersStartOnRelease()
     {
+        // A player made just before the hold plays meanwhile: by its second tick, one made with it
+        // and not held would have been ready well before.
+        Video witness(Video::Output::Null);
         auto release = qScopeGuard([] { Video::releasePlayers(); });
         Video::holdPlayers();
         Video video(Video::Output::Null);
@@ -49,8 +52,9 @@ private Q_SLOTS:
         Reports reports;
         reports.listen(video);
         video.play(url(replay), referer(), 0);
-        // Long enough for an unheld player to be made (well under a second here).
-        QTest::qWait(1500);
+        Reports witnessed;
+        QVERIFY(playUntilTick(witness, witnessed, replay));
+        QTRY_VERIFY_WITH_TIMEOUT(witnessed.ticks.size() >= 2, playMs);
         QCOMPARE(ready.size(), 0);
         QVERIFY(reports.ticks.isEmpty());
         gone.reset();
