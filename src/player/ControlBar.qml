@@ -95,6 +95,9 @@ Rectangle {
                 to: bar.video ? bar.video.duration : 1
                 value: bar.video ? bar.video.position : 0
                 onMoved: bar.video.seek(value)
+                // A screen reader's steps: the slider's own would move the handle, not the picture.
+                Accessible.onIncreaseAction: bar.video.seekBy(10)
+                Accessible.onDecreaseAction: bar.video.seekBy(-10)
             }
             Label {
                 id: total
@@ -128,6 +131,9 @@ Rectangle {
                 to: 100
                 value: bar.video ? bar.video.volume : 100
                 onMoved: bar.video.volume = value
+                // A screen reader's steps, which the slider's own would not pass on to the sound.
+                Accessible.onIncreaseAction: bar.video.volume = value + 10
+                Accessible.onDecreaseAction: bar.video.volume = value - 10
             }
             BarButton {
                 objectName: "pictureInPicture"

@@ -180,6 +180,13 @@ def live_controls(w):
     w.press("Couper le son")
     w.control("Remettre le son")
     w.press("Remettre le son")
+    # The volume by the screen reader's steps.
+    volume = w.control("Volume", "slider")
+    loud = volume.queryValue().currentValue
+    w.act(volume, "Decrease")
+    w.until(lambda: volume.queryValue().currentValue == loud - 10, "the volume 10 lower by its Decrease")
+    w.act(volume, "Increase")
+    w.until(lambda: volume.queryValue().currentValue == loud, "the volume back by its Increase")
     w.press("Plein écran")
     w.control("Quitter le plein écran")
     w.keys("Escape")
@@ -456,6 +463,12 @@ def replay(w):
     # Far into the replay by its seek bar, then back to the list, which offers to resume.
     w.click_node(w.control("Position"), 0.7)
     w.until(lambda: position(w) > 90, "the replay past 1:30")
+    # The screen reader's step back on the seek bar moves the picture.
+    at = position(w)
+    w.act(w.control("Position"), "Decrease")
+    w.until(lambda: position(w) < at - 5, "the replay 10 s back by the seek bar's Decrease")
+    w.act(w.control("Position"), "Increase")
+    w.until(lambda: position(w) > at, "the replay 10 s on by the seek bar's Increase")
     w.press("‹ Replays")
     row = w.containing("Prime du ", "list item")
     w.control("▶ Reprendre")
