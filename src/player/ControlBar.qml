@@ -14,6 +14,8 @@ Rectangle {
     required property var video
     // Where the picture is: "inline", "pip" or "full" (VideoControls.place).
     required property string place
+    // The page's own buttons (VideoSurface.tools, a BarTools), before picture in picture.
+    property BarTools tools: null
     readonly property bool seekable: video !== null && video.duration > 0
     // The keyboard is on one of its controls.
     readonly property bool keyboard: barKeys.activeFocus
@@ -42,7 +44,8 @@ Rectangle {
             if (!item.visible)
                 continue
             ++shown
-            needed += item.wideWidth !== undefined ? item.wideWidth
+            needed += item === toolSlot ? bar.tools.wideWidth
+                    : item.wideWidth !== undefined ? item.wideWidth
                     : item.Layout.fillWidth ? item.Layout.minimumWidth
                     : item.Layout.preferredWidth > 0 ? item.Layout.preferredWidth : item.implicitWidth
         }
@@ -134,6 +137,19 @@ Rectangle {
                 // A screen reader's steps, which the slider's own would not pass on to the sound.
                 Accessible.onIncreaseAction: bar.video.volume = value + 10
                 Accessible.onDecreaseAction: bar.video.volume = value - 10
+            }
+            Item {
+                id: toolSlot
+                objectName: "toolSlot"
+                visible: bar.tools !== null && bar.tools.implicitWidth > 0
+                implicitWidth: bar.tools ? bar.tools.implicitWidth : 0
+                implicitHeight: bar.tools ? bar.tools.implicitHeight : 0
+                Binding {
+                    target: bar.tools; property: "parent"; value: toolSlot; when: bar.tools !== null
+                }
+                Binding {
+                    target: bar.tools; property: "compact"; value: bar.compact; when: bar.tools !== null
+                }
             }
             BarButton {
                 objectName: "pictureInPicture"

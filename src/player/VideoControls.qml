@@ -15,7 +15,7 @@ Item {
     required property VideoSurface surface
     readonly property var video: surface.video
     // "inline", "pip" (a small window that stays on top) or "full" (a full-screen window)
-    property string place: "inline"
+    readonly property string place: surface.place
     property Item home: null
 
     function move(where) {
@@ -25,7 +25,7 @@ Item {
             home = surface.parent
         if (where === "pip")
             toCorner()
-        place = where
+        surface.place = where
         surface.moveTo(where === "inline" ? home : outside.contentItem)
     }
     // The small window opens in the screen's bottom right corner, clear of the page.
@@ -94,15 +94,34 @@ Item {
         }
     }
 
-    // Away from its home the surface fills its window; at home its own geometry comes back.
+    // Away from its home the surface fills its window, but for what docks beside it in full
+    // screen; at home its own geometry comes back, and what was beside goes back where it was.
+    readonly property Item beside: place === "full" ? surface.beside : null
+    readonly property real besideWidth: beside ? beside.width : 0
+    readonly property bool besideLeft: surface.besideEdge === Qt.LeftEdge
     Binding {
-        target: root.surface; property: "x"; value: 0; when: root.place !== "inline"
+        target: root.surface; property: "x"; value: root.besideLeft ? root.besideWidth : 0
+        when: root.place !== "inline"
     }
     Binding {
         target: root.surface; property: "y"; value: 0; when: root.place !== "inline"
     }
     Binding {
-        target: root.surface; property: "width"; value: outside.width; when: root.place !== "inline"
+        target: root.surface; property: "width"; value: outside.width - root.besideWidth
+        when: root.place !== "inline"
+    }
+    Binding {
+        target: root.beside; property: "parent"; value: outside.contentItem; when: root.beside !== null
+    }
+    Binding {
+        target: root.beside; property: "x"; value: root.besideLeft ? 0 : outside.width - root.besideWidth
+        when: root.beside !== null
+    }
+    Binding {
+        target: root.beside; property: "y"; value: 0; when: root.beside !== null
+    }
+    Binding {
+        target: root.beside; property: "height"; value: outside.height; when: root.beside !== null
     }
     Binding {
         target: root.surface; property: "height"; value: outside.height; when: root.place !== "inline"
@@ -172,6 +191,7 @@ Item {
         id: bar
         video: root.video
         place: root.place
+        tools: root.surface.tools as BarTools
         onMoveTo: where => root.move(where)
         // Shown under the pointer, and while the keyboard is on one of its controls; in full screen
         // until the picture has rested a while. Faded out there, it leaves the accessibility tree too.

@@ -103,6 +103,38 @@ void VideoSurface::setControls(bool controls)
     Q_EMIT controlsChanged();
 }
 
+void VideoSurface::setPlace(const QString &place)
+{
+    if (place == m_place)
+        return;
+    m_place = place;
+    Q_EMIT placeChanged();
+}
+
+void VideoSurface::setBeside(QQuickItem *beside)
+{
+    if (beside == m_beside)
+        return;
+    m_beside = beside;
+    Q_EMIT besideChanged();
+}
+
+void VideoSurface::setBesideEdge(Qt::Edge edge)
+{
+    if (edge == m_besideEdge)
+        return;
+    m_besideEdge = edge;
+    Q_EMIT besideChanged();
+}
+
+void VideoSurface::setTools(QQuickItem *tools)
+{
+    if (tools == m_tools)
+        return;
+    m_tools = tools;
+    Q_EMIT toolsChanged();
+}
+
 // A player has one render context at a time, and a window only frees what it no longer shows when
 // it draws its next frame: the picture leaves libmpv's video output, then this window's render
 // context, and only then does the item change windows, where the next render context brings the

@@ -26,6 +26,14 @@ class VideoSurface : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(Video *video READ video WRITE setVideo NOTIFY videoChanged)
     Q_PROPERTY(bool controls READ controls WRITE setControls NOTIFY controlsChanged)
+    // Where the controls have put the picture: "inline" (its page), "pip" or "full" (a window of its own).
+    Q_PROPERTY(QString place READ place WRITE setPlace NOTIFY placeChanged)
+    // What shares the full-screen window with the picture, docked at `besideEdge` (Qt.LeftEdge or
+    // Qt.RightEdge) at its own width, the picture taking the rest; null: the picture fills it.
+    Q_PROPERTY(QQuickItem *beside READ beside WRITE setBeside NOTIFY besideChanged)
+    Q_PROPERTY(Qt::Edge besideEdge READ besideEdge WRITE setBesideEdge NOTIFY besideChanged)
+    // The page's own buttons, which the controls show in their bar before the full-screen toggle.
+    Q_PROPERTY(QQuickItem *tools READ tools WRITE setTools NOTIFY toolsChanged)
 
 public:
     explicit VideoSurface(QQuickItem *parent = nullptr);
@@ -35,6 +43,14 @@ public:
     void setVideo(Video *video);
     bool controls() const { return m_controls; }
     void setControls(bool controls);
+    QString place() const { return m_place; }
+    void setPlace(const QString &place);
+    QQuickItem *beside() const { return m_beside; }
+    void setBeside(QQuickItem *beside);
+    Qt::Edge besideEdge() const { return m_besideEdge; }
+    void setBesideEdge(Qt::Edge edge);
+    QQuickItem *tools() const { return m_tools; }
+    void setTools(QQuickItem *tools);
 
     // Moves the item, picture and controls, under `parent`, in this window or another one (picture
     // in picture, full screen). Between windows the picture first leaves its render context.
@@ -77,6 +93,9 @@ public:
 Q_SIGNALS:
     void videoChanged();
     void controlsChanged();
+    void placeChanged();
+    void besideChanged();
+    void toolsChanged();
 
 protected:
     void componentComplete() override;
@@ -89,6 +108,10 @@ private:
 
     QPointer<Video> m_video;
     bool m_controls = false;
+    QString m_place = QStringLiteral("inline");
+    QPointer<QQuickItem> m_beside;
+    Qt::Edge m_besideEdge = Qt::RightEdge;
+    QPointer<QQuickItem> m_tools;
     bool m_parked = false; // drawing nothing, so that the render context goes: the item is moving
     QPointer<QQuickItem> m_moveTo;
     std::shared_ptr<Link> m_link;
