@@ -88,11 +88,16 @@ Item {
     Component {
         id: application
         RowLayout {
+            id: frame
+            // The page shown has the whole window (the live page's theatre mode); another page does not.
+            property bool wholeWindow: false
             spacing: 0
             Sidebar {
+                visible: !frame.wholeWindow
                 Layout.fillHeight: true
             }
             Rectangle {
+                visible: !frame.wholeWindow
                 Layout.fillHeight: true
                 implicitWidth: Theme.hairline
                 color: Theme.divider
@@ -103,12 +108,15 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 source: root.screens[AppState.page] ?? ""
-                // What a screen asks of the window: a site page in the sheet, another sidebar page.
+                onSourceChanged: frame.wholeWindow = false
+                // What a screen asks of the window: a site page in the sheet, another sidebar page,
+                // the whole window.
                 Connections {
                     target: screen.item
                     ignoreUnknownSignals: true
                     function onOpenWeb(path, title) { AppState.openWeb(path, title, false) }
                     function onShowPage(page) { AppState.showPage(page) }
+                    function onWholeWindow(whole) { frame.wholeWindow = whole }
                 }
             }
         }

@@ -154,6 +154,8 @@ Item {
                 }
                 Keys.onReturnPressed: event => findBar.step(event.modifiers & Qt.ShiftModifier ? -1 : 1)
                 Keys.onEnterPressed: event => findBar.step(event.modifiers & Qt.ShiftModifier ? -1 : 1)
+                // Escape closes the search before the window's own Escape (full screen, theatre) takes it.
+                Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
                 Keys.onEscapePressed: findBar.close()
             }
             Label {

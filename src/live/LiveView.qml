@@ -10,7 +10,9 @@ import Velmora.Chat
 import Velmora.Ui
 
 // The live page: channel and antenna buttons, the stage (stream, ad break, gate or information
-// screen), the programme's information bar, and the chat column on the right.
+// screen), the programme's information bar, and the chat column on the right. In theatre mode (T,
+// or the bar's button; T or Escape again ends it) the stage and the chat take the whole window; in
+// full screen the chat docks beside the picture or hides (C, or the bar's button).
 Item {
     id: view
 
@@ -20,6 +22,10 @@ Item {
     // Site pages and other sidebar pages are the window's to open ("replays": the page's raw name).
     signal openWeb(string path, string title)
     signal showPage(string page)
+    // Theatre mode: the page asks for the whole window, the sidebar stepping aside.
+    signal wholeWindow(bool whole)
+    property bool theatre: false
+    onTheatreChanged: view.wholeWindow(theatre)
 
     function act(action) {
         switch (action) {
@@ -38,6 +44,16 @@ Item {
     Component.onCompleted: live.start()
     Component.onDestruction: live.stop()
 
+    Shortcut {
+        sequence: "T"
+        onActivated: view.theatre = !view.theatre
+    }
+    Shortcut {
+        sequence: "Esc"
+        enabled: view.theatre
+        onActivated: view.theatre = false
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: 0
@@ -50,7 +66,7 @@ Item {
             RowLayout {
                 objectName: "channelBar"
                 Layout.margins: Theme.margin
-                visible: live.channels.count + live.antennas.count > 0
+                visible: live.channels.count + live.antennas.count > 0 && !view.theatre
                 Repeater {
                     model: live.channels
                     Chip {
@@ -81,6 +97,8 @@ Item {
             }
 
             ColumnLayout {
+                objectName: "programInfo"
+                visible: !view.theatre
                 Layout.margins: Theme.wide
                 spacing: Theme.tight
                 Label {
@@ -115,14 +133,25 @@ Item {
             color: Theme.divider
         }
 
-        ChatView {
-            objectName: "chatColumn"
+        // The chat's home; in full screen it may dock beside the picture instead.
+        Item {
             Layout.fillHeight: true
             implicitWidth: Theme.chatWidth
-            room: live.program.chat
-            roomKnown: live.phase !== LiveModel.Loading
-            roomLabel: live.program.emoji + " " + live.program.title
+            ChatView {
+                id: chatView
+                objectName: "chatColumn"
+                anchors.fill: parent
+                room: live.program.chat
+                roomKnown: live.phase !== LiveModel.Loading
+                roomLabel: live.program.emoji + " " + live.program.title
+            }
         }
+    }
+
+    ChatDock {
+        id: chatDock
+        objectName: "chatDock"
+        chat: chatView
     }
 
     Component {
@@ -151,13 +180,60 @@ Item {
         Item {
             VideoSurface {
                 id: liveSurface
-                anchors.fill: parent
+                objectName: "liveSurface"
+                // Away in full screen the controls lay the picture out beside the docked chat.
+                anchors.fill: place === "inline" ? parent : undefined
                 video: live.video
                 controls: true
+                beside: chatDock.shown ? chatDock : null
+                besideEdge: chatDock.side === "left" ? Qt.LeftEdge : Qt.RightEdge
+                // In the bar: the chat beside full screen, theatre mode in the page.
+                tools: BarTools {
+                    id: liveTools
+                    // Checked, as a chosen chip; the full-screen window has no palette of its own.
+                    palette.button: Theme.chosen
+                    BarButton {
+                        objectName: "chatDockToggle"
+                        compact: liveTools.compact
+                        visible: liveSurface.place === "full"
+                        label: "Chat à côté"
+                        symbol: "💬"
+                        checkable: true
+                        checked: chatDock.docked
+                        // The click's own toggle would undo the binding: the state comes back from the dock.
+                        onToggled: {
+                            chatDock.toggle()
+                            checked = Qt.binding(() => chatDock.docked)
+                        }
+                    }
+                    BarButton {
+                        objectName: "theatreToggle"
+                        compact: liveTools.compact
+                        visible: liveSurface.place === "inline"
+                        label: "Mode théâtre"
+                        symbol: "🎭"
+                        checkable: true
+                        checked: view.theatre
+                        onToggled: {
+                            view.theatre = !view.theatre
+                            checked = Qt.binding(() => view.theatre)
+                        }
+                    }
+                }
+                Shortcut {
+                    sequence: "C"
+                    enabled: liveSurface.place === "full"
+                    onActivated: chatDock.toggle()
+                }
                 NowPlaying {
                     video: liveSurface.video
                     title: view.programTitle
                     live: true
+                }
+                Binding {
+                    target: chatDock
+                    property: "surface"
+                    value: liveSurface
                 }
                 LiveRewind {
                     model: live

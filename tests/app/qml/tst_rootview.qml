@@ -120,5 +120,26 @@ Item {
             tryVerify(() => Service.clientIdle(), 10000)
             compare(asked().filter(b => b.includes('"channel":"pub"')), [])
         }
+
+        // The live page's theatre mode (T) takes the whole window: the sidebar steps aside until T
+        // again, or until another page shows.
+        function test_8_theatreHidesTheSidebar() {
+            Service.answerMe("")
+            Service.signIn()
+            AppState.page = Page.Live
+            AppState.refresh()
+            tryVerify(() => Shown.shown(root, "📺  Direct") !== null, 10000)
+            keyClick(Qt.Key_T)
+            tryVerify(() => Shown.shown(root, "📺  Direct") === null)
+            keyClick(Qt.Key_T)
+            verify(Shown.shown(root, "📺  Direct"))
+            keyClick(Qt.Key_T)
+            tryVerify(() => Shown.shown(root, "📺  Direct") === null)
+            keyClick(Qt.Key_2, Qt.ControlModifier)
+            compare(AppState.page, Page.Replays)
+            verify(Shown.shown(root, "📺  Direct"))
+            keyClick(Qt.Key_1, Qt.ControlModifier)
+            verify(Shown.shown(root, "📺  Direct"))
+        }
     }
 }
