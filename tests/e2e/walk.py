@@ -282,6 +282,36 @@ def full_screen_by_window_manager(w):
     w.until(lambda: full_screen_window() is None, "the full-screen window leaving")
 
 
+def chat_beside_full_screen_and_theatre(w):
+    """In full screen the chat docks at the side: C hides it, and C again brings it back with the
+    keyboard in its field, where Return sends. Theatre mode (T) hides the sidebar, T again brings it back."""
+    w.keys("ctrl+1")
+    w.control("Pause")
+    w.keys("f")
+    w.until(lambda: (win := full_screen_window()) and "_NET_WM_STATE_FULLSCREEN" in win[1], "full screen")
+    w.control("Masquer le chat")
+    w.keys("c")
+    w.gone("Masquer le chat")
+    w.keys("c")
+    w.control("Masquer le chat")
+    w.until(lambda: (w.focused() or w.app).name == "Écris un message…", "the keyboard in the docked chat's field")
+    w.type("Vu du plein écran")
+    w.keys("Return")
+    w.containing(": Vu du plein écran", "list item")
+    w.value("Écris un message…", "", whole=True)
+    w.keys("Escape")
+    w.control("Plein écran")
+    w.until(lambda: full_screen_window() is None, "the full-screen window leaving")
+    # Off the message field, where T is a letter.
+    w.tab_to("Mode théâtre")
+    w.keys("t")
+    w.gone("Mon compte")
+    if not w.control("Mode théâtre").getState().contains(pyatspi.STATE_CHECKED):
+        raise Fault("'Mode théâtre' does not say it is on")
+    w.keys("t")
+    w.control("Mon compte")
+
+
 def full_screen_without_window_manager(w):
     """Where no window manager grants full screen, the window takes the screen's area itself."""
     openbox = next(p for p in w.procs if p.args == ["openbox"])
@@ -413,13 +443,27 @@ def chat_reply_by_keyboard(w):
 
 
 def chat_mention_and_ignore(w):
-    """A bot names the member: the row says so. At 20 messages a second, "🙈 Ignorer Tom" from one
-    of Tom's rows, and none of his rows comes into sight again; the panel's "Ne plus ignorer" ends it."""
+    """A bot names the member while they work in another window: the row says so, and the desktop
+    tells it, whose notification brings the window back. At 20 messages a second, "🙈 Ignorer Tom"
+    from one of Tom's rows, and none of his rows comes into sight again; the panel's "Ne plus ignorer" ends it."""
     w.keys("ctrl+1")
     chat_list = w.control("Messages du chat", "list")
-    w.steer("/_dev/chat", {"say": {"pseudo": "Lou", "message": "@DÉMO tu es là ?"}})
-    w.containing("Lou, ", "list item")
-    w.containing(": @DÉMO tu es là ?, te mentionne", "list item")
+    for nid, *_ in w.notifications_call("Shown"):
+        w.close_notification(nid)
+    other = window_elsewhere(w)
+    try:
+        w.steer("/_dev/chat", {"say": {"pseudo": "Lou", "message": "@DÉMO tu es là ?"}})
+        w.containing("Lou, ", "list item")
+        w.containing(": @DÉMO tu es là ?, te mentionne", "list item")
+        nid = w.notification("💬 Lou te mentionne")
+        body = next(b for i, _s, b, _a in w.notifications_call("Shown") if i == nid)
+        if body != "@DÉMO tu es là ?":
+            raise Fault(f"the mention's notification reads {body!r}")
+        w.click_notification(nid)
+        w.until(lambda: w.shown("Velmora", "frame").getState().contains(pyatspi.STATE_ACTIVE),
+                "the window active again")
+    finally:
+        os.killpg(other.pid, signal.SIGTERM)
     w.steer("/_dev/chat", {"rate": 20})
     try:
         tom = w.containing("Tom, ", "list item")
@@ -671,6 +715,7 @@ STEPS = [
     ("live: pause, mute, full screen, picture in picture and back", live_controls),
     ("live: rewound by keys and by screen reader, back to the edge", live_rewind),
     ("full screen granted by the window manager, bar and pointer hidden at rest", full_screen_by_window_manager),
+    ("the chat beside full screen, theatre mode", chat_beside_full_screen_and_theatre),
     ("picture in picture in a corner, and back from the stage", picture_in_picture_in_a_corner),
     ("chat: send, quiz, poll, react, reply", chat),
     ("chat: read back at 20 messages a second", chat_read_back),
