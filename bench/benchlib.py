@@ -183,6 +183,19 @@ def memory_mb(pid):
             "rss": kb["Rss"] / 1024, "anon": kb["Anonymous"] / 1024}
 
 
+def tree_memory_mb(pid):
+    """memory_mb() summed over the process tree: PSS, USS and RSS (which counts a page shared by two
+    of the tree's processes twice), and Anonymous."""
+    total = {"pss": 0.0, "uss": 0.0, "rss": 0.0, "anon": 0.0}
+    for p in tree(pid):
+        try:
+            for key, mb in memory_mb(p).items():
+                total[key] += mb
+        except OSError:
+            pass
+    return total
+
+
 def tree_pss_mb(pid):
     total = 0
     for p in tree(pid):

@@ -33,7 +33,7 @@ def setup(folder):
 
 
 PAGE = """<!doctype html><html><body style="margin:0;background:#000">
-<video id="v" muted autoplay style="width:%dpx;height:%dpx"></video>
+<video id="v" muted autoplay style="width:%s;height:%s"></video>
 <script src="/hls.min.js"></script><script>
 const v = document.getElementById("v"), hls = new Hls();
 hls.loadSource(%s); hls.attachMedia(v);
@@ -45,10 +45,10 @@ class Relay(http.server.ThreadingHTTPServer):
     """Chromium's side: the hls.js page and script, and the stream relayed from the service with the
     headers and session cookie the service asks of the program (as mpv sends them)."""
 
-    def __init__(self, origin, stream, hls_js, cookie):
+    def __init__(self, origin, stream, hls_js, cookie, size=(f"{PICTURE[0]}px", f"{PICTURE[1]}px")):
         super().__init__(("127.0.0.1", 0), RelayHandler)
         self.origin, self.hls_js, self.cookie = origin, hls_js, cookie
-        self.page = (PAGE % (*PICTURE, json.dumps(stream.replace(origin, "", 1)))).encode()
+        self.page = (PAGE % (*size, json.dumps(stream.replace(origin, "", 1)))).encode()
         self.started = threading.Event()
 
 
@@ -66,7 +66,7 @@ class RelayHandler(http.server.BaseHTTPRequestHandler):
         if self.path == "/hls.min.js":
             return self.answer(open(s.hls_js, "rb").read(), "text/javascript")
         request = urllib.request.Request(s.origin + self.path, headers={
-            "Referer": s.origin + "/", "User-Agent": AGENT, "X-VL-App": "mac-1.0.0", "Cookie": s.cookie})
+            "Referer": s.origin + "/live.php", "User-Agent": AGENT, "X-VL-App": "mac-1.0.0", "Cookie": s.cookie})
         try:
             with urllib.request.urlopen(request, timeout=10) as r:
                 self.answer(r.read(), r.headers.get("Content-Type", "application/octet-stream"))
