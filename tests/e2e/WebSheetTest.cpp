@@ -11,6 +11,7 @@
 #include "Site.h"
 #include "WebProfile.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -106,6 +107,18 @@ private:
     QHash<QTcpSocket *, QByteArray> m_read;
 };
 
+// The first node below `node` with this role and name; null when there is none yet.
+QAccessibleInterface *findAccessible(QAccessibleInterface *node, QAccessible::Role role, const QString &name)
+{
+    if (node->role() == role && node->text(QAccessible::Name) == name)
+        return node;
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface *child = node->child(i))
+            if (QAccessibleInterface *found = findAccessible(child, role, name))
+                return found;
+    return nullptr;
+}
+
 qsizetype countOf(const QList<QNetworkCookie> &cookies, const QByteArray &prefix, const QString &domain = {})
 {
     return std::ranges::count_if(cookies, [&](const QNetworkCookie &c) {
@@ -197,6 +210,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         previousHandler = qInstallMessageHandler(keepAppLog);
+        QAccessible::setActive(true); // as the desktop's bridge does when a screen reader runs
         PressAction::install();
         startService();
         t->service().route(u"/_t/page"_s,
@@ -441,6 +455,27 @@ ask('presse-papiers', navigator.clipboard.readText());
         QCOMPARE(this->shown(path.contains(u"wrong") ? u"/login.php"_s : QUrl(path).path()), shown);
     }
 
+    // A screen reader reads the sign-in form and can fill it: its fields, labels and button are in
+    // the page's accessibility tree, which is the sheet's, named after its title.
+    void aScreenReaderReadsTheSignInForm()
+    {
+        // Signed in by the tests before, the member would be sent past the form to their account.
+        QCoro::waitFor(AppState::instance()->leave());
+        QCOMPARE(countOf(web->cookies(), Sessions::cookieName.toByteArray()), 0);
+        AppState::instance()->openWeb(u"/login.php"_s, u"Connexion"_s, true);
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window.get());
+        QVERIFY(root);
+        const auto named = [&](QAccessible::Role role, const QString &name) {
+            return QTest::qWaitFor([&] { return findAccessible(root, role, name) != nullptr; }, 20'000);
+        };
+        QVERIFY(named(QAccessible::Dialog, u"Connexion"_s));
+        QVERIFY(named(QAccessible::EditableText, u"Pseudo"_s));
+        QVERIFY(named(QAccessible::EditableText, u"Mot de passe"_s));
+        QVERIFY(named(QAccessible::Button, u"Se connecter"_s));
+        QAccessibleInterface *field = findAccessible(root, QAccessible::EditableText, u"Pseudo"_s);
+        QVERIFY(field->editableTextInterface() || field->actionInterface());
+    }
+
     // A download is cancelled before the engine writes anything of it.
     void downloadsAreRefused()
     {
@@ -460,6 +495,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "xcb");
     const QTemporaryDir runtime; // owner-only: the engine and Qt keep their sockets there
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    // As the program asks before its engine starts: the page's accessibility tree, built only when asked.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --force-renderer-accessibility");
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
     WebSheetTest test;
