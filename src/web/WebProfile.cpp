@@ -5,12 +5,15 @@
 #include "Profile.h"
 #include "Site.h"
 
-#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QQuickWebEngineProfile>
+#include <QTimer>
 #include <QWebEngineCookieStore>
+
+#include <coroutine>
+#include <memory>
 
 #include <unistd.h>
 
@@ -30,6 +33,36 @@ bool sameCookie(const QNetworkCookie &a, const QNetworkCookie &b)
 {
     return a.name() == b.name() && a.path() == b.path() && bareDomain(a) == bareDomain(b);
 }
+
+// Resumes on the profile's next change, or after `wait`. QCoro 0.8's own wait for a signal is still
+// called by an emission queued before it resumed, once it has gone: changes that came faster than
+// the waits crashed the program. What is called here holds all it uses, and answers once.
+struct NextChange
+{
+    WebProfile *profile;
+    std::chrono::milliseconds wait;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        struct State
+        {
+            std::coroutine_handle<> waiting;
+            QMetaObject::Connection change;
+            bool over = false;
+        };
+        const auto state = std::make_shared<State>(State{waiting, {}, false});
+        const auto resume = [state] {
+            if (std::exchange(state->over, true))
+                return;
+            QObject::disconnect(state->change);
+            state->waiting.resume();
+        };
+        state->change = QObject::connect(profile, &WebProfile::cookiesChanged, profile, resume, Qt::QueuedConnection);
+        QTimer::singleShot(wait, profile, resume);
+    }
+    void await_resume() const noexcept { }
+};
 } // namespace
 
 WebProfile::WebProfile(QObject *parent) : QObject(parent)
@@ -128,7 +161,7 @@ QCoro::Task<> WebProfile::install(QList<QNetworkCookie> cookies, QUrl origin, Ta
         store->setCookie(cookie, origin);
         const QDeadlineTimer deadline(confirmMs);
         while (token.live() && !holds(cookie) && !deadline.hasExpired())
-            co_await qCoro(this, &WebProfile::cookiesChanged, std::chrono::milliseconds(deadline.remainingTime()));
+            co_await NextChange{this, std::chrono::milliseconds(deadline.remainingTime())};
         if (!token.live())
             co_return;
     }

@@ -476,6 +476,27 @@ ask('presse-papiers', navigator.clipboard.readText());
         QVERIFY(field->editableTextInterface() || field->actionInterface());
     }
 
+    // Changes that come faster than the sheet's waits for the store's confirmations: each is
+    // heard once, the waits go on, and every cookie is confirmed.
+    void changesFasterThanTheWaits()
+    {
+        pages.insert(u"ready"_s, u"<!doctype html><title>prête</title>"_s);
+        QVERIFY(show(u"ready"_s)); // the store answers once the engine runs
+        QList<QNetworkCookie> cookies;
+        for (int i = 0; i < 5; ++i) {
+            QNetworkCookie c("burst" + QByteArray::number(i), "1");
+            c.setDomain(QUrl(t->origin()).host());
+            c.setPath(u"/"_s);
+            cookies.append(c);
+        }
+        Tasks tasks(nullptr);
+        QCoro::Task<> install = web->install(cookies, QUrl(t->origin()), tasks.token());
+        for (int i = 0; i < 20; ++i)
+            Q_EMIT web->cookiesChanged();
+        QVERIFY(QTest::qWaitFor([&install] { return install.isReady(); }, 5000)); // none waited its 2 s
+        QCOMPARE(countOf(web->cookies(), "burst"), 5);
+    }
+
     // A download is cancelled before the engine writes anything of it.
     void downloadsAreRefused()
     {
