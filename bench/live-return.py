@@ -9,8 +9,9 @@ unless given), signs the demo member in, then the window on a virtual display wi
 bridge on, as the walk does (tests/e2e/desktop.py: Xvfb, openbox, a private session bus). RUNS times
 (5 unless given): pauses the live page 8 s by its "Pause" button, then presses "Retour au direct" by
 its accessible action, and reads
-- the time from the press to the first picture of the new item, from the window's log, whose every
-  line carries the monotonic clock's time (QT_MESSAGE_PATTERN's %{time boot});
+- the time from the press to the new item asked of the player ("play asked") and to its first
+  picture, from the window's log, whose every line carries the monotonic clock's time
+  (QT_MESSAGE_PATTERN's %{time boot});
 - the delay reached: how many segments the first one the player asked after the press is behind the
   newest that the media playlist listed then, from the service's request log and the playlist itself.
 Prints each run and the medians. Needs the system's Python, which has pyatspi (python3-pyatspi).
@@ -22,6 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from desktop import Desktop, Fault  # noqa: E402
 
 PICTURE = re.compile(r"^\s*(\d+)\.(\d{3}) first picture of the item", re.M)
+ASKED = re.compile(r"^\s*(\d+)\.(\d{3}) play asked", re.M)
 PLAYLIST, SEGMENT = "/live/480/index.m3u8", "/live/480/seg.ts"
 
 
@@ -42,27 +44,29 @@ def newest_listed(origin):
         return max(int(n) for n in re.findall(r"seg\.ts\?s=(\d+)", answer.read().decode()))
 
 
-def pictures(w):
-    """The monotonic times of the first pictures the window logged so far."""
+def logged(w, line=PICTURE):
+    """The monotonic times of the LINEs (first pictures, unless told) the window logged so far."""
     with open(w.log_path, errors="replace") as f:
-        return [int(s) + int(ms) / 1000 for s, ms in PICTURE.findall(f.read())]
+        return [int(s) + int(ms) / 1000 for s, ms in line.findall(f.read())]
 
 
 def one_return(w):
-    """Pauses 8 s, presses "Retour au direct": (ms to the first picture, segments behind the newest)."""
+    """Pauses 8 s, presses "Retour au direct": (ms to the new item asked of the player, ms to its first
+    picture, segments behind the newest)."""
     w.press("Pause")
     w.control("Lecture")
     time.sleep(8)
     w.until(lambda: (w.control("Retour au direct").description or "").startswith("−"), "the delay shown")
-    seen, asked = len(pictures(w)), len(requests(w.origin, SEGMENT))
+    seen, plays, asked = len(logged(w)), len(logged(w, ASKED)), len(requests(w.origin, SEGMENT))
     newest = newest_listed(w.origin)
     pressed = time.monotonic()
     w.press("Retour au direct")
-    shown = w.until(lambda: pictures(w)[seen:], "the first picture after the press")[0]
+    shown = w.until(lambda: logged(w)[seen:], "the first picture after the press")[0]
+    played = logged(w, ASKED)[plays]
     first = w.until(lambda: requests(w.origin, SEGMENT)[asked:], "a segment asked after the press")[0]
     behind = newest - int(re.search(r"(?:^|&)s=(\d+)", first["query"]).group(1))
     w.control("Pause")
-    return (shown - pressed) * 1000, behind
+    return (played - pressed) * 1000, (shown - pressed) * 1000, behind
 
 
 def main():
@@ -80,24 +84,23 @@ def main():
         w.start_display()
         w.open_window()
         w.control("Pause")
-        w.until(lambda: pictures(w), "the live picture")
+        w.until(lambda: logged(w), "the live picture")
         samples = []
         for run in range(1, runs + 1):
-            ms, behind = one_return(w)
-            samples.append((ms, behind))
-            print(f"return {run}: first picture {ms:.0f} ms after the press, {behind} segments behind the newest",
-                  flush=True)
+            samples.append(one_return(w))
+            played, shown, behind = samples[-1]
+            print(f"return {run}: the item asked {played:.0f} ms and its first picture {shown:.0f} ms after the "
+                  f"press, {behind} segments behind the newest", flush=True)
     except Fault as fault:
         raise SystemExit(f"the measure failed: {fault}")
     finally:
         w.stop()
-    times = [ms for ms, _ in samples]
-    behinds = [b for _, b in samples]
     print(f"\nwindow of {window} segments, {runs} returns, load average {os.getloadavg()[0]:.1f}")
-    print(f"first picture after 'Retour au direct': median {statistics.median(times):.0f} ms "
-          f"(min {min(times):.0f}, max {max(times):.0f})")
-    print(f"segments behind the newest listed: median {statistics.median(behinds)} "
-          f"(min {min(behinds)}, max {max(behinds)})")
+    for name, unit, column in (("the item asked after 'Retour au direct'", " ms", 0),
+                               ("first picture after 'Retour au direct'", " ms", 1),
+                               ("segments behind the newest listed", "", 2)):
+        values = [sample[column] for sample in samples]
+        print(f"{name}: median {statistics.median(values):.0f}{unit} (min {min(values):.0f}, max {max(values):.0f})")
 
 
 if __name__ == "__main__":
