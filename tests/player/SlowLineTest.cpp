@@ -218,9 +218,10 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(reports.fails, 1, firstPictureMs);
         const qint64 waited = since.elapsed();
-        // The line may have starved before the stop took effect: the wait counts from the last progress.
+        // The line may have starved before the stop took effect: the wait counts from the last progress,
+        // on a coarse timer, which Qt lets fire up to 5 % early (1944 ms of 2000 was seen).
         if (afterFirstPicture)
-            QVERIFY2(reports.sinceTick.elapsed() >= video.stallMs && waited < video.startMs,
+            QVERIFY2(reports.sinceTick.elapsed() >= video.stallMs * 95 / 100 && waited < video.startMs,
                      QByteArray(QByteArray::number(reports.sinceTick.elapsed()) + " after a tick, "
                                 + QByteArray::number(waited) + " after the stop"));
         else
