@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "VideoSurface.h"
 
+#include "Changed.h"
 #include "PlayerLog.h"
 #include "Video.h"
 #include "VideoRenderer.h"
@@ -97,42 +98,27 @@ void VideoSurface::setVideo(Video *video)
 
 void VideoSurface::setControls(bool controls)
 {
-    if (controls == m_controls)
-        return;
-    m_controls = controls;
-    Q_EMIT controlsChanged();
+    change(this, m_controls, controls, &VideoSurface::controlsChanged);
 }
 
 void VideoSurface::setPlace(const QString &place)
 {
-    if (place == m_place)
-        return;
-    m_place = place;
-    Q_EMIT placeChanged();
+    change(this, m_place, QString(place), &VideoSurface::placeChanged);
 }
 
 void VideoSurface::setBeside(QQuickItem *beside)
 {
-    if (beside == m_beside)
-        return;
-    m_beside = beside;
-    Q_EMIT besideChanged();
+    change(this, m_beside, QPointer(beside), &VideoSurface::besideChanged);
 }
 
 void VideoSurface::setBesideEdge(Qt::Edge edge)
 {
-    if (edge == m_besideEdge)
-        return;
-    m_besideEdge = edge;
-    Q_EMIT besideChanged();
+    change(this, m_besideEdge, edge, &VideoSurface::besideChanged);
 }
 
 void VideoSurface::setTools(QQuickItem *tools)
 {
-    if (tools == m_tools)
-        return;
-    m_tools = tools;
-    Q_EMIT toolsChanged();
+    change(this, m_tools, QPointer(tools), &VideoSurface::toolsChanged);
 }
 
 // A player has one render context at a time, and a window only frees what it no longer shows when
